@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds, exports a short ProRes movie with sound from
+# generated frames and tones, and shows what ffprobe sees in it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+build=${BUILD_DIR:-$root/build}
+out=${1:-$root/demo-out/ovelta-demo.mov}
+mkdir -p "$(dirname "$out")"
+export HOME=${OVT_DEMO_HOME:-$root/demo-out/home}
+export XDG_CONFIG_HOME=$HOME/.config
+mkdir -p "$HOME"
+"$build/bin/ovelta-export" -out "$out" -frames 48 -size 640x360 -rate 25
+ffprobe -hide_banner -v error -show_entries \
+  stream=codec_type,codec_name,profile,width,height,pix_fmt,r_frame_rate,nb_frames,sample_rate,channels \
+  -show_entries format=format_name,duration -of default=noprint_wrappers=1 "$out"
