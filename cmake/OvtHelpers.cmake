@@ -10,6 +10,16 @@ function(ovt_add_gtest name)
   if(T_GUI)
     list(APPEND labels gui)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}"
-                       ENVIRONMENT "OVT_TEST_BIN_DIR=${OVT_BIN_DIR};OVT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Labels and environment are set by a script of our own that CTest runs after the discovered
+  # tests are added: list values passed through gtest_discover_tests' PROPERTIES get split into
+  # separate arguments (the environment was lost and an empty label list became "ENVIRONMENT").
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${props_file}
+"foreach(t IN LISTS ${name}_TESTS)
+  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"
+    ENVIRONMENT \"OVT_TEST_BIN_DIR=${OVT_BIN_DIR};OVT_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()

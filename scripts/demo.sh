@@ -11,7 +11,10 @@ mkdir -p "$(dirname "$out")"
 export HOME=${OVT_DEMO_HOME:-$root/demo-out/home}
 export XDG_CONFIG_HOME=$HOME/.config
 mkdir -p "$HOME"
-"$build/bin/ovelta-export" -out "$out" -frames 48 -size 640x360 -rate 25
+# The sealed encoding record of ProRes HQ in a .mov with automatic (PCM) audio; without it the
+# export would use the default codec, H264.
+prores_hq=Jfpu3PyRWswWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAcAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAAEAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA
+"$build/bin/ovelta-export" -encodingParamsID "$prores_hq" -out "$out" -frames 48 -size 640x360 -rate 25
 ffprobe -hide_banner -v error -show_entries \
   stream=codec_type,codec_name,profile,width,height,pix_fmt,r_frame_rate,nb_frames,sample_rate,channels \
   -show_entries format=format_name,duration -of default=noprint_wrappers=1 "$out"

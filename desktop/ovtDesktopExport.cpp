@@ -1,0 +1,436 @@
+#include "ovtDesktopExport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/stopwatch.h>
+#include <wx/strconv.h>
+#include <wx/txtstrm.h>
+#include <wx/wfstream.h>
+
+#include "Fraction64.h"
+#include "bvPathUtils.h"
+#include "kzErrorHandler.h"
+#include "ovtHost.h"
+#include "ovtOptionsSealed.h"
+#include "wxCodec.h"
+#include "wxCodecInfo.h"
+
+namespace {
+
+// Heap block that is freed on every way out.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<unsigned char, FreeDeleter>;
+
+Block Allocate(uint64_t bytes) {
+    if (bytes == 0 || bytes > SIZE_MAX) return Block();
+    return Block(static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes))));
+}
+
+void EnsureImageHandlers() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_TIFF)) wxImage::AddHandler(new wxTIFFHandler);
+}
+
+bool HostError(ovtHost* host) {
+    return host && host->errorHandler && host->errorHandler->errorOccurred;
+}
+
+bool SessionError(wxCodec* codec) { return codec->errorHandler && codec->errorHandler->errorOccurred; }
+
+// The conversion buffer, grown when the session asks for more than the last frame did.
+struct PixBuffer {
+    Block block;
+    uint64_t size = 0;
+    void Supply(wxCodec* codec) {
+        if (!codec->NeedsPixBuffer()) return;
+        if (codec->pixBufferSize > size) {
+            block = Allocate(codec->pixBufferSize);
+            size = block ? codec->pixBufferSize : 0;
+        }
+        codec->SetPixBuffer(block.get(), size);
+    }
+};
+
+// Stops a frame loop on an error recorded during the export. A host error that was already there
+// before the export began (a settings file that could not be written, say) would otherwise end
+// the export after zero frames with nothing recorded in the session; it goes to the session log
+// instead.
+struct StopRule {
+    bool hostErrorBefore = false;
+    void Begin(ovtHost* host, wxCodec* codec) {
+        hostErrorBefore = HostError(host);
+        if (hostErrorBefore)
+            codec->AddLog("Host error before the export (ignored by the export): " +
+                          host->errorHandler->lastError.Get());
+    }
+    bool Stop(ovtHost* host, wxCodec* codec) const {
+        return SessionError(codec) || (!hostErrorBefore && HostError(host));
+    }
+};
+
+ovtDesktopResult& LastResult() {
+    static thread_local ovtDesktopResult result;
+    return result;
+}
+
+// Ends a driver's session: the record and the session are deleted and the host forgets it.
+void FinishSession(ovtHost* host, wxCodec* codec, wxStopWatch& watch, const StopRule& rule, bool launchFailed) {
+    codec->logLines.Add(wxString::Format("Time elapsed : %ld ms", watch.Time()));
+    codec->EndCompression();
+    ovtDesktopResult& r = LastResult();
+    r.outputPath = codec->outputPath.ToStdWstring();
+    r.logPath = codec->logPath.ToStdWstring();
+    r.failed = launchFailed || SessionError(codec) || (!rule.hostErrorBefore && HostError(host));
+    r.error = SessionError(codec) ? codec->errorHandler->lastError.ToStdWstring()
+              : HostError(host)   ? host->errorHandler->lastError.ToStdWstring()
+                                  : std::wstring();
+    delete codec->info;
+    codec->info = nullptr;
+    if (host->currentCodec == codec) host->currentCodec = nullptr;
+    delete codec;
+}
+
+}  // namespace
+
+const ovtDesktopResult& ovtLastDesktopResult() { return LastResult(); }
+
+bool ovtCheckFramePattern(const std::wstring& pattern, std::wstring* why) {
+    int conversions = 0;
+    std::wstring problem;
+    for (size_t i = 0; i < pattern.size() && problem.empty(); ++i) {
+        if (pattern[i] != L'%') continue;
+        size_t j = i + 1;
+        if (j < pattern.size() && pattern[j] == L'%') {
+            i = j;
+            continue;
+        }
+        while (j < pattern.size() && std::wcschr(L"-+ #0", pattern[j]) && pattern[j]) ++j;
+        while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9') ++j;
+        if (j < pattern.size() && pattern[j] == L'.') {
+            ++j;
+            while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9') ++j;
+        }
+        if (j < pattern.size() && (pattern[j] == L'd' || pattern[j] == L'i' || pattern[j] == L'u')) {
+            ++conversions;
+            i = j;
+        } else {
+            problem = L"it holds a field other than a plain integer one";
+        }
+    }
+    if (problem.empty() && conversions != 1)
+        problem = conversions == 0 ? L"it holds no integer field" : L"it holds more than one field";
+    if (problem.empty()) return true;
+    if (why)
+        *why = L"The image name pattern \"" + pattern + L"\" is refused: " + problem +
+               L". Use exactly one integer field such as %04d.";
+    return false;
+}
+
+bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, const std::wstring&, int width,
+                       int height, int rateNum, int rateDen, long frameCount, int firstNumber, bool alpha, int,
+                       const std::wstring& namePattern, const std::wstring&, const std::wstring& outputPath,
+                       const std::wstring& projectPath) {
+    wxStopWatch watch;
+    LastResult() = ovtDesktopResult();
+    std::wstring refused;
+    if (!ovtCheckFramePattern(namePattern, &refused)) {
+        if (host->errorHandler) host->errorHandler->Error(refused);
+        std::fprintf(stderr, "%s\n", wxString(refused).utf8_str().data());
+        delete info;
+        return true;
+    }
+    EnsureImageHandlers();
+
+    wxCodec* codec = new wxCodec(nullptr);
+    host->currentCodec = codec;
+    codec->SetHost(host);
+    codec->info = info;
+
+    *info->frameRate = Fraction64(rateNum, rateDen);
+    const float fps = info->frameRate->ToFloat();
+    if (info->hasVideo) {
+        info->alphaCapable = alpha;
+        info->exportAlpha = alpha;
+        info->width = width;
+        info->height = height;
+        info->fps = fps;
+        info->deepHost = 0;
+        info->deepSource = 0;
+        info->frameCount = frameCount;
+        info->fieldOrder = 0;
+        info->deepOutput = info->deepSource;
+    }
+    if (info->hasAudio) {
+        info->bytesPerSample = 2;
+        info->channels = 2;
+        info->sampleType = 2;
+    }
+
+    const uint64_t rowBytes = static_cast<uint64_t>(std::max(width, 0)) * 4;
+    const uint64_t frameBytes = rowBytes * static_cast<uint64_t>(std::max(height, 0));
+    Block frame = Allocate(frameBytes);
+    if (!frame) {
+        std::fprintf(stderr, "Malloc error ! %llu\n", static_cast<unsigned long long>(frameBytes));
+        delete codec->info;
+        codec->info = nullptr;
+        host->currentCodec = nullptr;
+        delete codec;
+        return true;
+    }
+    std::memset(frame.get(), 0, static_cast<size_t>(frameBytes));
+
+    auto update = [&]() {
+        codec->UpdatePxConv(width, height, static_cast<int64_t>(rowBytes), 1, reinterpret_cast<char*>(frame.get()),
+                            false, false, false, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
+    };
+    PixBuffer pix;
+    update();
+    pix.Supply(codec);
+
+    wxString output(outputPath), project(projectPath);
+    codec->ValidateFilePath(info, output, project);
+    StopRule rule;
+    rule.Begin(host, codec);
+    const bool launchFailed = codec->Launch() || codec->LaunchCompression();
+
+    const wxString pattern(namePattern);
+    for (long i = 0; !launchFailed && i < frameCount && !rule.Stop(host, codec); ++i) {
+        const wxString name = wxString::Format(pattern, static_cast<int>(firstNumber + i));
+        if (!wxFileName::FileExists(name)) {
+            const wxString msg = "File doesn't exists !\n" + name;
+            if (host->errorHandler) host->errorHandler->Error(msg);
+            codec->ShowError(msg);
+            break;
+        }
+        wxImage image;
+        {
+            wxLogNull quiet;
+            image.LoadFile(name, wxBITMAP_TYPE_ANY);
+        }
+        // An image of another size keeps the previous frame.
+        if (image.IsOk() && image.GetWidth() == width && image.GetHeight() == height) {
+            const unsigned char* rgb = image.GetData();
+            const unsigned char* a = image.HasAlpha() ? image.GetAlpha() : nullptr;
+            unsigned char* dst = frame.get();
+            const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+            for (uint64_t p = 0; p < pixels; ++p) {
+                dst[4 * p + 0] = rgb[3 * p + 2];
+                dst[4 * p + 1] = rgb[3 * p + 1];
+                dst[4 * p + 2] = rgb[3 * p + 0];
+                dst[4 * p + 3] = a ? a[p] : 255;
+            }
+        }
+        OutputLog(L"\n Will add %d images !", 1);
+        update();
+        pix.Supply(codec);
+        if (codec->WriteFrames()) OutputLog(L"\n Wrote frames !");
+    }
+
+    FinishSession(host, codec, watch, rule, launchFailed);
+    return false;
+}
+
+bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const ovtFakeExport& what) {
+    wxStopWatch watch;
+    LastResult() = ovtDesktopResult();
+    wxCodec* codec = new wxCodec(window);
+    host->currentCodec = codec;
+    codec->SetHost(host);
+    wxCodecInfo* info = new wxCodecInfo();
+    codec->info = info;
+    ovtOS_ToCodecInfo(record, info, false);
+    wxCodecInfo_SetInfo(info);
+
+    *info->frameRate = Fraction64(what.rateNum, what.rateDen);
+    info->fps = info->frameRate->ToFloat();
+    info->deepSource = what.deep;
+    info->deepHost = what.deep;
+    info->hasAudio = what.audio;
+    info->hasVideo = 1;
+    info->alphaCapable = what.alpha;
+    info->exportAlpha = what.alpha;
+    info->width = what.width;
+    info->height = what.height;
+    info->frameCount = what.frameCount;
+    info->fieldOrder = what.fieldOrder;
+    *info->timecodeStart = Fraction64(what.timecodeNum, what.timecodeDen);
+    info->deepOutput = info->deepSource;
+    info->bytesPerSample = 2;
+    info->channels = 2;
+    info->sampleType = 2;
+    info->sampleRate = what.sampleRate;
+
+    const uint64_t w = static_cast<uint64_t>(std::max(what.width, 0));
+    const uint64_t h = static_cast<uint64_t>(std::max(what.height, 0));
+    const uint64_t bytesPerPixel = what.deep ? 8 : 4;
+    const uint64_t rowBytes = w * bytesPerPixel;
+    Block frame = Allocate(rowBytes * h);
+    Block audio = Allocate(2048);
+    if (!frame || !audio) {
+        delete codec->info;
+        codec->info = nullptr;
+        host->currentCodec = nullptr;
+        delete codec;
+        return true;
+    }
+    const PIXEL_FORMAT format = what.deep ? PIXEL_FORMAT_RGBA64 : PIXEL_FORMAT_ARGB;
+    auto update = [&]() {
+        codec->UpdatePxConv(w, h, static_cast<int64_t>(rowBytes), 1, reinterpret_cast<char*>(frame.get()), false,
+                            false, false, format, PIXEL_FORMAT_NONE);
+    };
+    PixBuffer pix;
+    update();
+    pix.Supply(codec);
+
+    wxString output(what.outputPath), project(what.projectPath);
+    codec->ValidateFilePath(info, output, project);
+    ovtOS_ToCodecInfo(record, info, false);
+    StopRule rule;
+    rule.Begin(host, codec);
+    const bool launchFailed = codec->Launch() || codec->LaunchCompression();
+
+    for (long i = 0; !launchFailed && i < what.frameCount && !rule.Stop(host, codec); ++i) {
+        const uint64_t frames = static_cast<uint64_t>(std::max(what.frameCount, 10L));
+        for (uint64_t y = 0; y < h; ++y) {
+            for (uint64_t x = 0; x < w; ++x) {
+                if (what.deep) {
+                    uint16_t* p = reinterpret_cast<uint16_t*>(frame.get() + y * rowBytes) + 4 * x;
+                    p[0] = static_cast<uint16_t>((x + y) * 32768 / 3000 > 32768 ? 32768 : (x + y) * 32768 / 3000);
+                    p[1] = static_cast<uint16_t>(x * 32768 / std::max<uint64_t>(w, 1));
+                    p[2] = static_cast<uint16_t>(y * 32768 / std::max<uint64_t>(h, 1));
+                    p[3] = static_cast<uint16_t>(static_cast<uint64_t>(i) * 32768 / frames);
+                } else {
+                    unsigned char* p = frame.get() + y * rowBytes + 4 * x;
+                    p[0] = static_cast<unsigned char>(x * 255 / std::max<uint64_t>(w, 1));
+                    p[1] = static_cast<unsigned char>(x * 255 / std::max<uint64_t>(w, 1));
+                    p[2] = static_cast<unsigned char>(y * 255 / std::max<uint64_t>(h, 1));
+                    p[3] = static_cast<unsigned char>(static_cast<uint64_t>(i) * 255 / frames);
+                }
+            }
+        }
+        OutputLog(L"\n Will add %d images !", 1);
+        update();
+        pix.Supply(codec);
+        if (codec->WriteFrames()) OutputLog(L"\n Wrote frames !");
+    }
+
+    if (!launchFailed && what.audio && !rule.Stop(host, codec)) {
+        const long blocks = static_cast<long>(std::floor(static_cast<double>(what.frameCount) / info->fps *
+                                                         what.sampleRate / 512.0));
+        int16_t* samples = reinterpret_cast<int16_t*>(audio.get());
+        for (long b = 0; b <= blocks && !rule.Stop(host, codec); ++b) {
+            for (int k = 0; k < 512; ++k) {
+                const double t = static_cast<double>(512 * b + k) / what.sampleRate;
+                auto clamp16 = [](double v) {
+                    long s = static_cast<long>(v);
+                    return static_cast<int16_t>(std::min(32767L, std::max(-32768L, s)));
+                };
+                samples[2 * k] = clamp16(31000.0 * std::cos(3.14 * t * t * 220.0));
+                samples[2 * k + 1] = clamp16(30000.0 * std::cos(3.14 * t * t * t * 482.0 / 6.0));
+            }
+            OutputLog(L"\nAjout de %d samples sonores ! ", 512);
+            codec->WriteSound(samples, 512, static_cast<uint64_t>(info->channels) * info->bytesPerSample * 512);
+        }
+    }
+
+    FinishSession(host, codec, watch, rule, launchFailed);
+    return false;
+}
+
+bool fakeHostTest(ovtHost* host, ovtOptionsSealed* record, wxCodecInfo* reference, void* window) {
+    ovtFakeExport what;
+    what.deep = !reference || reference->codecFamily != 1;
+    wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    what.outputPath = (documents + wxFileName::GetPathSeparator() + "ovelta-fake-host.mov").ToStdWstring();
+    return fakeHostExport(host, record, window, what);
+}
+
+void parseArgs(const std::vector<std::wstring>& args, const std::vector<std::wstring>& accepted,
+               std::map<std::wstring, std::wstring>& out) {
+    out.clear();
+    std::vector<std::wstring> left = accepted;
+    size_t i = 0;
+    while (i < args.size()) {
+        const std::wstring& key = args[i];
+        auto it = std::find(left.begin(), left.end(), key);
+        if (it == left.end()) {
+            if (key.empty())
+                std::fprintf(stderr, "empty argument\n");
+            else
+                std::printf("%s is not an accepted argument\n", wxString(key).utf8_str().data());
+            ++i;
+            continue;
+        }
+        left.erase(it);
+        if (key.size() >= 2 && key[0] == L'-' && key[1] == L'-') {
+            out[key] = L"1";
+            ++i;
+            continue;
+        }
+        if (i + 1 < args.size() && out.find(key) == out.end()) out[key] = args[i + 1];
+        i += 2;
+    }
+    std::fflush(stdout);
+}
+
+std::wstring ConvertCharToWString(const char* text) {
+    if (!text) return std::wstring();
+    return wxString::FromUTF8(text).ToStdWstring();
+}
+
+void CheckDirectoryExistsAndPermissionsToWrite(ovtHost* host, const std::wstring& path) {
+    const wxString folder = wxFileName(wxString(path)).GetPath(wxPATH_GET_VOLUME);
+    if (folder.empty() || wxFileName::DirExists(folder)) return;
+    bool made;
+    {
+        wxLogNull quiet;
+        made = wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+    }
+    if (made) {
+        std::fprintf(stderr, "The following output folder didn't exists and had to be created : %s\n",
+                     folder.utf8_str().data());
+    } else if (host && host->errorHandler) {
+        host->errorHandler->Error("The following output folder doesn't exists and cannot be created : " + folder);
+    }
+}
+
+bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output, const wxString& arrayName) {
+    wxLogNull quiet;
+    wxFileInputStream in(input);
+    if (!in.IsOk()) return false;
+    wxFileOutputStream outFile(output);
+    if (!outFile.IsOk()) return false;
+    wxTextOutputStream text(outFile);
+    text << "static const unsigned char " << arrayName << "[] = {\n";
+    unsigned long count = 0;
+    unsigned char buffer[4096];
+    while (!in.Eof()) {
+        in.Read(buffer, sizeof buffer);
+        const size_t n = in.LastRead();
+        if (n == 0) break;
+        for (size_t k = 0; k < n; ++k) {
+            if (count) text << ",";
+            if (count && count % 20 == 0) text << "\n";
+            text << wxString::Format("0x%.2X", buffer[k]);
+            ++count;
+        }
+    }
+    text << "};\n";
+    return true;
+}
+
+void genlogo() { ovtDumpFileAsByteArray("logo.png", "logo_png.h", "logo_png"); }
+
+void colorspace() { ovtDumpFileAsByteArray("colorspace.png", "colorspace_png.h", "colorspace_png"); }

@@ -1,0 +1,430 @@
+#include "ListenFFmpegThread.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cwchar>
+#include <system_error>
+
+#include <wx/strconv.h>
+
+#include "kzErrorHandler.h"
+
+extern char** environ;
+
+namespace {
+
+// Keeps a write into a pipe whose reader has gone from killing the process: SIGPIPE is blocked on
+// this thread for the duration and a SIGPIPE raised meanwhile is consumed, so the write just
+// fails with EPIPE. The process-wide disposition is left alone (a plug-in shares it with its host).
+class SigpipeBlock {
+public:
+    SigpipeBlock() {
+        sigemptyset(&pipeSet_);
+        sigaddset(&pipeSet_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        // One that was pending before is not ours to swallow.
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeSet_, &saved_);
+    }
+    ~SigpipeBlock() {
+        int savedErrno = errno;
+        if (!wasPending_) {
+            struct timespec zero = {0, 0};
+            while (sigtimedwait(&pipeSet_, nullptr, &zero) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+        errno = savedErrno;
+    }
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+private:
+    sigset_t pipeSet_;
+    sigset_t saved_;
+    bool wasPending_ = false;
+};
+
+std::string Narrow(const wxString& token) {
+    wxCharBuffer buf = wxConvLibc.cWC2MB(token.wc_str());
+    return buf.data() ? std::string(buf.data()) : std::string();
+}
+
+void WaitForChild(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const wxString& commandLine) {
+    std::vector<std::string> args;
+    std::string pending;
+    const wxString::size_type length = commandLine.length();
+    wxString::size_type pos = 0;
+    while (pos < length) {
+        if (commandLine[pos] == L' ') {
+            ++pos;
+            continue;
+        }
+        wxString::size_type end = commandLine.find(L' ', pos);
+        if (end == wxString::npos) end = length;
+        wxString token = commandLine.substr(pos, end - pos);
+        pos = end;
+        std::string narrow = Narrow(token);
+        if (token.Last() == L'\\') {
+            pending += narrow;
+            if (!pending.empty()) pending.back() = ' ';
+        } else if (pending.empty()) {
+            args.push_back(narrow);
+        } else {
+            pending += narrow;
+            args.push_back(pending);
+            pending.clear();
+        }
+    }
+    return args;
+}
+
+ListenFFmpegThread::ListenFFmpegThread(kzErrorHandler* parent, void* hostData_)
+    : errorHandler(new kzErrorHandler(parent, "Ovelta Error")), hostData(hostData_) {}
+
+ListenFFmpegThread::~ListenFFmpegThread() {
+    // The reader thread uses this object until it ends: give the encoder the end of its input so
+    // that it exits and closes standard error, then wait for the reader (which reaps the child).
+    if (readerThread) {
+        if (!inputClosed) CloseInput();
+        inputClosed = 1;
+        if (readerThread->joinable()) {
+            try {
+                readerThread->join();
+            } catch (const std::system_error&) {
+                readerThread->detach();
+            }
+        }
+        delete readerThread;
+        readerThread = nullptr;
+    }
+    if (inputStream || inputPipe[1] != 0) CloseInput();
+    if (errorPipe[0] != 0) CloseErrorRead();
+    readerDone = 1;
+    delete errorHandler;
+    errorHandler = nullptr;
+}
+
+void ListenFFmpegThread::Report(const wchar_t* where, int line) {
+    errorHandler->WindowsError(where, line);
+}
+
+bool ListenFFmpegThread::Launch() {
+    if (!LaunchThread_OS()) return true;
+    launched = 1;
+    // Marked running before the reader starts: the reader clears readerDone when it ends.
+    inputClosed = 0;
+    readerDone = 0;
+    try {
+        readerThread = new std::thread(&ListenFFmpegThread::Entry, this);
+    } catch (const std::exception&) {
+        readerThread = nullptr;
+        readerDone = 1;
+        Report(L"Thread Create", 107);
+        AbandonChild();
+        inputClosed = 1;
+        return true;
+    }
+    return false;
+}
+
+bool ListenFFmpegThread::LaunchThread_OS() {
+    if (!enabled) {
+        Report(L"LaunchThread_OS Enable is false", 736);
+        return false;
+    }
+    if (pipe2(inputPipe, O_CLOEXEC) != 0) {
+        inputPipe[0] = inputPipe[1] = 0;
+        Report(L"Error opening pipe", 743);
+        return false;
+    }
+    if (listen && pipe2(errorPipe, O_CLOEXEC) != 0) {
+        errorPipe[0] = errorPipe[1] = 0;
+        Report(L"Error opening pipe", 751);
+        close(inputPipe[0]);
+        close(inputPipe[1]);
+        inputPipe[0] = inputPipe[1] = 0;
+        return false;
+    }
+
+    std::vector<std::string> args = SplitCommandLine(commandLine);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid = -1;
+
+    int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
+    if (devNull >= 0) posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
+    if (listen)
+        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+    else if (devNull >= 0)
+        posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
+    // The child keeps 0, 1 and 2 only, whatever other threads of the host have open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t noSignals, allSignals;
+    sigemptyset(&noSignals);
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigmask(&attr, &noSignals);
+    posix_spawnattr_setsigdefault(&attr, &allSignals);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                        POSIX_SPAWN_SETPGROUP);
+
+    // Argument 0 is the program itself: only an absolute path runs, so neither a search path nor
+    // the working directory can choose the program.
+    int rc;
+    pid_t child = -1;
+    if (args.empty() || args[0].empty() || args[0][0] != '/')
+        rc = ENOENT;
+    else
+        rc = posix_spawn(&child, args[0].c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (devNull >= 0) close(devNull);
+
+    if (rc != 0) {
+        errno = rc;
+        Report(L"spawn not null !", 870);
+    } else {
+        pid = child;
+    }
+
+    if (pid < 0) {
+        Report(L"Could not fork child process.", 914);
+        // Nothing runs on the other ends: release all four descriptors.
+        for (int* fd : {&inputPipe[0], &inputPipe[1], &errorPipe[0], &errorPipe[1]}) {
+            if (*fd != 0) close(*fd);
+            *fd = 0;
+        }
+    } else if (pid > 0) {
+        close(inputPipe[0]);
+        inputPipe[0] = 0;
+        if (listen) {
+            close(errorPipe[1]);
+            errorPipe[1] = 0;
+        }
+        inputStream = fdopen(inputPipe[1], "w");
+        if (!inputStream) {
+            Report(L"Error opening pipe file descriptor", 935);
+            AbandonChild();
+        }
+    }
+    return !errorHandler->errorOccurred;
+}
+
+// A child that was spawned but cannot be fed: stop it and reap it so that nothing is left behind.
+void ListenFFmpegThread::AbandonChild() {
+    CloseInput();
+    if (errorPipe[0] != 0) CloseErrorRead();
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        WaitForChild(pid);
+    }
+}
+
+bool ListenFFmpegThread::WriteCompression_OS(const void* data, unsigned size, unsigned* written) {
+    if (!inputStream) {
+        Report(L"out_stream closed !", 953);
+        return false;
+    }
+    if (int err = ferror(inputStream)) {
+        const wxString text = wxString::Format(L"Error while writing, ferror # %d ", err);
+        errno = 0;  // the failure lies in the past; no current system error to report
+        Report(text.wc_str(), 966);
+        return false;
+    }
+    if (size != 0) {
+        size_t taken;
+        {
+            SigpipeBlock block;
+            errno = 0;
+            taken = fwrite(data, 1, size, inputStream);
+        }
+        const int writeErrno = errno;
+        const int err = ferror(inputStream);
+        if (taken < size || err) {
+            const wxString text = wxString::Format(L"Error while writing, ferror # %d ", err);
+            errno = writeErrno;  // the report names the write's own failure (a broken pipe, ...)
+            Report(text.wc_str(), 983);
+            return false;
+        }
+    }
+    if (written) *written = size;
+    return true;
+}
+
+bool ListenFFmpegThread::CloseInput() {
+    bool ok = true;
+    if (inputStream) {
+        int rc;
+        {
+            // Closing flushes what is still buffered, which may meet a dead encoder too.
+            SigpipeBlock block;
+            rc = fclose(inputStream);
+        }
+        inputStream = nullptr;
+        inputPipe[1] = 0;
+        if (rc != 0) {
+            Report(L"Error while closing input pipe to subprocess", 1014);
+            ok = false;
+        }
+    } else if (inputPipe[1] != 0) {
+        if (close(inputPipe[1]) != 0) {
+            Report(L"Error while closing input pipe to subprocess", 1014);
+            ok = false;
+        }
+        inputPipe[1] = 0;
+    }
+    return ok;
+}
+
+bool ListenFFmpegThread::CloseFeedingThread_OS() {
+    CloseInput();
+    inputClosed = 1;
+    return !errorHandler->errorOccurred;
+}
+
+bool ListenFFmpegThread::Wait_() {
+    if (!enabled || !launched || finished) return true;
+    if (!inputClosed) {
+        CloseInput();
+        inputClosed = 1;
+        if (errorHandler->errorOccurred) {
+            Report(L"Could not close feeding thread ", 150);
+            return false;
+        }
+    }
+    if (readerThread) {
+        try {
+            if (readerThread->joinable()) readerThread->join();
+        } catch (const std::system_error&) {
+            Report(L"Could not join lft thread", 195);
+            return false;
+        }
+        delete readerThread;
+        readerThread = nullptr;
+    }
+    if (!listen && pid > 0) WaitForChild(pid);
+    finished = 1;
+    return true;
+}
+
+void ListenFFmpegThread::Begin_Read_OS() {
+    if (listen && errorPipe[0] != 0 && !errorStream) errorStream = fdopen(errorPipe[0], "r");
+}
+
+int ListenFFmpegThread::Read_OS() {
+    lastChunk.clear();
+    lastReadCount = 0;
+    readBuffer[0] = 0;
+    wideBuffer[0] = 0;
+    if (!listen) return 0;
+    if (!errorStream) {
+        Report(L"Could not fdopen in stream", 1052);
+        return 2;
+    }
+    const size_t chunk = sizeof readBuffer - 1;
+    size_t count = fread(readBuffer, 1, chunk, errorStream);
+    lastReadCount = static_cast<std::int32_t>(count);
+    readBuffer[count] = 0;
+
+    // Current-locale conversion; a byte sequence it cannot convert (a character cut at the chunk
+    // boundary included) becomes U+FFFD per byte instead of losing the whole chunk.
+    std::mbstate_t state{};
+    size_t in = 0, out = 0;
+    while (in < count && out < sizeof wideBuffer / sizeof wideBuffer[0] - 1) {
+        wchar_t wc = 0;
+        size_t used = std::mbrtowc(&wc, readBuffer + in, count - in, &state);
+        if (used == 0) {  // an embedded zero byte carries no text
+            ++in;
+            continue;
+        }
+        if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)) {
+            wc = 0xFFFD;
+            used = 1;
+            state = std::mbstate_t{};
+        }
+        wideBuffer[out++] = wc;
+        in += used;
+    }
+    wideBuffer[out] = 0;
+    lastChunk = wxString(wideBuffer, out);
+
+    if (count == chunk) return 1;
+    if (feof(errorStream)) return 0;
+    return 2;
+}
+
+void ListenFFmpegThread::CloseErrorRead() {
+    int rc = 0;
+    if (errorStream) {
+        rc = fclose(errorStream);
+        errorStream = nullptr;
+    } else if (errorPipe[0] != 0) {
+        rc = close(errorPipe[0]);
+    }
+    errorPipe[0] = 0;
+    if (rc != 0) Report(L"Error closing the output pipe", 1102);
+}
+
+void ListenFFmpegThread::ReapChild() {
+    if (pid > 0) WaitForChild(pid);
+}
+
+void ListenFFmpegThread::Entry() {
+    // The host's signals are not for this thread: a handler run here could interrupt a read and
+    // end the capture early.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    Begin_Read_OS();
+    int result;
+    do {
+        result = Read_OS();
+        if (!lastChunk.empty()) errorChunks.Add(lastChunk);
+    } while (result == 1 && !stopRequested);
+    if (listen) {
+        CloseErrorRead();
+        // Standard error is closed: the encoder is ending, so reap it here and leave no zombie.
+        ReapChild();
+    }
+    readerDone = 1;
+}
+
+void ListenFFmpegThread::Stop_OS() {
+    if (readerThread && !readerDone) {
+        stopRequested = 1;
+        return;
+    }
+    if (listen && errorPipe[0] != 0) CloseErrorRead();
+}
+
+void ListenFFmpegThread::Stop() {
+    if (readerThread && !readerDone) {
+        stopRequested = 1;
+        return;
+    }
+    Stop_OS();
+    readerDone = 1;
+}

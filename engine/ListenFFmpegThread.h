@@ -1,0 +1,86 @@
+// One run of the external encoder: a child process fed through a pipe on its standard input, with
+// a reader thread collecting what it prints on standard error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/event.h>
+#include <wx/string.h>
+
+class kzErrorHandler;
+
+// Splits a command line at blanks; a token ending with a backslash joins the next one with a
+// blank in place of the backslash. A join still open after the last token is dropped.
+std::vector<std::string> SplitCommandLine(const wxString& commandLine);
+
+class ListenFFmpegThread : public wxEvtHandler {
+public:
+    ListenFFmpegThread(kzErrorHandler* parent, void* hostData);
+    ~ListenFFmpegThread() override;
+    ListenFFmpegThread(const ListenFFmpegThread&) = delete;
+    ListenFFmpegThread& operator=(const ListenFFmpegThread&) = delete;
+
+    // True on failure: spawns the process and starts the reader thread.
+    bool Launch();
+    // True when no error is recorded: the spawning step of Launch.
+    bool LaunchThread_OS();
+    // True on success: one buffered write into the encoder's standard input. A dead encoder makes
+    // it fail; the calling process never sees the broken-pipe signal.
+    bool WriteCompression_OS(const void* data, unsigned size, unsigned* written);
+    // True on success: closes the input, joins the reader (which reaps the process).
+    bool Wait_();
+    // The reader thread's body.
+    void Entry();
+    // One read from standard error: 1 a full chunk, 0 end of stream, 2 otherwise.
+    int Read_OS();
+    // True when no error is recorded: flushes and closes the input.
+    bool CloseFeedingThread_OS();
+    void Begin_Read_OS();
+    // Close the error pipe's read end; while the reader runs they only ask it to stop, since the
+    // reader owns that descriptor until it ends.
+    void Stop();
+    void Stop_OS();
+
+    std::uint8_t enabled = 0;
+    wxArrayString errorChunks;
+    wxString commandLine;
+    wxString name;
+    wxString outputPath;
+    wxString reportPath;
+    wxString commandPrefix;
+    std::uint8_t launched = 0;
+    std::uint8_t inputClosed = 1;
+    std::uint8_t finished = 0;
+    // Written by the caller, read by the reader between two reads.
+    std::atomic<std::uint8_t> stopRequested{0};
+    std::uint8_t listen = 1;
+    int inputPipe[2] = {0, 0};
+    int errorPipe[2] = {0, 0};
+    std::int32_t pid = 0;  // -1 while spawning or after a failed spawn
+    std::thread* readerThread = nullptr;
+    kzErrorHandler* errorHandler = nullptr;
+    char readBuffer[2048] = {};
+    wchar_t wideBuffer[2048] = {};
+    wxString lastChunk;
+    std::int32_t lastReadCount = 0;
+    // Written by the reader when it ends.
+    std::atomic<std::uint8_t> readerDone{1};
+    void* hostData = nullptr;
+    FILE* inputStream = nullptr;
+    FILE* errorStream = nullptr;
+
+private:
+    bool CloseInput();
+    void CloseErrorRead();
+    void ReapChild();
+    void AbandonChild();
+    void Report(const wchar_t* where, int line);
+};

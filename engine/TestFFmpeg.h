@@ -1,0 +1,57 @@
+// The process-wide locator of the external encoder "fftorlin": finds it, runs it once without
+// arguments and checks the version its banner carries. The search runs once per process.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include <wx/event.h>
+#include <wx/string.h>
+
+class kzErrorHandler;
+
+// Reads the version out of an encoder banner line (dashes count as dots): "4.1-103-gabc" gives
+// "4.1.103". parts receives up to four numbers (missing ones 0); returns the version text, empty
+// when the line carries none.
+wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4]);
+
+class TestFFmpeg : public wxEvtHandler {
+public:
+    // The first call creates the instance with these arguments; later arguments are ignored.
+    static TestFFmpeg* getInstance(wxString folder, kzErrorHandler* parent);
+
+    TestFFmpeg(wxString folder, kzErrorHandler* parent);
+    ~TestFFmpeg() override;
+    TestFFmpeg(const TestFFmpeg&) = delete;
+    TestFFmpeg& operator=(const TestFFmpeg&) = delete;
+
+    // Runs the search once (Local, then each absolute folder of PATH, then the shared folder);
+    // later calls answer the cached result.
+    bool findFFmpeg(bool);
+    // Probes one folder and records the result under the given label.
+    bool testBothFFmpeg(wxString& folder, wxString label, bool);
+    // Runs folder + "fftorlin" without arguments; true when it answers and is recent enough.
+    bool retrieveFFmpegVersionDescription(wxString& folder, wxString& description, bool);
+
+    static TestFFmpeg* instance;
+    static std::mutex instanceMutex;
+
+    std::recursive_mutex searchMutex;
+    kzErrorHandler* errorHandler = nullptr;
+    wxString localFolder;
+    std::uint8_t searched = 0;
+    std::uint8_t found = 0;
+    std::uint8_t usable = 0;
+    std::uint8_t versionOk = 1;
+    wxString versionText;
+    std::int64_t versionNumber = 0;
+    wxString probePath;
+    wxString minimumVersionText;
+    std::int64_t versionBase = 1000;
+    std::int64_t minimumVersionNumber = 4001000103LL;
+    wxString versionDescription;
+    wxString foundFolder;
+    wxString locationDescription;
+    wxString lastProbePath;
+    wxString executablePath;
+};

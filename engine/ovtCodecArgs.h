@@ -1,0 +1,124 @@
+// Pieces of the video and mux command lines that depend only on the export settings: the codec
+// arguments of each codec family, the frame-rate text, the odd-size check, the VR, alpha, XMP and
+// encoder-tag metadata. Kept free of the session so that every text can be checked on its own.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "ovtTypes.h"
+
+class wxCodecInfo;
+
+// printf-style formatting with the "C" numeric conventions whatever the process locale
+// (a decimal comma would break the encoder's option parsing).
+wxString ovtFormatC(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// The settings the codec arguments are built from.
+struct ovtCodecArgsInput {
+    int videoCodec = OVT_CODEC_H264;
+    int codecFamily = 1;  // 0 GIF, 1 x26x, 2 ProRes, 3 Hap
+    bool hasVideo = true;
+    bool lossless = false;
+    uint64_t quality = 70;
+    uint32_t tradeoff = 1;  // 1 quality, 2 bitrate, 3 file size
+    double bitrateMbps = 4.0;
+    double fileSizeGB = 0.7;
+    uint64_t speed = 5;
+    uint64_t gop = 0;
+    uint32_t x264Tune = 1;
+    uint32_t h264Profile = 3;
+    bool hevcTag = true;
+    uint32_t bitDepth = 1;
+    uint32_t colorRange = 1;
+    bool is444 = false;
+    bool is422 = false;
+    bool rec601 = false;
+    bool exportAlpha = false;
+    bool alphaCapable = false;
+    bool alphaDepth8 = false;
+    bool isProRes4444 = false;
+    int proresProfile = -1;
+    uint32_t hapAlgorithm = 2;
+    bool hapSnappy = true;
+    uint64_t hapChunks = 1;
+    uint64_t gifDownscale = 18;
+    uint64_t gifQuality = 18;
+    int width = 1920;
+    int height = 1080;
+    float fps = 25.0f;
+    int64_t frameCount = 0;
+    bool hasAudio = false;
+    double audioTotalKbps = 0.0;
+    bool isAE = false;
+    bool vflipInEncoder = false;
+    int srcFormat = PIXEL_FORMAT_NONE;
+};
+
+// Fills the settings part of the input from a codec settings record; the host and session values
+// (isAE, vflipInEncoder, srcFormat) are the caller's.
+ovtCodecArgsInput ovtCodecArgs_FromInfo(const wxCodecInfo& info);
+
+// Working values shared with the video command builder.
+struct ovtCodecArgsWork {
+    wxString metadata;           // in: placed inside the codec arguments
+    wxArrayString filters;       // in/out: joined into "-vf "
+    wxArrayString x264Params;    // in/out: joined into " -x264-params "
+    bool packedInput = false;    // in: raw input is rgba64le, bgra or bgr32
+    wxString codecArgs;          // out
+    bool writeColr = true;       // out: the MOV colour atom is asked for
+    wxString colourScaleFilter;  // out: appended last to the filter list
+};
+
+// Each family writes codecArgs, writeColr and possibly the filters; notes go to `log`.
+void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work);
+void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxArrayString& log);
+void ovtCodecArgs_Hap(const ovtCodecArgsInput& in, ovtCodecArgsWork& work);
+void ovtCodecArgs_Gif(const ovtCodecArgsInput& in, ovtCodecArgsWork& work);
+// Picks the family in the order Hap, ProRes, GIF, x26x; anything else leaves empty arguments with
+// the write_colr flag on.
+void ovtCodecArgs_Build(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxArrayString& log);
+
+// x26x rate text alone ("-crf 15.3 " or "-b:v ...M -maxrate ...M -bufsize ...M").
+wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in);
+// Number of GIF palette colours, 4..256.
+int ovtCodecArgs_GifColours(uint64_t gifQuality);
+
+// Frame-rate text as the encoder reads it: "25", "30000/1001" (ntsc set) or "12.500000".
+wxString ovtRateText(float fps, bool* ntsc);
+
+// The two-line odd-size message, or empty text when the size is acceptable. Only the caller knows
+// whether the check applies to the codec at all.
+wxString ovtOddSizeMessage(int width, int height, bool is422, const wxString& pixelLayoutText);
+
+// " -metadata adobe_alpha=straight:0xRRGGBB " (premultiplied when alphaType is 2).
+wxString ovtAlphaMetadata(int alphaType, unsigned char red, unsigned char green, unsigned char blue);
+
+// Project-link XMP packet (lines joined with line feeds); the project path is escaped for XML.
+wxString ovtXmpPacket(long compId, const wxString& projectPath);
+// Escapes the XML special characters of a text placed inside an attribute.
+wxString ovtXmlEscape(const wxString& text);
+
+// Encoder tag before escaping: "<short codec text>, OVT <version> <encoder version>".
+wxString ovtEncoderTag(const wxString& shortCodecText, bool exportAlpha, int codecFamily,
+                       int videoCodec, const wxString& encoderVersion);
+
+// VR metadata arguments; at least " ".
+struct ovtVrInput {
+    bool isPremiereFamily = false;
+    int channels = 2;
+    bool allChannels = false;
+    uint32_t vrMeta = 1;
+    bool skipVrMeta = false;
+    int ambisonicOrder = -1;
+};
+wxString ovtVrText(const ovtVrInput& in);
+
+// Product version written into the encoder tag.
+extern const char* const OVT_PRODUCT_VERSION;

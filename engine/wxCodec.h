@@ -1,0 +1,179 @@
+// One export session: drives up to three encoder processes (video, audio, mux), converts frames,
+// feeds samples, pads audio, muxes, cleans up and keeps the session log.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "ovtTypes.h"
+
+class ovtHost;
+class wxCodecInfo;
+class kzErrorHandler;
+class ListenFFmpegThread;
+class TestFFmpeg;
+class wxFile;
+
+// Process slots of a session.
+enum : int {
+    OVT_SLOT_VIDEO = 0,
+    OVT_SLOT_AUDIO = 1,
+    OVT_SLOT_MUX = 2,
+    OVT_SLOT_COUNT = 3,
+};
+
+// Samples per chunk of silence written when the host delivered less audio than the frames imply.
+constexpr uint64_t OVT_SILENCE_CHUNK_SAMPLES = 4096;
+
+class wxCodec
+{
+public:
+    explicit wxCodec(void* hostData);
+    ~wxCodec();
+    wxCodec(const wxCodec&) = delete;
+    wxCodec& operator=(const wxCodec&) = delete;
+
+    // --- binding and paths ---
+    void SetHost(ovtHost* host);
+    int ValidateFilePath(wxCodecInfo* info, wxString& outputPath, wxString& projectPath);
+    void ConstructFilePaths(wxCodecInfo* info, wxString& path);
+
+    // --- running ---
+    // Starting operations answer true on failure.
+    bool Launch();
+    bool LaunchAudioCompression();
+    bool LaunchCompression();
+
+    void AddFrame() { ++framesWritten; }
+    void AddAudioSamples(int n) { samplesWritten += n; }
+    bool WriteFrame(const void* data, uint64_t bytes);
+    bool WriteSound(const void* data, unsigned long samples, uint64_t bytes);
+    // Answers true on success (and while writes are not accepted).
+    bool WriteCompression(const void* data, uint64_t bytes, int slot);
+
+    // Samples the audio must hold at the end: frames / frame rate * sample rate, from the export's
+    // frame count or from the frames written.
+    uint64_t ExpectedSamples(bool fromFrameCount) const;
+    void EndAudioCompression(bool fromFrameCount);
+    void EndCompression();
+    void WaitThreads();
+    void RemoveTempsFiles();
+
+    // --- errors ---
+    void CheckError();
+    void ShowError(const wxString& text);
+    void ShowErrorIfEmpty(const wxString& text);
+    bool HasError() const;
+
+    // --- session log and encoder reports ---
+    void AddLog(const wxString& text);
+    void WriteLog(bool unused = false);
+    void WriteFileArrayString(wxFile* file, wxArrayString* lines, bool lineBreakFirst);
+    void DeleteTempLogsFile();
+
+    // --- audio command ---
+    wxString VideoMuxingAudioGetAudioPathEscaped();
+
+    // --- pixel conversion ---
+    void UpdatePxConv(uint64_t width, uint64_t height, int64_t rowBytes, uint64_t repeat, char* pixels,
+                      bool flip, bool letEncoderFlip, bool unused, PIXEL_FORMAT source,
+                      PIXEL_FORMAT destination);
+    int EvaluateDepthTransfer(bool premiereFamily) const;
+    bool NeedsPixBuffer() const;
+    // Supplies the conversion buffer for the current frame (UpdatePxConv clears it). `capacity` is
+    // what the caller allocated; a frame whose converted size exceeds it is refused, never
+    // written past the end.
+    void SetPixBuffer(void* buffer, uint64_t capacity);
+    bool WriteFrames();
+
+    // ===== Fields, in declared order =====
+    ovtHost* host = nullptr;          // not owned
+    void* hostData = nullptr;         // handed to each process slot
+    wxCodecInfo* info = nullptr;      // not owned
+
+    // Pixel conversion state.
+    int convKind = 0;
+    uint64_t frameWidth = 0;
+    uint64_t frameHeight = 0;
+    uint8_t* pixBuffer = nullptr;     // supplied by the caller through SetPixBuffer
+    int64_t srcRowBytes = 0;
+    uint64_t repeatCount = 0;
+    uint8_t* pixels = nullptr;        // host frame (first plane when planar)
+    uint64_t srcBytesPerPixel = 4;
+    uint64_t dstBytesPerPixel = 4;
+    uint64_t srcBytesPerChannel = 1;
+    uint64_t dstBytesPerChannel = 1;
+    uint64_t pixBufferSize = 0;       // bytes the buffer must hold for this frame
+    uint8_t flip = 0;
+    uint8_t vflipInEncoder = 0;
+    PIXEL_FORMAT srcFormat = PIXEL_FORMAT_NONE;
+    PIXEL_FORMAT dstFormat = PIXEL_FORMAT_NONE;
+    uint64_t dstRowBytes = 0;
+    double dstRowBytesExact = 0.0;
+    uint8_t rowsMatch = 0;
+    uint8_t* plane2 = nullptr;
+    int64_t plane2RowBytes = 0;
+    uint8_t* plane3 = nullptr;
+    int64_t plane3RowBytes = 0;
+    uint64_t pixBufferCapacity = 0;   // bytes available at pixBuffer
+
+    kzErrorHandler* errorHandler = nullptr;  // owned, "Ovelta Error"
+    uint8_t writing = 0;
+    uint8_t pathsValid = 0;
+    wxArrayString logLines;
+    wxString logPath;
+    uint8_t writeLogAlways = 0;
+    uint8_t needsMux = 0;
+    int framesWritten = 0;
+    wxString basePath;        // output folder + separator + name without extension
+    wxString outputPath;
+    wxString outputFolder;
+    wxString projectPath;
+    uint64_t samplesWritten = 0;
+    uint8_t renameVideo = 0;
+    TestFFmpeg* locator = nullptr;
+    uint8_t logWritten = 0;
+    uint8_t audioEnded = 0;
+    int streamCount = 0;
+    ListenFFmpegThread* processes[OVT_SLOT_COUNT] = {nullptr, nullptr, nullptr};  // owned
+
+    // Audio command texts, read by the video and mux command lines.
+    wxString audioSecondInput;
+    wxString audioMapArgs;
+    wxString audioLayoutArgs;
+    wxString muxExtraArgs;
+    // Escaped output paths of the video and mux commands.
+    wxString videoOutputEscaped;
+    wxString muxOutputEscaped;
+    uint8_t appendReports = 1;
+    long compId = -1;          // After Effects composition id (project link)
+    wxString ffmpegDirText;    // host's configured encoder folder, kept for messages
+
+    // ===== Video and mux command lines: declarations owned by the video command builder =====
+    // (begin video block)
+    // (end video block)
+
+private:
+    void ClearStructs();
+    void DeleteSlots();
+    void StopAllSlots();
+    bool SlotFinished(int slot) const;
+    // Wait_ on a slot; a failure the slot recorded becomes the session's error too.
+    bool WaitSlot(int slot);
+    // Copies a slot's own failure into the session's handler, so every failure takes the
+    // session's error road.
+    void RecordSlotFailure(int slot);
+    // Deletes the session's temporary video and audio files without logging.
+    void RemoveTempsFilesQuietly();
+    bool CheckFrameFits();
+    bool WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t rowLength, uint64_t rows);
+    bool WriteFramePass(bool convert);
+
+    uint8_t ended = 0;  // EndCompression ran
+};
+
+// Free helpers of the session.
+wxString ArrayStringJoin(wxArrayString items, wxString prefix, wxString separator);
+wxString CheckFileExistsAccessibility(wxString path);

@@ -1,0 +1,135 @@
+#include "wxCodecPixConv.h"
+
+#include <cstring>
+
+namespace ovtpix {
+
+namespace {
+
+// Unaligned-safe 16-bit access: host buffers are usually aligned but nothing guarantees it.
+inline uint16_t Load16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+inline void Store16LE(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v & 0xFF);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+struct Tables8
+{
+    uint16_t x257[256];
+    uint16_t prores[256];
+    uint16_t luma10[256];
+    uint16_t chroma10[256];
+    Tables8()
+    {
+        for (int i = 0; i < 256; ++i) {
+            x257[i] = Byte8To16(i);
+            prores[i] = Byte8To16ProRes(i);
+            luma10[i] = static_cast<uint16_t>(Luma8To10(i));
+            chroma10[i] = static_cast<uint16_t>(Chroma8To10(i));
+        }
+    }
+};
+
+const Tables8& Tables()
+{
+    static const Tables8 t;
+    return t;
+}
+
+inline const uint8_t* Row(const uint8_t* base, int64_t rowBytes, uint64_t r)
+{
+    return base + static_cast<int64_t>(r) * rowBytes;
+}
+
+inline int Clamp10(int v) { return v < 0 ? 0 : (v > 1023 ? 1023 : v); }
+
+} // namespace
+
+int Luma8To10(int y8) { return Clamp10((y8 * 1023 - 16368) / 219); }
+int Chroma8To10(int c8) { return Clamp10((c8 * 1023 - 16368) / 224); }
+
+void ConvertArgb16ToRgba64(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
+                           uint8_t* dst, bool proresScale)
+{
+    for (uint64_t r = 0; r < height; ++r) {
+        const uint8_t* s = Row(src, srcRowBytes, r);
+        for (uint64_t x = 0; x < width; ++x, s += 8, dst += 8) {
+            const uint32_t a = Load16(s), cr = Load16(s + 2), cg = Load16(s + 4), cb = Load16(s + 6);
+            if (proresScale) {
+                Store16LE(dst, Deep15To16ProRes(cr));
+                Store16LE(dst + 2, Deep15To16ProRes(cg));
+                Store16LE(dst + 4, Deep15To16ProRes(cb));
+            } else {
+                Store16LE(dst, Deep15To16(cr));
+                Store16LE(dst + 2, Deep15To16(cg));
+                Store16LE(dst + 4, Deep15To16(cb));
+            }
+            Store16LE(dst + 6, Deep15To16(a));
+        }
+    }
+}
+
+void ConvertArgb8ToRgba64(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
+                          uint8_t* dst, bool proresScale)
+{
+    const Tables8& t = Tables();
+    const uint16_t* colour = proresScale ? t.prores : t.x257;
+    for (uint64_t r = 0; r < height; ++r) {
+        const uint8_t* s = Row(src, srcRowBytes, r);
+        for (uint64_t x = 0; x < width; ++x, s += 4, dst += 8) {
+            Store16LE(dst, colour[s[1]]);
+            Store16LE(dst + 2, colour[s[2]]);
+            Store16LE(dst + 4, colour[s[3]]);
+            Store16LE(dst + 6, t.x257[s[0]]);
+        }
+    }
+}
+
+void ConvertBgra8ToRgba64ProRes(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
+                                uint8_t* dst, bool flip)
+{
+    const Tables8& t = Tables();
+    for (uint64_t r = 0; r < height; ++r) {
+        const uint8_t* s = Row(src, srcRowBytes, flip ? height - 1 - r : r);
+        for (uint64_t x = 0; x < width; ++x, s += 4, dst += 8) {
+            Store16LE(dst, t.prores[s[2]]);
+            Store16LE(dst + 2, t.prores[s[1]]);
+            Store16LE(dst + 4, t.prores[s[0]]);
+            Store16LE(dst + 6, t.x257[s[3]]);
+        }
+    }
+}
+
+void ConvertYuyv8ToYuv422p10(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
+                             uint8_t* dst)
+{
+    const Tables8& t = Tables();
+    const uint64_t halfWidth = width / 2;
+    uint8_t* yPlane = dst;
+    uint8_t* cbPlane = dst + 2 * width * height;
+    uint8_t* crPlane = dst + 3 * width * height;
+    for (uint64_t r = 0; r < height; ++r) {
+        const uint8_t* s = Row(src, srcRowBytes, r);
+        uint8_t* y = yPlane + r * width * 2;
+        uint8_t* cb = cbPlane + r * halfWidth * 2;
+        uint8_t* cr = crPlane + r * halfWidth * 2;
+        for (uint64_t p = 0; p < halfWidth; ++p, s += 4, y += 4, cb += 2, cr += 2) {
+            Store16LE(y, t.luma10[s[0]]);
+            Store16LE(y + 2, t.luma10[s[2]]);
+            Store16LE(cb, t.chroma10[s[1]]);
+            Store16LE(cr, t.chroma10[s[3]]);
+        }
+        // An odd width leaves one luma sample whose chroma has no room in the half-width planes.
+        if (width & 1)
+            Store16LE(y, t.luma10[s[0]]);
+    }
+}
+
+} // namespace ovtpix

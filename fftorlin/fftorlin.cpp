@@ -1,0 +1,183 @@
+// fftorlin: the encoder program the exporters drive. It accepts the encoder's full command line,
+// turns the options of its own into their stock equivalents and then replaces itself with the
+// stock ffmpeg (execv, no shell), so that pipes, exit status and standard error stay the
+// encoder's own. Run without arguments it prints its version banner on standard error.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char kVersionLine[] = "fftorlin version 4.1-110";
+const char kDefaultStock[] = "/usr/bin/ffmpeg";
+
+void Say(const std::string& line) {
+    std::string text = line + "\n";
+    // One write per line so that a reader never sees a line cut by another writer.
+    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
+        // Nothing sensible is left to do when standard error itself is gone.
+    }
+}
+
+// The stock program: FFTORLIN_FFMPEG when set, else the system one. Only absolute paths are
+// accepted, so the working directory or a search path never decides what runs.
+bool StockPath(std::string& path, std::string& error) {
+    const char* env = std::getenv("FFTORLIN_FFMPEG");
+    path = (env && *env) ? env : kDefaultStock;
+    if (path[0] != '/') {
+        error = "FFTORLIN_FFMPEG must name an absolute path: " + path;
+        return false;
+    }
+    return true;
+}
+
+// First line the stock program prints for -version, or an empty text when it cannot run.
+std::string StockVersion(const std::string& stock) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    char arg0[] = "ffmpeg";
+    char arg1[] = "-version";
+    char* args[] = {arg0, arg1, nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, stock.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    if (rc == 0) {
+        char buf[4096];
+        for (;;) {
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n > 0) {
+                out.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            break;
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(fds[0]);
+    size_t end = out.find_first_of("\r\n");
+    return end == std::string::npos ? out : out.substr(0, end);
+}
+
+int Banner() {
+    Say(kVersionLine);
+    std::string stock, error;
+    if (!StockPath(stock, error)) {
+        Say("fftorlin: " + error);
+        return 0;
+    }
+    std::string version = StockVersion(stock);
+    if (version.empty())
+        Say("fftorlin: stock encoder " + stock + " cannot be run");
+    else
+        Say("fftorlin: driving " + stock + ": " + version);
+    return 0;
+}
+
+bool IsVideoCodecOption(const std::string& opt) {
+    return opt == "-vcodec" || opt == "-c" || opt == "-codec" || opt.compare(0, 4, "-c:v") == 0 ||
+           opt.compare(0, 8, "-codec:v") == 0;
+}
+
+// Options of this encoder that take a value and never reach the stock program.
+bool IsDroppedOption(const std::string& opt) {
+    return opt == "-squish_stats" || opt == "-dxt_encoder" || opt == "-adobe_compat";
+}
+
+bool IsVrOption(const std::string& opt) { return opt == "-vr_video" || opt == "-vr_audio"; }
+
+struct Rewritten {
+    std::vector<std::string> args;  // without argument 0
+    bool hasReport = false;
+    std::string report;  // FFREPORT value
+};
+
+bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error) {
+    // The Hap options only mean Hap when the Hap encoder is chosen somewhere on the line.
+    bool hap = false;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (IsVideoCodecOption(argv[i]) && std::strcmp(argv[i + 1], "hap_qz") == 0) hap = true;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string opt = argv[i];
+        bool own = opt == "-ffreport" || IsDroppedOption(opt) || IsVrOption(opt) ||
+                   (hap && opt == "-format");
+        if (!own && !(IsVideoCodecOption(opt) && i + 1 < argc)) {
+            out.args.push_back(opt);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = "missing argument for option '" + opt.substr(1) + "'";
+            return false;
+        }
+        std::string value = argv[++i];
+        if (opt == "-ffreport") {
+            out.hasReport = true;
+            out.report = value;
+        } else if (IsDroppedOption(opt)) {
+            // Tuning switches of the original Hap and ProRes encoders; the stock ones need none.
+        } else if (IsVrOption(opt)) {
+            Say("fftorlin: " + opt + " " + value +
+                ": spherical metadata is not written by this encoder");
+        } else if (opt == "-format") {
+            if (value == "hap_q_alpha") {
+                Say("fftorlin: warning: hap_q_alpha is not available here, writing hap_q "
+                    "without alpha");
+                value = "hap_q";
+            }
+            out.args.push_back(opt);
+            out.args.push_back(value);
+        } else {  // video codec option
+            out.args.push_back(opt);
+            out.args.push_back(value == "hap_qz" ? "hap" : value);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc <= 1) return Banner();
+
+    std::string stock, error;
+    if (!StockPath(stock, error)) {
+        Say("fftorlin: " + error);
+        return 1;
+    }
+    Rewritten rw;
+    if (!Rewrite(argc, argv, rw, error)) {
+        Say("fftorlin: " + error);
+        return 1;
+    }
+    if (rw.hasReport && setenv("FFREPORT", rw.report.c_str(), 1) != 0) {
+        Say(std::string("fftorlin: cannot set FFREPORT: ") + std::strerror(errno));
+        return 1;
+    }
+
+    std::vector<char*> args;
+    args.push_back(const_cast<char*>(stock.c_str()));
+    for (std::string& a : rw.args) args.push_back(&a[0]);
+    args.push_back(nullptr);
+    execv(stock.c_str(), args.data());
+    Say("fftorlin: cannot run " + stock + ": " + std::strerror(errno));
+    return 127;
+}

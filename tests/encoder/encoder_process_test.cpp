@@ -1,0 +1,310 @@
+// The encoder process slot: command-line splitting, and real child processes (fake encoders
+// written as shell scripts) fed through the input pipe and heard on standard error.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+
+#include "EncoderTestSupport.h"
+#include "ListenFFmpegThread.h"
+#include "bvPathUtils.h"
+#include "kzErrorHandler.h"
+
+using namespace enctest;
+
+namespace {
+
+wxString Escaped(const std::string& path) {
+    wxString out;
+    EscapePathString(Wide(path), out, false);
+    return out;
+}
+
+wxString Joined(const wxArrayString& chunks) {
+    wxString all;
+    for (const wxString& c : chunks) all += c;
+    return all;
+}
+
+struct SplitCase {
+    const char* line;
+    std::vector<std::string> args;
+};
+
+TEST(EncoderCommandSplit, FollowsTheBlankAndBackslashRules) {
+    const SplitCase cases[] = {
+        {"a\\ b c", {"a b", "c"}},
+        {"a  b", {"a", "b"}},
+        {"a\\  b", {"a b"}},            // runs of blanks after a backslash still join once
+        {"   x    y   ", {"x", "y"}},    // leading, inner and trailing runs give no empty argument
+        {"a\\ \\ b", {"a  b"}},          // two escaped blanks in a row
+        {"\\ lead", {" lead"}},          // an escaped blank at the start
+        {"a b\\", {"a"}},                // the open join at the end is dropped
+        {"a\\ b\\", {}},                 // ... with everything it had gathered
+        {"", {}},
+        {"/usr/bin/fftorlin -i - -y", {"/usr/bin/fftorlin", "-i", "-", "-y"}},
+    };
+    for (const SplitCase& c : cases) {
+        EXPECT_EQ(SplitCommandLine(wxString(c.line)), c.args) << "line: [" << c.line << "]";
+    }
+}
+
+TEST(EncoderCommandSplit, EscapedPathComesBackAsOneArgument) {
+    const std::string paths[] = {
+        "/tmp/plain/file.mov",  "/tmp/one blank/file.mov", "/tmp/two  blanks/a b.mov",
+        " /leading blank",      "/x/ / /y",                "/tmp/a   b/ c",
+    };
+    for (const std::string& p : paths) {
+        wxString line = Escaped("/bin/enc") + L" -i " + Escaped(p) + L" -y";
+        std::vector<std::string> expected = {"/bin/enc", "-i", p, "-y"};
+        EXPECT_EQ(SplitCommandLine(line), expected) << "path: [" << p << "]";
+    }
+}
+
+TEST(EncoderCommandSplit, NonAsciiPathUsesTheCurrentLocale) {
+    std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+    const std::string path = "/tmp/Fran\xC3\xA7ois \xE6\x98\xA0\xE5\x83\x8F/clip.mov";
+    std::vector<std::string> args = SplitCommandLine(Escaped("/bin/enc") + L" " + Escaped(path));
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_EQ(args, (std::vector<std::string>{"/bin/enc", path}));
+}
+
+// A slot on its own root handler, launched on a script.
+class EncoderProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        root = std::make_unique<kzErrorHandler>(wxString(), "Ovelta Error");
+        slot = std::make_unique<ListenFFmpegThread>(root.get(), nullptr);
+    }
+
+    // Writes the script into a folder whose name holds blanks and launches it with args.
+    void LaunchScript(const std::string& body, const wxString& args = wxString()) {
+        std::string folder = dir.sub("encoder  with blanks");
+        std::string script = folder + "fake encoder";
+        ASSERT_TRUE(WriteScript(script, body));
+        slot->enabled = 1;
+        slot->commandLine = Escaped(script) + (args.empty() ? wxString() : L" " + args);
+        ASSERT_FALSE(slot->Launch()) << slot->errorHandler->lastError.Get();
+        ASSERT_GT(slot->pid, 0);
+    }
+
+    TempDir dir;
+    std::unique_ptr<kzErrorHandler> root;
+    std::unique_ptr<ListenFFmpegThread> slot;
+};
+
+const char kEchoAndCount[] =
+    "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >&2; done\n"
+    "n=$(wc -c | tr -d ' ')\n"
+    "echo \"bytes=$n\" >&2\n";
+
+TEST_F(EncoderProcess, PassesArgumentsAndDeliversEveryInputByte) {
+    LaunchScript(kEchoAndCount, L"-f rawvideo two\\ words -i -");
+    EXPECT_EQ(slot->launched, 1);
+    EXPECT_EQ(slot->inputClosed, 0);
+
+    std::vector<unsigned char> frame(100000);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<unsigned char>(i * 7);
+    unsigned written = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(slot->WriteCompression_OS(frame.data(), frame.size(), &written));
+        EXPECT_EQ(written, frame.size());
+    }
+    written = 99;
+    EXPECT_TRUE(slot->WriteCompression_OS(frame.data(), 0, &written));
+    EXPECT_EQ(written, 0u);
+
+    ASSERT_TRUE(slot->Wait_());
+    EXPECT_EQ(slot->finished, 1);
+    EXPECT_EQ(slot->inputClosed, 1);
+    EXPECT_EQ(slot->readerDone.load(), 1);
+    EXPECT_EQ(Joined(slot->errorChunks),
+              L"[-f]\n[rawvideo]\n[two words]\n[-i]\n[-]\nbytes=300000\n");
+    EXPECT_FALSE(slot->errorHandler->errorOccurred);
+    EXPECT_TRUE(Reaped(slot->pid));
+
+    // A second wait does nothing.
+    EXPECT_TRUE(slot->Wait_());
+}
+
+TEST_F(EncoderProcess, SilentEncoderLeavesNoChunk) {
+    LaunchScript("cat >/dev/null\n");
+    ASSERT_TRUE(slot->Wait_());
+    EXPECT_EQ(slot->errorChunks.size(), 0u);
+    EXPECT_TRUE(Reaped(slot->pid));
+}
+
+TEST_F(EncoderProcess, OutputOfTwoFullChunksGivesExactlyTwo) {
+    LaunchScript("head -c 4094 /dev/zero | tr '\\0' 'x' >&2\n");
+    ASSERT_TRUE(slot->Wait_());
+    ASSERT_EQ(slot->errorChunks.size(), 2u);
+    EXPECT_EQ(slot->errorChunks[0], wxString(2047, L'x'));
+    EXPECT_EQ(slot->errorChunks[1], wxString(2047, L'x'));
+}
+
+TEST_F(EncoderProcess, DeadEncoderMakesAWriteErrorNotASignal) {
+    // Reads a little, then leaves: the pipe breaks under the writer.
+    LaunchScript("head -c 10 >/dev/null\necho leaving >&2\nexit 3\n");
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+
+    std::vector<char> block(65536, 'v');
+    bool failed = false;
+    unsigned written = 12345;
+    for (int i = 0; i < 2000 && !failed; ++i) failed = !slot->WriteCompression_OS(block.data(), block.size(), &written);
+    ASSERT_TRUE(failed) << "the writes never noticed the encoder had gone";
+    EXPECT_TRUE(slot->errorHandler->errorOccurred);
+    const wxString writeError = slot->errorHandler->lastError.Get();
+    EXPECT_NE(writeError.Find(L"Error while writing, ferror # 1"), wxNOT_FOUND) << writeError;
+    EXPECT_NE(writeError.Find(L"line = 983"), wxNOT_FOUND) << writeError;
+    EXPECT_NE(writeError.Find(L"Broken pipe"), wxNOT_FOUND) << writeError;
+
+    // The writing thread's signal mask is as it was, and no broken-pipe signal waits for it.
+    sigset_t after, pending;
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&before, SIGPIPE), sigismember(&after, SIGPIPE));
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+
+    // The stream remembers the failure: the next write is refused up front.
+    written = 12345;
+    EXPECT_FALSE(slot->WriteCompression_OS(block.data(), 1, &written));
+    EXPECT_NE(slot->errorHandler->lastError.Get().Find(L"line = 966"), wxNOT_FOUND)
+        << slot->errorHandler->lastError.Get();
+    EXPECT_EQ(written, 12345u) << "written is left alone on failure";
+
+    // The write failed before, so the wait closes the input and fails without joining ...
+    EXPECT_FALSE(slot->Wait_());
+    EXPECT_EQ(slot->inputClosed, 1);
+    EXPECT_EQ(slot->finished, 0);
+    // ... and a later write meets the closed input.
+    EXPECT_FALSE(slot->WriteCompression_OS(block.data(), 1, &written));
+    EXPECT_NE(slot->errorHandler->lastError.Get().Find(L"out_stream closed !"), wxNOT_FOUND);
+
+    pid_t pid = slot->pid;
+    slot.reset();  // joins the reader, which reaped the encoder
+    EXPECT_TRUE(Reaped(pid));
+}
+
+TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescriptors) {
+    // A descriptor this process leaves inheritable must not reach the encoder.
+    int stray = open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 3);
+    sigset_t block, saved;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &block, &saved);
+    struct sigaction ignore = {}, savedAction = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &ignore, &savedAction);
+
+    LaunchScript(
+        "grep -E '^(SigBlk|SigIgn):' /proc/$$/status >&2\n"
+        "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\" >&2\n"
+        "if [ -e /proc/$$/fd/$1 ]; then echo fd=leaked >&2; else echo fd=clean >&2; fi\n",
+        wxString::Format(L"%d", stray));
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    sigaction(SIGUSR2, &savedAction, nullptr);
+    close(stray);
+    ASSERT_TRUE(slot->Wait_());
+
+    wxString out = Joined(slot->errorChunks);
+    // The signals this process blocked and ignored reach the encoder neither blocked nor ignored.
+    auto mask = [&](const wchar_t* key) {
+        int at = out.Find(key);
+        return at == wxNOT_FOUND ? ~0ULL : std::strtoull(out.Mid(at + 8).ToStdString().c_str(), nullptr, 16);
+    };
+    EXPECT_EQ(mask(L"SigBlk:\t"), 0ULL) << out;
+    EXPECT_EQ(mask(L"SigIgn:\t") & (1ULL << (SIGUSR2 - 1)), 0ULL) << out;
+    EXPECT_NE(out.Find(L"fd=clean"), wxNOT_FOUND) << out;
+    // "state ppid pgrp ...": the encoder leads a process group of its own.
+    long ppid = 0, pgrp = 0;
+    char state = 0;
+    int at = out.Find(L"stat ");
+    ASSERT_NE(at, wxNOT_FOUND);
+    ASSERT_EQ(std::sscanf(out.Mid(at + 5).ToStdString().c_str(), "%c %ld %ld", &state, &ppid, &pgrp), 3);
+    EXPECT_EQ(pgrp, slot->pid);
+    EXPECT_EQ(ppid, getpid());
+}
+
+TEST_F(EncoderProcess, DestroyingARunningSlotEndsItCleanly) {
+    const int before = CountOpenFds();
+    LaunchScript(kEchoAndCount);
+    std::vector<char> data(5000, 'z');
+    unsigned written = 0;
+    ASSERT_TRUE(slot->WriteCompression_OS(data.data(), data.size(), &written));
+    pid_t pid = slot->pid;
+    slot.reset();  // never waited
+    EXPECT_TRUE(Reaped(pid));
+    EXPECT_EQ(CountOpenFds(), before);
+}
+
+TEST_F(EncoderProcess, FiftyRunsLeaveNoDescriptorAndNoZombie) {
+    std::string script = dir.folder() + "quick";
+    ASSERT_TRUE(WriteScript(script, kEchoAndCount));
+    const int before = CountOpenFds();
+    for (int i = 0; i < 50; ++i) {
+        ListenFFmpegThread run(root.get(), nullptr);
+        run.enabled = 1;
+        run.commandLine = Escaped(script) + L" run";
+        ASSERT_FALSE(run.Launch()) << run.errorHandler->lastError.Get();
+        unsigned written = 0;
+        ASSERT_TRUE(run.WriteCompression_OS("abc", 3, &written));
+        ASSERT_TRUE(run.Wait_());
+        ASSERT_EQ(Joined(run.errorChunks), L"[run]\nbytes=3\n");
+        ASSERT_TRUE(Reaped(run.pid));
+    }
+    EXPECT_EQ(CountOpenFds(), before);
+}
+
+TEST_F(EncoderProcess, SlotThatIsNotEnabledOrNotLaunched) {
+    // Waiting on an idle slot answers true and changes nothing.
+    EXPECT_TRUE(slot->Wait_());
+    slot->enabled = 1;
+    EXPECT_TRUE(slot->Wait_());
+    EXPECT_EQ(slot->finished, 0);
+    EXPECT_EQ(slot->inputClosed, 1);
+    EXPECT_FALSE(slot->errorHandler->errorOccurred);
+
+    slot->enabled = 0;
+    slot->commandLine = L"/bin/true";
+    EXPECT_TRUE(slot->Launch());
+    EXPECT_NE(slot->errorHandler->lastError.Get().Find(L"LaunchThread_OS Enable is false"), wxNOT_FOUND);
+    EXPECT_EQ(slot->launched, 0);
+
+    unsigned written = 7;
+    EXPECT_FALSE(slot->WriteCompression_OS("x", 1, &written));
+    EXPECT_EQ(written, 7u);
+}
+
+TEST_F(EncoderProcess, SpawnFailuresReleaseEverything) {
+    // A missing program, and a relative one that exists in the working directory: neither runs.
+    std::string cwdScript = dir.folder() + "fftorlin";
+    ASSERT_TRUE(WriteScript(cwdScript, "echo ran >&2\n"));
+    char savedCwd[4096];
+    ASSERT_TRUE(getcwd(savedCwd, sizeof savedCwd));
+    ASSERT_EQ(chdir(dir.folder().c_str()), 0);
+
+    const int before = CountOpenFds();
+    for (const wchar_t* line : {L"/nonexistent/fftorlin -y", L"fftorlin -y", L"./fftorlin", L""}) {
+        ListenFFmpegThread run(root.get(), nullptr);
+        run.enabled = 1;
+        run.commandLine = line;
+        EXPECT_TRUE(run.Launch()) << wxString(line);
+        EXPECT_EQ(run.pid, -1);
+        EXPECT_EQ(run.launched, 0);
+        EXPECT_NE(run.errorHandler->lastError.Get().Find(L"Could not fork child process."), wxNOT_FOUND);
+        EXPECT_NE(run.errorHandler->lastError.Get().Find(L"line = 914"), wxNOT_FOUND);
+        EXPECT_TRUE(run.Wait_());  // never launched: nothing to wait for
+        EXPECT_EQ(run.errorChunks.size(), 0u);
+    }
+    EXPECT_EQ(CountOpenFds(), before);
+    ASSERT_EQ(chdir(savedCwd), 0);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The stand-in encoder's option rewriting, seen from a fake stock program that reports the
+// arguments and the report setting it was handed.
+#include <gtest/gtest.h>
+
+#include "EncoderTestSupport.h"
+
+using namespace enctest;
+
+namespace {
+
+const char kFakeStock[] =
+    "if [ \"$1\" = -version ]; then echo 'fake ffmpeg version 9.9 Copyright'; echo more; exit 0; fi\n"
+    "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+    "echo \"FFREPORT=${FFREPORT-unset}\"\n"
+    "exit ${FAKE_EXIT:-0}\n";
+
+class StandIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (BinDir().empty()) GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
+        ASSERT_TRUE(dir.ok());
+        fake = dir.folder() + "stock";
+        ASSERT_TRUE(WriteScript(fake, kFakeStock));
+    }
+    RunResult Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        args.insert(args.begin(), BinDir() + "fftorlin");
+        env.push_back("FFTORLIN_FFMPEG=" + fake);
+        return RunProgram(args, env);
+    }
+    static std::string Bracketed(const std::vector<std::string>& args) {
+        std::string out;
+        for (const std::string& a : args) out += "[" + a + "]\n";
+        return out;
+    }
+
+    TempDir dir;
+    std::string fake;
+};
+
+TEST_F(StandIn, BannerCarriesItsVersionAndTheStockOne) {
+    RunResult r = Run({});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output.rfind("fftorlin version 4.1-110\n", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("fake ffmpeg version 9.9"), std::string::npos) << r.output;
+
+    // Still a clean banner when the stock program is missing.
+    r = RunProgram({BinDir() + "fftorlin"}, {"FFTORLIN_FFMPEG=" + dir.folder() + "nothing-here"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output.rfind("fftorlin version 4.1-110\n", 0), 0u) << r.output;
+}
+
+struct RewriteCase {
+    const char* what;
+    std::vector<std::string> in;
+    std::vector<std::string> stock;  // what the stock program receives
+    const char* report;              // FFREPORT, or "unset"
+    const char* note;                // a line expected on standard error, or ""
+};
+
+TEST_F(StandIn, RewritesItsOwnOptionsAndPassesTheRestByteForByte) {
+    const RewriteCase cases[] = {
+        {"report file",
+         {"-loglevel", "error", "-ffreport", "file=/tmp/a\\:b_0.log:level=48", "-y", "/o.mov"},
+         {"-loglevel", "error", "-y", "/o.mov"},
+         "file=/tmp/a\\:b_0.log:level=48", ""},
+        {"hap with everything",
+         {"-c:v", "hap_qz", "-squish_stats", "1", "-format", "hap", "-dxt_encoder", "squish",
+          "-compressor", "snappy", "-chunks", "4", "/o.mov"},
+         {"-c:v", "hap", "-format", "hap", "-compressor", "snappy", "-chunks", "4", "/o.mov"},
+         "unset", ""},
+        {"hap alpha",
+         {"-c:v", "hap_qz", "-format", "hap_alpha", "-compressor", "none", "/o.mov"},
+         {"-c:v", "hap", "-format", "hap_alpha", "-compressor", "none", "/o.mov"}, "unset", ""},
+        {"hap q", {"-c:v", "hap_qz", "-format", "hap_q", "/o.mov"},
+         {"-c:v", "hap", "-format", "hap_q", "/o.mov"}, "unset", ""},
+        {"hap q alpha falls back",
+         {"-c:v", "hap_qz", "-format", "hap_q_alpha", "-dxt_encoder", "auto", "/o.mov"},
+         {"-c:v", "hap", "-format", "hap_q", "/o.mov"}, "unset", "hap_q_alpha"},
+        {"prores extras",
+         {"-c:v", "prores_ks", "-vendor", "apl0", "-alpha_bits", "16", "-adobe_compat", "1", "-q:v",
+          "3", "/o.mov"},
+         {"-c:v", "prores_ks", "-vendor", "apl0", "-alpha_bits", "16", "-q:v", "3", "/o.mov"},
+         "unset", ""},
+        {"vr metadata",
+         {"-vr_video", "projection=equirectangular:stereo_layout=left-right", "-vr_audio",
+          "type=periphonic:channel_map=0,1,3,2", "/o.mov"},
+         {"/o.mov"}, "unset", "not written by this encoder"},
+        {"no hap: -format is someone else's",
+         {"-c:v", "libx264", "-format", "hap_q_alpha", "/o.mp4"},
+         {"-c:v", "libx264", "-format", "hap_q_alpha", "/o.mp4"}, "unset", ""},
+        {"untouched bytes",
+         {"-metadata:s", "encoder=Hap, OVT 1.11.2 4.1.110", "", "\xff\xfe raw", "-c:a", "copy",
+          "/out dir/o.mov"},
+         {"-metadata:s", "encoder=Hap, OVT 1.11.2 4.1.110", "", "\xff\xfe raw", "-c:a", "copy",
+          "/out dir/o.mov"},
+         "unset", ""},
+    };
+    for (const RewriteCase& c : cases) {
+        RunResult r = Run(c.in);
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        std::string expected = Bracketed(c.stock) + "FFREPORT=" + c.report + "\n";
+        std::string note = c.note;
+        // Notes come first, from the stand-in itself; what follows is the stock program's.
+        size_t stockStart = r.output.find('[');
+        ASSERT_NE(stockStart, std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.output.substr(stockStart), expected) << c.what;
+        std::string notes = r.output.substr(0, stockStart);
+        if (note.empty())
+            EXPECT_EQ(notes, "") << c.what;
+        else
+            EXPECT_NE(notes.find(note), std::string::npos) << c.what << "\n" << notes;
+    }
+}
+
+TEST_F(StandIn, VrOptionsAreEachReported) {
+    RunResult r = Run({"-vr_video", "projection=equirectangular", "-vr_audio", "type=periphonic", "/o.mov"});
+    EXPECT_NE(r.output.find("-vr_video projection=equirectangular"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("-vr_audio type=periphonic"), std::string::npos) << r.output;
+}
+
+TEST_F(StandIn, ExitStatusIsTheStockProgramsOwn) {
+    RunResult r = Run({"-y", "/o.mov"}, {"FAKE_EXIT=7"});
+    EXPECT_EQ(r.exitCode, 7) << r.output;
+}
+
+TEST_F(StandIn, RefusesWhatItCannotRunSafely) {
+    struct {
+        std::vector<std::string> args;
+        std::string stock;
+        const char* message;
+    } cases[] = {
+        {{"-y", "-ffreport"}, fake, "missing argument for option 'ffreport'"},
+        {{"-c:v", "hap_qz", "-format"}, fake, "missing argument for option 'format'"},
+        {{"-y", "/o.mov"}, "stock", "must name an absolute path"},
+        {{"-y", "/o.mov"}, dir.folder() + "missing", "cannot run"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), BinDir() + "fftorlin");
+        RunResult r = RunProgram(args, {"FFTORLIN_FFMPEG=" + c.stock});
+        EXPECT_NE(r.exitCode, 0) << c.message;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find('['), std::string::npos) << "the stock program must not have run";
+    }
+}
+
+}  // namespace

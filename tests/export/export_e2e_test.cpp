@@ -1,0 +1,223 @@
+// Real exports through the desktop drivers and the encoder stand-in, read back with ffprobe.
+#include "ExportTestSupport.h"
+
+#include <wx/image.h>
+
+using namespace ovtexport;
+
+namespace {
+
+enum Audio { NoAudio, Pcm, Aac };
+
+struct MatrixCase {
+    const char* name;
+    int codec;
+    int container;            // OVT_PLUGIN_TYPE
+    Audio audio;
+    bool alpha;
+    bool deep;                // 16-bit source frames
+    int fieldOrder;           // 0 progressive, 1 upper first, 2 lower first
+    int rateNum, rateDen;
+    std::function<void(wxCodecInfo&)> edit;
+    // Expectations.
+    const char* formatName;   // substring of format_name
+    const char* ext;          // extension of the final file
+    const char* vcodec;
+    const char* profile;      // "" when not checked
+    const char* pixFmt;       // as decoded (ProRes 4444 decodes to 12 bits)
+    const char* fieldOrderText;  // "" when not checked
+    const char* rateText;
+};
+
+constexpr int kW = 64, kH = 48, kFrames = 5;
+
+std::ostream& operator<<(std::ostream& o, const MatrixCase& c) { return o << c.name; }
+
+class ExportMatrix : public ExportTest, public ::testing::WithParamInterface<MatrixCase> {};
+
+TEST_P(ExportMatrix, ProbedResultMatchesTheSettings) {
+    const MatrixCase& c = GetParam();
+    ovtOptionsSealed record = MakeRecord([&](wxCodecInfo& i) {
+        i.videoCodec = static_cast<OVTCODECS>(c.codec);
+        i.container = static_cast<OVT_PLUGIN_TYPE>(c.container);
+        i.audioCodec = c.audio == Aac ? 2 : c.audio == Pcm ? 3 : 1;
+        if (c.edit) c.edit(i);
+    });
+    ovtFakeExport what;
+    what.width = kW;
+    what.height = kH;
+    what.rateNum = c.rateNum;
+    what.rateDen = c.rateDen;
+    what.frameCount = kFrames;
+    what.deep = c.deep;
+    what.alpha = c.alpha;
+    what.audio = c.audio != NoAudio;
+    what.fieldOrder = c.fieldOrder;
+    what.outputPath = OutPath(std::string(c.name) + ".mov");
+    ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
+    ASSERT_FALSE(r.failed) << Utf8(r.error);
+    const std::string path = Utf8(r.outputPath);
+    EXPECT_EQ(path, outDir + "/" + c.name + "." + c.ext);
+
+    auto p = Probe(path);
+    ASSERT_FALSE(p.empty()) << path;
+    EXPECT_NE(p["format.format_name"].find(c.formatName), std::string::npos) << p["format.format_name"];
+    EXPECT_EQ(StreamField(p, "video", "codec_name"), c.vcodec);
+    if (*c.profile) {
+        EXPECT_EQ(StreamField(p, "video", "profile"), c.profile);
+    }
+    EXPECT_EQ(StreamField(p, "video", "pix_fmt"), c.pixFmt);
+    EXPECT_EQ(StreamField(p, "video", "width"), std::to_string(kW));
+    EXPECT_EQ(StreamField(p, "video", "height"), std::to_string(kH));
+    EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), std::to_string(kFrames));
+    EXPECT_EQ(StreamField(p, "video", "r_frame_rate"), c.rateText);
+    if (*c.fieldOrderText) {
+        EXPECT_EQ(StreamField(p, "video", "field_order"), c.fieldOrderText);
+    }
+
+    if (c.audio == NoAudio || c.codec == OVT_CODEC_GIF) {
+        EXPECT_EQ(StreamField(p, "audio", "codec_name"), "");
+    } else {
+        EXPECT_EQ(StreamField(p, "audio", "codec_name"), c.audio == Aac ? "aac" : "pcm_s16le");
+        EXPECT_EQ(StreamField(p, "audio", "channels"), "2");
+        EXPECT_EQ(StreamField(p, "audio", "sample_rate"), "48000");
+        // The driver writes whole blocks of 512 samples; silence pads them up to the duration of
+        // the frames when they fall short.
+        const double seconds = static_cast<double>(kFrames) * c.rateDen / c.rateNum;
+        const long blocks = static_cast<long>(std::floor(seconds * 48000.0 / 512.0)) + 1;
+        const long expected = std::max(static_cast<long>(seconds * 48000.0), blocks * 512);
+        const long got = std::atol(StreamField(p, "audio", "duration_ts").c_str());
+        if (c.audio == Pcm) {
+            EXPECT_EQ(got, expected);
+        } else {
+            EXPECT_NEAR(got, expected, 2048);  // AAC frames of 1024 samples plus priming
+        }
+    }
+
+    if (std::string(c.ext) != "gif") {
+        // Start time code and encoder tag.
+        EXPECT_EQ(Timecode(p), "00:00:00:00");
+        if (std::string(c.ext) == "mov") {
+            // The container keeps 31 characters of it.
+            EXPECT_NE(StreamField(p, "video", "tags.encoder").find(", OVT "), std::string::npos)
+                << StreamField(p, "video", "tags.encoder");
+        }
+    }
+    // Nothing temporary is left beside the result.
+    EXPECT_NE(access((path + ".video.mov").c_str(), F_OK), 0);
+    EXPECT_NE(access((path + ".audio.wav").c_str(), F_OK), 0);
+}
+
+auto set = [](auto f) { return std::function<void(wxCodecInfo&)>(f); };
+
+const MatrixCase kMatrix[] = {
+    // x26x family in both containers.
+    {"h264_mp4_aac", 1, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High", "yuv420p", "progressive", "25/1"},
+    {"h264_mov_pcm", 1, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High", "yuv420p", "progressive", "25/1"},
+    {"h264rgb_mp4", 2, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High 4:4:4 Predictive", "gbrp", "", "25/1"},
+    {"h264rgb_mov", 2, 2, NoAudio, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High 4:4:4 Predictive", "gbrp", "", "25/1"},
+    {"h265_mp4", 3, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "hevc", "Main", "yuv420p", "", "25/1"},
+    {"h265_mov_10bit_422", 3, 2, Pcm, false, true, 0, 25, 1,
+     set([](wxCodecInfo& i) { i.bitDepth = 2; i.chroma = 3; }), "mov", "mov", "hevc", "Rext", "yuv422p10le", "", "25/1"},
+    {"youtube_mp4", 14, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},
+    {"youtube_mov", 14, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High", "yuv420p", "", "25/1"},
+    // Rate modes, 16-bit source into H264, interlacing.
+    {"h264_bitrate_16bit", 1, 3, Aac, false, true, 0, 25, 1,
+     set([](wxCodecInfo& i) { i.tradeoff = 2; i.bitrateMbps = 2; }), "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},
+    {"h264_filesize", 1, 3, NoAudio, false, false, 0, 25, 1,
+     set([](wxCodecInfo& i) { i.tradeoff = 3; i.fileSizeGB = 0.001; }), "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},
+    {"h264_upper_first", 1, 2, NoAudio, false, false, 1, 25, 1, nullptr, "mov", "mov", "h264", "High", "yuv420p", "tt", "25/1"},
+    {"h264_2997", 1, 3, Aac, false, false, 0, 30000, 1001, nullptr, "mp4", "mp4", "h264", "High", "yuv420p", "", "30000/1001"},
+    // ProRes family.
+    {"prores_proxy", 4, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "Proxy", "yuv422p10le", "progressive", "25/1"},
+    {"prores_lt", 5, 1, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "LT", "yuv422p10le", "", "25/1"},
+    {"prores_standard_aac", 6, 2, Aac, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "Standard", "yuv422p10le", "", "25/1"},
+    {"prores_hq_8bit", 7, 2, Pcm, false, false, 0, 24, 1, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "", "24/1"},
+    {"prores_hq_lower_first", 7, 2, NoAudio, false, true, 2, 25, 1, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "bt", "25/1"},
+    {"prores_ultra_2997", 13, 2, Pcm, false, true, 0, 30000, 1001, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "", "30000/1001"},
+    {"prores_4444", 8, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "4444", "yuv444p12le", "", "25/1"},
+    {"prores_4444_alpha", 8, 2, Pcm, true, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "4444", "yuva444p12le", "", "25/1"},
+    {"prores_4444_light_alpha", 11, 2, NoAudio, true, false, 0, 25, 1, nullptr, "mov", "mov", "prores", "4444", "yuva444p12le", "", "25/1"},
+    {"prores_4444_xq", 12, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "XQ", "yuv444p12le", "", "25/1"},
+    {"prores_4444_xq_alpha", 12, 2, Pcm, true, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "XQ", "yuva444p12le", "", "25/1"},
+    // Hap and GIF.
+    {"hap", 9, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgb0", "", "25/1"},
+    {"hap_alpha", 9, 1, NoAudio, true, false, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgba", "", "25/1"},
+    {"hapq", 10, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgb0", "", "25/1"},
+    {"hapq_alpha", 10, 2, NoAudio, true, false, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgb0", "", "25/1"},
+    {"gif", 15, 1, Pcm, false, false, 0, 25, 1, nullptr, "gif", "gif", "gif", "", "bgra", "", "25/1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codecs, ExportMatrix, ::testing::ValuesIn(kMatrix),
+                         [](const ::testing::TestParamInfo<MatrixCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ExportTest, StartTimeCodeFollowsTheRate) {
+    struct Case {
+        int rateNum, rateDen;
+        long long startNum;
+        unsigned long long startDen;
+        const char* timecode;
+    } cases[] = {
+        {25, 1, 21, 2, "00:00:10:12"},
+        {30000, 1001, 3600, 1, "01:00:00:00"},
+        {24, 1, 90061, 1, "25:01:01:00"},
+    };
+    for (const Case& c : cases) {
+        ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+        ovtFakeExport what;
+        what.width = 32;
+        what.height = 32;
+        what.frameCount = 2;
+        what.audio = false;
+        what.rateNum = c.rateNum;
+        what.rateDen = c.rateDen;
+        what.timecodeNum = c.startNum;
+        what.timecodeDen = c.startDen;
+        what.outputPath = OutPath("tc.mov");
+        ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
+        ASSERT_FALSE(ovtLastDesktopResult().failed) << Utf8(ovtLastDesktopResult().error);
+        auto p = Probe(Utf8(ovtLastDesktopResult().outputPath));
+        EXPECT_EQ(Timecode(p), c.timecode);
+    }
+}
+
+// Exports that the encoder cannot take are refused with a message the user can act on.
+TEST_F(ExportTest, RefusedExportsSayWhy) {
+    struct Case {
+        const char* name;
+        int codec, container, width, height;
+        const char* message;
+    } cases[] = {
+        {"odd", 1, 3, 65, 48, "Width cannot be odd ! (Pixel Format : YUV420)\n65 is odd ! But you can use 64 or 66"},
+        {"odd422", 3, 2, 64, 47, nullptr},
+        {"oddh265", 3, 3, 63, 47, "Height and Width cannot be odd ! (Pixel Format : YUV420)\n63 is odd ! But you can use 62 or 64"},
+        {"prores_mp4", 7, 3, 64, 48, "** Only x26* codecs can be of .mp4 extension ! ** "},
+    };
+    for (const Case& c : cases) {
+        ovtOptionsSealed record = MakeRecord([&](wxCodecInfo& i) {
+            i.videoCodec = static_cast<OVTCODECS>(c.codec);
+            i.container = static_cast<OVT_PLUGIN_TYPE>(c.container);
+            if (!c.message) i.chroma = 3;  // 4:2:2: only the width must be even
+        });
+        ovtFakeExport what;
+        what.width = c.width;
+        what.height = c.height;
+        what.frameCount = 3;
+        what.deep = false;
+        what.outputPath = OutPath(std::string(c.name) + ".mov");
+        ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
+        const ovtDesktopResult& r = ovtLastDesktopResult();
+        if (!c.message) {
+            EXPECT_FALSE(r.failed) << Utf8(r.error);
+            EXPECT_EQ(StreamField(Probe(Utf8(r.outputPath)), "video", "height"), "47");
+            continue;
+        }
+        EXPECT_TRUE(r.failed) << c.name;
+        EXPECT_EQ(Utf8(r.error), c.message) << c.name;
+        EXPECT_NE(access(Utf8(r.outputPath).c_str(), F_OK), 0) << c.name;
+        EXPECT_EQ(access(Utf8(r.logPath).c_str(), F_OK), 0) << "the session log explains the failure";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// Host object: identity, host table, folders, site addresses and the global settings file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kzErrorHandler.h"
+#include "ovtHost.h"
+#include "ovtTestEnv.h"
+
+// Starting the GUI toolkit (or failing to, without a display) leaves allocations inside the
+// toolkit's own libraries that the leak checker would otherwise report against this program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:wxInitializeStockLists\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libfontconfig.so\nleak:libatk-bridge-2.0.so\n";
+}
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Sorted names of a folder's entries, one a line.
+std::string Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) out += n + "\n";
+    return out;
+}
+
+std::string Narrow(const std::wstring& w) {
+    return wxString(w).utf8_string();
+}
+
+class HostSettings : public ovttest::TempHomeTest {
+protected:
+    void SetUp() override { unsetenv("OVELTA_SITE_BASE"); }
+
+    std::string MakerFolder() const { return tempHome.configHome() + "/Brenvik/"; }
+    std::string LocalFolder() const { return MakerFolder() + "Ovelta/"; }
+    std::string ConfigPath() const { return LocalFolder() + "Config.ini"; }
+
+    // Places a settings file as an earlier run would have left it.
+    void PlaceConfig(const std::string& bytes) {
+        mkdir(tempHome.configHome().c_str(), 0755);
+        mkdir(MakerFolder().c_str(), 0755);
+        mkdir(LocalFolder().c_str(), 0755);
+        WriteFile(ConfigPath(), bytes);
+    }
+
+    static std::unique_ptr<ovtHost> NewHost(bool load = true) {
+        return std::make_unique<ovtHost>(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, load, true);
+    }
+};
+
+TEST_F(HostSettings, IdentityAndHostTable) {
+    struct Case {
+        OVT_HOST host;
+        const wchar_t* name;
+        unsigned char ae, ppro, ame, premiere, other;
+    };
+    const Case cases[] = {
+        {OVT_HOST_NONE, L"[[None]]", 0, 0, 0, 0, 1},     {OVT_HOST_AE, L"After Effects", 1, 0, 0, 0, 0},
+        {OVT_HOST_PPRO, L"Premiere Pro", 0, 1, 0, 1, 0}, {OVT_HOST_AME, L"Media Encoder", 0, 0, 1, 1, 0},
+        {OVT_HOST_DESKTOP, L"Desktop", 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ovtHost host(BV_PLUGIN_PPRO, c.host, true, false, true);
+        EXPECT_EQ(host.hostName, c.name);
+        EXPECT_EQ(host.isAE, c.ae);
+        EXPECT_EQ(host.isPPro, c.ppro);
+        EXPECT_EQ(host.isAME, c.ame);
+        EXPECT_EQ(host.isPremiereFamily, c.premiere);
+        EXPECT_EQ(host.isOtherHost, c.other);
+        EXPECT_EQ(host.hostTitle, std::wstring(L"Ovelta for ") + c.name);
+        host.UpdatePopupTitle();
+        EXPECT_EQ(host.popupTitle, std::wstring(L"Ovelta 1.11.2 for ") + c.name);
+    }
+
+    ovtHost host(BV_PLUGIN_PPRO, OVT_HOST_PPRO, true, false, true);
+    EXPECT_EQ(host.buildNumber, 506);
+    EXPECT_EQ(host.latestKnownBuild, 506);
+    EXPECT_EQ(host.fullName, L"Ovelta 1.11.2");
+    EXPECT_EQ(host.product, BV_PRODUCT_OVELTA);
+    EXPECT_EQ(host.extraDialogHeight, 48);
+    EXPECT_EQ(host.changelogFileName, "Changelog_Ovelta.zip");
+    EXPECT_EQ(host.changelogEntryName, "Ovelta.txt");
+    EXPECT_EQ(host.skipOnInit, 1);
+    EXPECT_EQ(host.layoutFlag, 0);
+    ASSERT_EQ(host.credits.size(), 1u);
+    EXPECT_EQ(host.credits[0].name, "wxWidgets");
+    EXPECT_TRUE(host.dark);
+    EXPECT_EQ(host.colors[4][0], 47);
+    EXPECT_EQ(host.colors[4][2], 211);
+    EXPECT_EQ(host.colors[13][0], 56);
+    EXPECT_EQ(host.colors[11][1], 255);
+    EXPECT_EQ(host.colors[9][0], 0);  // not part of the dark palette
+    EXPECT_EQ(host.configFileName, L"Config.ini");
+    EXPECT_EQ(host.logFileName, L"Log.txt");
+    EXPECT_EQ(host.encoderFolderName, L"ffmpeg");
+    ASSERT_NE(host.errorHandler, nullptr);
+    EXPECT_EQ(host.errorHandler->name, "Ovelta Error");
+    EXPECT_EQ(host.ffmpegDir, L"fftorlin should be local to the plugin");
+    EXPECT_TRUE(host.metadataTimecode);
+    EXPECT_EQ(host.version, -1);
+
+    ovtHost bare(BV_PLUGIN_AE, OVT_HOST_AE, false, false, false);
+    EXPECT_EQ(bare.errorHandler, nullptr);
+    EXPECT_TRUE(bare.errorCaption.empty());
+}
+
+TEST_F(HostSettings, FoldersFollowTheConfigHome) {
+    mkdir(tempHome.configHome().c_str(), 0755);
+    auto host = NewHost(false);
+    host->SetKestrowFolder();
+    EXPECT_EQ(Narrow(host->makerFolder), MakerFolder());
+    EXPECT_TRUE(Exists(MakerFolder()));
+    EXPECT_EQ(Narrow(host->GetLocalFolder()), LocalFolder());
+    EXPECT_EQ(Narrow(host->GetFileConfigURL()), ConfigPath());
+    EXPECT_EQ(Narrow(host->GetLogURL()), LocalFolder() + "Log.txt");
+    EXPECT_EQ(Narrow(host->GetTimecodesURL()), LocalFolder() + "Timecodes.ini");
+
+    // A relative or missing XDG_CONFIG_HOME falls back to ~/.config.
+    for (const char* xdg : {"relative/config", static_cast<const char*>(nullptr)}) {
+        if (xdg) setenv("XDG_CONFIG_HOME", xdg, 1); else unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(Narrow(bksMakerFolderPath()), tempHome.path() + "/.config/Brenvik/");
+    }
+    setenv("XDG_CONFIG_HOME", (tempHome.path() + "/other").c_str(), 1);
+    EXPECT_EQ(Narrow(bksMakerFolderPath()), tempHome.path() + "/other/Brenvik/");
+}
+
+TEST_F(HostSettings, EncoderFolderIsTheFolderOfTheRunningFile) {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    exe[n] = '\0';
+    std::string folder(exe);
+    folder.erase(folder.rfind('/') + 1);
+    auto host = NewHost(false);
+    EXPECT_EQ(Narrow(host->pluginFolder), folder);
+    EXPECT_EQ(Narrow(host->GetFFmpegFolder()), folder);
+}
+
+TEST_F(HostSettings, SiteAddressesFollowTheBase) {
+    {
+        auto host = NewHost(false);
+        EXPECT_EQ(host->changelogUrl.rfind("https://", 0), 0u);
+    }
+    setenv("OVELTA_SITE_BASE", "http://127.0.0.1:8123/", 1);
+    auto host = NewHost(false);
+    unsetenv("OVELTA_SITE_BASE");
+    EXPECT_EQ(host->changelogUrl, "http://127.0.0.1:8123/downloads/Changelog_Ovelta.zip");
+    EXPECT_EQ(host->contactUrl, "http://127.0.0.1:8123/contact");
+    EXPECT_EQ(host->userGuideUrl.rfind("http://127.0.0.1:8123/", 0), 0u);
+    EXPECT_NE(host->userGuideUrl.find('#'), std::string::npos);
+    EXPECT_EQ(host->productUrl, L"http://127.0.0.1:8123/ovelta");
+}
+
+TEST_F(HostSettings, FirstRunWritesTheDefaults) {
+    auto host = NewHost();
+    const char* source = std::getenv("OVT_SOURCE_DIR");
+    std::string folder = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/') + 1);
+    if (source != nullptr && *source != '\0') folder = std::string(source) + "/tests/options/";
+    const std::string golden = ReadFile(folder + "first_run_Config.ini");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(ReadFile(ConfigPath()), golden);
+    EXPECT_EQ(host->firstRun, 1);
+    EXPECT_EQ(host->configCreated, 1);
+    EXPECT_EQ(host->version, 11102);
+    EXPECT_EQ(Narrow(host->configPath), ConfigPath());
+    EXPECT_EQ(Narrow(host->localFolder), LocalFolder());
+    EXPECT_EQ(host->errorHandler->errorOccurred, 0);
+    EXPECT_EQ(Narrow(host->errorHandler->logFilePath.ToStdWstring()), LocalFolder() + "Log.txt");
+
+    // No temporary file is left beside it.
+    EXPECT_EQ(Listing(LocalFolder()), "Config.ini\n");
+}
+
+TEST_F(HostSettings, LaterLoadsReadTheFileInsteadOfRecreatingIt) {
+    auto host = NewHost();
+    ASSERT_EQ(host->configCreated, 1);
+    std::string text = ReadFile(ConfigPath());
+    text.replace(text.find("writeLog=0"), 10, "writeLog=1");
+    WriteFile(ConfigPath(), text);
+
+    host->LoadSettingsINI();
+    EXPECT_EQ(host->configCreated, 0);
+    EXPECT_TRUE(host->writeLog);
+    EXPECT_EQ(ReadFile(ConfigPath()), text);  // not overwritten
+    EXPECT_EQ(host->firstRun, 1);              // the file still says -1
+
+    host->SaveConfig();
+    host->LoadSettingsINI();
+    EXPECT_EQ(host->firstRun, 0);
+    EXPECT_NE(ReadFile(ConfigPath()).find("version=11102\n"), std::string::npos);
+}
+
+TEST_F(HostSettings, EarlierVersionAndPartialFiles) {
+    PlaceConfig("version=11000\nwriteLog=1\nwindowWidth=800\nffmpegCustomDir=1\n");
+    auto host = NewHost();
+    EXPECT_EQ(host->firstRun, 1);
+    EXPECT_EQ(host->configCreated, 0);
+    EXPECT_TRUE(host->writeLog);
+    EXPECT_TRUE(host->ffmpegCustomDir);
+    EXPECT_EQ(host->windowWidth, 800);
+    EXPECT_EQ(host->windowHeight, -1);                // missing keys keep their defaults
+    EXPECT_TRUE(host->metadataTimecode);
+    EXPECT_EQ(host->ffmpegDir, L"fftorlin should be local to the plugin");
+    EXPECT_EQ(host->version, 11102);
+    EXPECT_NE(ReadFile(ConfigPath()).find("version=11000"), std::string::npos);
+
+    PlaceConfig("version=11102\nonlineUpdateCheckLastTime=\n");
+    auto current = NewHost();
+    EXPECT_EQ(current->firstRun, 0);
+    EXPECT_EQ(current->onlineUpdateCheckLastTime, 0);
+    current->SaveConfig();
+    EXPECT_NE(ReadFile(ConfigPath()).find("onlineUpdateCheckLastTime=0\n"), std::string::npos);
+}
+
+TEST_F(HostSettings, OddValuesRoundTrip) {
+    const std::wstring dirs[] = {
+        L"  blanks around  ", L"a=b=c", L"/opt/fftorlin \u00e9\u00e8/\u65e5\u672c", L"$HOME/not/expanded",
+        L"back\\slash\\", L"quote\"d 'x'", L"#;not a comment", L"",
+    };
+    for (const std::wstring& dir : dirs) {
+        {
+            auto host = NewHost();
+            host->ffmpegDir = dir;
+            host->windowWidth = -12345;
+            host->windowHeight = 4000000000LL;
+            host->onlineUpdateCheckLastTime = 1799999999999LL;
+            host->disableAVX512 = true;
+            host->metadataTimecode = false;
+            host->SaveConfig();
+            EXPECT_EQ(host->errorHandler->errorOccurred, 0);
+        }
+        auto again = NewHost();
+        EXPECT_EQ(again->ffmpegDir, dir) << Narrow(dir);
+        EXPECT_EQ(again->windowWidth, -12345);
+        EXPECT_EQ(again->windowHeight, 4000000000LL);
+        EXPECT_EQ(again->onlineUpdateCheckLastTime, 1799999999999LL);
+        EXPECT_EQ(again->onlineUpdateCheckLastTimeText, L"1799999999999");
+        EXPECT_TRUE(again->disableAVX512);
+        EXPECT_FALSE(again->metadataTimecode);
+        EXPECT_EQ(again->firstRun, 0);
+    }
+}
+
+TEST_F(HostSettings, ReadsUtf16FileWithByteOrderMark) {
+    const std::wstring text = L"ffmpegDir=/opt/\u00c5ngstr\u00f6m\nwriteLog=1\nversion=11102\n";
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+    }
+    PlaceConfig(bytes);
+    auto host = NewHost();
+    EXPECT_EQ(host->ffmpegDir, L"/opt/\u00c5ngstr\u00f6m");
+    EXPECT_TRUE(host->writeLog);
+    EXPECT_EQ(host->firstRun, 0);
+}
+
+TEST_F(HostSettings, EveryLoadStartsAFreshLogAndHandler) {
+    PlaceConfig("version=11102\n");
+    WriteFile(LocalFolder() + "Log.txt", "old session\n");
+    auto host = NewHost();
+    EXPECT_FALSE(Exists(LocalFolder() + "Log.txt"));
+    host->errorHandler->Error("something");
+    host->LoadSettingsINI();
+    EXPECT_EQ(host->errorHandler->errorOccurred, 0);
+}
+
+// The settings cannot be written: the maker folder's name is taken by a file.
+TEST_F(HostSettings, UnwritableSettingsAreReportedNotFatal) {
+    mkdir(tempHome.configHome().c_str(), 0755);
+    WriteFile(tempHome.configHome() + "/Brenvik", "not a folder");
+    auto host = NewHost();
+    EXPECT_EQ(host->configCreated, 1);
+    EXPECT_EQ(host->version, 11102);
+    EXPECT_EQ(host->ffmpegDir, L"fftorlin should be local to the plugin");
+    ASSERT_NE(host->errorHandler, nullptr);
+    EXPECT_EQ(host->errorHandler->errorOccurred, 1);
+    const std::wstring last = host->errorHandler->lastError.ToStdWstring();
+    EXPECT_NE(last.find(L"Couldn't write the settings file : "), std::wstring::npos);
+    EXPECT_NE(last.find(L"Config.ini"), std::wstring::npos);
+    EXPECT_EQ(ReadFile(tempHome.configHome() + "/Brenvik"), "not a folder");
+}
+
+TEST_F(HostSettings, SaveFailureAfterLoadIsRecorded) {
+    auto host = NewHost();
+    ASSERT_EQ(host->errorHandler->errorOccurred, 0);
+    ovttest::RemoveTree(LocalFolder());
+    host->SaveConfig();
+    EXPECT_EQ(host->errorHandler->errorOccurred, 1);
+    EXPECT_FALSE(Exists(ConfigPath()));
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// Whole exports through the encoder stand-in: audio padding read back from the file, the end-of-
+// export branches, the session log and report files, an encoder that dies mid-stream.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "Fraction64.h"
+#include "SessionTestUtil.h"
+#include "bvWXUtils.h"
+#include "kzErrorHandler.h"
+#include "ovtHost.h"
+#include "wxCodec.h"
+#include "wxCodecInfo.h"
+
+using namespace sessiontest;
+
+namespace {
+
+std::string S(const wxString& s) { return s.ToStdString(wxConvUTF8); }
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// Samples of the first audio stream as stored in the file.
+long long ProbeSamples(const std::string& file)
+{
+    const std::string out = RunCommand("ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of "
+                                "default=nw=1:nk=1 '" + file + "'");
+    return out.empty() ? -1 : std::atoll(out.c_str());
+}
+
+// Files of the folder whose name contains `part`.
+std::vector<std::string> FilesContaining(const std::string& dir, const std::string& part)
+{
+    std::vector<std::string> found;
+    const std::string list = RunCommand("ls -1 '" + dir + "'");
+    size_t start = 0;
+    while (start < list.size()) {
+        const size_t end = list.find('\n', start);
+        const std::string name = list.substr(start, end - start);
+        if (name.find(part) != std::string::npos)
+            found.push_back(name);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return found;
+}
+
+// Whether any child process of the test is still running or unreaped.
+bool HasChildren()
+{
+    int status = 0;
+    return !(waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD);
+}
+
+class SessionExport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PrivateHome();
+        dir = MakeTempDir("e2e");
+        host = std::make_unique<ovtHost>(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, false, true);
+        info = std::make_unique<wxCodecInfo>();
+    }
+    void TearDown() override
+    {
+        codec.reset();
+        info.reset();
+        host.reset();
+        unsetenv("FFTORLIN_FFMPEG");
+        TempDirCleanup{dir};
+    }
+
+    // An audio-only export of 100 frames at 25 fps with 48 kHz stereo 16-bit audio.
+    bool StartAudioOnly(OVTCODECS videoCodec, const std::string& name, bool audioFirst)
+    {
+        info->videoCodec = videoCodec;
+        wxCodecInfo_SetInfo(info.get());
+        info->hasVideo = 0;
+        info->hasAudio = 1;
+        info->audioFirst = audioFirst;
+        info->channels = 2;
+        info->sampleType = 2;
+        info->bytesPerSample = 2;
+        info->sampleRate = 48000;
+        info->frameCount = 100;
+        info->fps = 25.0f;
+        *info->frameRate = Fraction64(25, 1);
+        codec = std::make_unique<wxCodec>(nullptr);
+        host->currentCodec = nullptr;
+        codec->SetHost(host.get());
+        codec->info = info.get();
+        wxString out = wxString::FromUTF8((dir + "/" + name).c_str()), project;
+        codec->ValidateFilePath(info.get(), out, project);
+        return !codec->Launch();
+    }
+
+    // Hands `samples` stereo frames over in chunks of 4800; answers whether every write passed.
+    bool Deliver(uint64_t samples)
+    {
+        std::vector<int16_t> chunk(4800 * 2);
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = int16_t((i % 200) * 100 - 10000);
+        bool ok = true;
+        for (uint64_t done = 0; done < samples && ok;) {
+            const uint64_t n = std::min<uint64_t>(4800, samples - done);
+            ok = codec->WriteSound(chunk.data(), n, n * 4);
+            done += n;
+        }
+        return ok;
+    }
+
+    std::string dir;
+    std::unique_ptr<ovtHost> host;
+    std::unique_ptr<wxCodecInfo> info;
+    std::unique_ptr<wxCodec> codec;
+};
+
+} // namespace
+
+TEST_F(SessionExport, AudioOnlyIsPaddedToTheFrameCount)
+{
+    struct Case { const char* what; OVTCODECS codec; const char* name; bool audioFirst; uint64_t delivered;
+                  uint64_t added; const char* file; };
+    const Case cases[] = {
+        {"PCM in MOV", OVT_CODEC_PRORES_HQ, "pcm.mov", false, 190000, 2000, "pcm.mov"},
+        {"PCM in MOV, audio first", OVT_CODEC_PRORES_HQ, "first.mov", true, 180000, 12000, "first.mov"},
+        {"AAC in MP4", OVT_CODEC_H264, "aac.mov", false, 180000, 12000, "aac.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartAudioOnly(c.codec, c.name, c.audioFirst)) << S(codec->errorHandler->lastError.Get());
+        ASSERT_TRUE(Deliver(c.delivered));
+        if (c.audioFirst)
+            codec->EndAudioCompression(true);
+        codec->EndCompression();
+        EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
+
+        const std::string file = dir + "/" + c.file;
+        ASSERT_TRUE(FileExists(file));
+        EXPECT_EQ(ProbeSamples(file), 192000);
+        bool logged = false;
+        for (const wxString& line : codec->logLines)
+            if (S(line).find("Adding silenced samples : \t " + std::to_string(c.added) + "\r\n") != std::string::npos)
+                logged = true;
+        EXPECT_TRUE(logged);
+        // No temporary audio, no report file, no log without writeLog.
+        EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
+        EXPECT_TRUE(FilesContaining(dir, ".log").empty());
+        codec.reset();
+    }
+}
+
+TEST_F(SessionExport, WriteLogOnLeavesTheSessionLogWithTheEncoderReport)
+{
+    host->writeLog = true;
+    std::vector<bvLaunchRequest> launched;
+    host->openDirEnd = true;
+    bvSetLauncher([&](const bvLaunchRequest& r) {
+        launched.push_back(r);
+        return true;
+    });
+    ASSERT_TRUE(StartAudioOnly(OVT_CODEC_PRORES_HQ, "logged.mov", false));
+    ASSERT_TRUE(Deliver(192000));
+    codec->EndCompression();
+    bvSetLauncher(bvLauncher());
+    EXPECT_FALSE(codec->HasError());
+
+    const std::string log = ReadText(dir + "/logged.mov.log");
+    EXPECT_EQ(log.find("\n---------------------------------\n-- Encoding Loop In Desktop"), 0u);
+    EXPECT_NE(log.find("Adding silenced samples : \t 0"), std::string::npos);
+    EXPECT_NE(log.find("\n-- Audio encoding \n"), std::string::npos);
+    EXPECT_NE(log.find("-c:a pcm_s16le"), std::string::npos);
+    // The encoder's own report was copied in, then removed.
+    EXPECT_NE(log.find("started on"), std::string::npos);
+    EXPECT_TRUE(FilesContaining(dir, "_1.log").empty());
+
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].kind, bvLaunchRequest::RevealFile);
+    EXPECT_EQ(launched[0].target, dir + "/logged.mov");
+}
+
+TEST_F(SessionExport, VideoWithoutAudioIsRenamedInsteadOfMuxed)
+{
+    // The video slot is played by a capture so the end-of-export branches run without the video
+    // command line: the temporary video file becomes the output.
+    info->videoCodec = OVT_CODEC_PRORES_HQ;
+    wxCodecInfo_SetInfo(info.get());
+    info->hasVideo = 1;
+    info->hasAudio = 1;
+    info->channels = 2;
+    info->sampleType = 2;
+    info->bytesPerSample = 2;
+    info->sampleRate = 48000;
+    info->frameCount = 2;
+    *info->frameRate = Fraction64(25, 1);
+    codec = std::make_unique<wxCodec>(nullptr);
+    codec->SetHost(host.get());
+    codec->info = info.get();
+    wxString out = wxString::FromUTF8((dir + "/renamed.mov").c_str()), project;
+    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_FALSE(codec->Launch());
+    ASSERT_TRUE(codec->needsMux);
+    ListenFFmpegThread* video = codec->processes[OVT_SLOT_VIDEO];
+    video->outputPath += ".video.mov";
+    wxString escaped;
+    EscapePathString(video->outputPath, escaped, false);
+    video->commandLine = "/usr/bin/tee " + escaped;
+    ASSERT_FALSE(video->Launch());
+    const char frame[16] = "frame bytes....";
+    ASSERT_TRUE(codec->WriteFrame(frame, 16));
+    codec->AddFrame();
+    codec->EndCompression();
+    EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
+    EXPECT_TRUE(codec->renameVideo);
+    EXPECT_EQ(ReadText(dir + "/renamed.mov"), std::string(frame, 16));
+    EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
+    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
+    EXPECT_TRUE(FilesContaining(dir, ".log").empty());
+}
+
+TEST_F(SessionExport, EncoderThatDiesMidStreamIsRecordedLoggedAndCleanedUp)
+{
+    // A stand-in for the stock program: answers the version probe, then reads a little input,
+    // writes its report, complains and dies.
+    const std::string fake = dir + "/fake-ffmpeg.sh";
+    WriteText(fake,
+              "#!/bin/sh\n"
+              "case \"$1\" in -version) echo 'ffmpeg version fake'; exit 0;; esac\n"
+              "report=${FFREPORT#file=}\n"
+              "report=${report%:level=48}\n"
+              "echo 'fake report body' > \"$report\"\n"
+              "head -c 1000 > /dev/null\n"
+              "echo 'fake encoder: crashed on purpose' >&2\n"
+              "exit 3\n");
+    ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+    setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
+
+    ASSERT_TRUE(StartAudioOnly(OVT_CODEC_PRORES_HQ, "dies.mov", false));
+    // Keep writing until the dead pipe shows; the process must survive it.
+    bool ok = true;
+    for (int i = 0; i < 400 && ok; ++i)
+        ok = Deliver(4800);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(codec->HasError());
+    codec->EndCompression();
+
+    const std::string log = ReadText(dir + "/dies.mov.log");
+    EXPECT_NE(log.find("fake encoder: crashed on purpose"), std::string::npos) << log;
+    EXPECT_NE(log.find("fake report body"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error while writing"), std::string::npos) << log;
+    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
+    // The log holds the report, so the report file is gone.
+    EXPECT_TRUE(FilesContaining(dir, "_1.log").empty());
+    codec.reset();
+    EXPECT_FALSE(HasChildren());
+}
+
+TEST_F(SessionExport, AbandonedExportLeavesNoTemporaryFileOrEncoder)
+{
+    // Video and audio into temporaries, then the owner deletes the session without ending it.
+    info->videoCodec = OVT_CODEC_PRORES_HQ;
+    wxCodecInfo_SetInfo(info.get());
+    info->hasVideo = 1;
+    info->hasAudio = 1;
+    info->channels = 2;
+    info->sampleType = 2;
+    info->bytesPerSample = 2;
+    info->sampleRate = 48000;
+    info->frameCount = 100;
+    *info->frameRate = Fraction64(25, 1);
+    codec = std::make_unique<wxCodec>(nullptr);
+    codec->SetHost(host.get());
+    codec->info = info.get();
+    wxString out = wxString::FromUTF8((dir + "/abandoned.mov").c_str()), project;
+    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_FALSE(codec->Launch());
+    ASSERT_TRUE(Deliver(48000));
+    EXPECT_TRUE(HasChildren());
+    codec.reset();
+    EXPECT_FALSE(HasChildren());
+    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
+}
+
+TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritten)
+{
+    // After Effects road: frames and audio go to two temporaries that the mux joins. The video and
+    // mux command lines are written here by hand, in the encoder's syntax.
+    host->writeLog = true;
+    info->videoCodec = OVT_CODEC_PRORES_HQ;
+    wxCodecInfo_SetInfo(info.get());
+    info->hasVideo = 1;
+    info->hasAudio = 1;
+    info->channels = 2;
+    info->sampleType = 2;
+    info->bytesPerSample = 2;
+    info->sampleRate = 48000;
+    info->frameCount = 100;  // the host stops after 10 frames: padding follows the frames written
+    *info->frameRate = Fraction64(25, 1);
+    codec = std::make_unique<wxCodec>(nullptr);
+    codec->SetHost(host.get());
+    codec->info = info.get();
+    wxString out = wxString::FromUTF8((dir + "/muxed.mov").c_str()), project;
+    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_FALSE(codec->Launch());
+    ASSERT_TRUE(codec->needsMux);
+
+    ListenFFmpegThread* video = codec->processes[OVT_SLOT_VIDEO];
+    ListenFFmpegThread* mux = codec->processes[OVT_SLOT_MUX];
+    video->outputPath += ".video.mov";
+    wxString videoEscaped, audioEscaped = codec->VideoMuxingAudioGetAudioPathEscaped(), outEscaped;
+    EscapePathString(video->outputPath, videoEscaped, false);
+    EscapePathString(mux->outputPath, outEscaped, false);
+    video->commandLine = video->commandPrefix +
+                         " -f rawvideo -framerate 25 -video_size 16x16 -pixel_format bgra  -i - -c:v prores_ks " +
+                         videoEscaped;
+    mux->commandLine = mux->commandPrefix + " -r 25 -i " + videoEscaped + " -i " + audioEscaped +
+                       " -map 0:v:0 -map 1:a:0 -c:v copy -c:a copy " + outEscaped;
+    ASSERT_FALSE(video->Launch());
+
+    std::vector<uint8_t> frame(16 * 16 * 4, 0x80);
+    for (int i = 0; i < 10; ++i) {
+        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false, false,
+                            PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
+        ASSERT_TRUE(codec->WriteFrames());
+        ASSERT_TRUE(Deliver(1920 - 100));  // a little short every frame
+    }
+    codec->EndCompression();
+    EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
+    EXPECT_EQ(codec->streamCount, 3);
+
+    const std::string file = dir + "/muxed.mov";
+    EXPECT_EQ(ProbeSamples(file), 19200);
+    EXPECT_NE(RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'").find("video"),
+              std::string::npos);
+    EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
+    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
+    const std::string log = ReadText(dir + "/muxed.mov.log");
+    EXPECT_NE(log.find("Adding silenced samples : \t 1000"), std::string::npos);
+    EXPECT_NE(log.find("Rendering done. Muxing..."), std::string::npos);
+    EXPECT_NE(log.find(".video.mov -> 1\n"), std::string::npos);
+    EXPECT_NE(log.find(".audio.wav -> 1"), std::string::npos);
+    for (const char* section : {"\n-- Video Encoding \n", "\n-- Audio encoding \n", "\n-- AV Muxing \n"})
+        EXPECT_NE(log.find(section), std::string::npos) << section;
+    // Only the session log stays: the three reports were copied in and removed.
+    EXPECT_EQ(FilesContaining(dir, ".log"), std::vector<std::string>{"muxed.mov.log"});
+}
