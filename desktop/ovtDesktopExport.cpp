@@ -96,6 +96,7 @@ void FinishSession(ovtHost* host, wxCodec* codec, wxStopWatch& watch, const Stop
     r.error = SessionError(codec) ? codec->errorHandler->lastError.ToStdWstring()
               : HostError(host)   ? host->errorHandler->lastError.ToStdWstring()
                                   : std::wstring();
+    if (r.failed && r.error.empty()) r.error = L"The video encoder could not be started; see the session log.";
     delete codec->info;
     codec->info = nullptr;
     if (host->currentCodec == codec) host->currentCodec = nullptr;

@@ -41,8 +41,8 @@ struct ovtFakeExport {
     std::wstring projectPath;
 };
 
-// Runs one export of generated frames and tones with the options of `record`. `reference` decides
-// nothing but the default frame depth in fakeHostTest. True when a buffer cannot be allocated.
+// Runs one export of generated frames and tones with the options of `record` and the description
+// in `what`. True when a buffer cannot be allocated.
 bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const ovtFakeExport& what);
 
 // The fixed developer export: ten 1920x1080 frames at 24 fps with tones, into the Documents folder;

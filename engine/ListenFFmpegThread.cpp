@@ -115,6 +115,8 @@ ListenFFmpegThread::~ListenFFmpegThread() {
     }
     if (inputStream || inputPipe[1] != 0) CloseInput();
     if (errorPipe[0] != 0) CloseErrorRead();
+    // Without the error pipe no reader reaps the encoder; one never waited for is reaped here.
+    if (!listen && launched && !finished && pid > 0) WaitForChild(pid);
     readerDone = 1;
     delete errorHandler;
     errorHandler = nullptr;

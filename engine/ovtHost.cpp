@@ -15,6 +15,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "bvFileSystem.h"
+#include "bvPathUtils.h"
 #include "bvStrings.h"
 #include "kzErrorHandler.h"
 #include "wxUI/bvWXUtils.h"
@@ -33,34 +35,15 @@ std::string FsPath(const std::wstring& path) {
     }
 }
 
-bool Exists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string& path) { return !path.empty() && bvFileSystem::doesFilepathExist(path); }
 
-// Creates the folder and every missing parent.
-void MakeFolders(const std::string& path, mode_t mode) {
-    if (path.empty()) return;
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            const std::string part = path.substr(0, pos);
-            if (!part.empty() && access(part.c_str(), F_OK) != 0) mkdir(part.c_str(), mode);
-        }
-    }
-}
-
-bool ParseInt64(const wxString& text, int64_t* out) {
+// Decimal text to a signed 64-bit value; empty or unreadable text gives 0.
+int64_t ParseInt64(const wxString& text) {
     const std::string s = text.ToStdString();
-    if (s.empty()) {
-        *out = 0;
-        return true;
-    }
     errno = 0;
     char* end = nullptr;
     const long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || end == s.c_str()) {
-        *out = 0;
-        return false;
-    }
-    *out = v;
-    return true;
+    return (errno != 0 || end == s.c_str()) ? 0 : v;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -163,7 +146,7 @@ void ovtHost::LoadSettingsINI() {
 
     localFolder = GetLocalFolder();
     configPath = GetFileConfigURL();
-    if (!Exists(localFs)) MakeFolders(localFs, 0777);
+    if (!localFs.empty()) CreateFolderIfMissing(localFs);
 
     const std::string configFs = FsPath(configPath);
     if (Exists(configFs)) {
@@ -204,13 +187,10 @@ void ovtHost::LoadSettingsINI() {
             config.Read("disableAVX512", &disableAVX512, disableAVX512);
             config.Read("appendEncodingOptions", &appendEncodingOptions, appendEncodingOptions);
             wxString timeText;
-            if (config.Read("onlineUpdateCheckLastTime", &timeText,
-                            wxString::Format("%lld", static_cast<long long>(onlineUpdateCheckLastTime)))) {
-                onlineUpdateCheckLastTimeText = timeText.ToStdWstring();
-                int64_t parsed = 0;
-                ParseInt64(timeText, &parsed);
-                onlineUpdateCheckLastTime = parsed;
-            }
+            config.Read("onlineUpdateCheckLastTime", &timeText,
+                        wxString::Format("%lld", static_cast<long long>(onlineUpdateCheckLastTime)));
+            onlineUpdateCheckLastTimeText = timeText.ToStdWstring();
+            onlineUpdateCheckLastTime = ParseInt64(timeText);
         }
         firstRun = version != OVT_SETTINGS_VERSION ? 1 : 0;
     } else {
@@ -253,7 +233,10 @@ void ovtHost::SaveConfig() {
     // Written beside the file and renamed over it, so a failed write never leaves a cut file.
     const std::string target = FsPath(configPath);
     bool ok = false;
-    if (!target.empty()) {
+    // A settings file the user cannot write stays as it is, although the folder would let the
+    // rename replace it.
+    const bool locked = Exists(target) && access(target.c_str(), W_OK) != 0;
+    if (!target.empty() && !locked) {
         const std::string temp = target + ".tmp" + std::to_string(static_cast<long>(getpid()));
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd >= 0) {

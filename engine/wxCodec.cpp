@@ -1,9 +1,10 @@
 // Encoding session: launch, writes, audio padding, end of export, clean-up.
 #include "wxCodec.h"
 
+#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <thread>
+#include <vector>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -243,8 +244,7 @@ bool wxCodec::Launch()
 
     // Step 6: locate the encoder.
     locator = TestFFmpeg::getInstance(wxString(host->GetFFmpegFolder()), errorHandler);
-    locator->findFFmpeg(false);
-    if (!locator->usable) {
+    if (!locator->findFFmpeg(false)) {
         const wxString text = wxString::Format(
             "Ovelta didn't find some of ffmpeg binaries please download them in Ovelta Settings ! Try "
             "to continue the render anyway ?\r\n%d\r\n%s\r\n%s\r\n%s",
@@ -339,7 +339,8 @@ bool wxCodec::WriteCompression(const void* data, uint64_t bytes, int slot)
             break;
         }
         if (written < size) {
-            ShowError(wxString::Format("Error line %d : trying to write %u, wrote %u\n", 2984, size, written));
+            errorHandler->Error(wxString::Format("Error line %d : trying to write %d, wrote %d\n", 2984,
+                                                 static_cast<int>(size), static_cast<int>(written)));
             break;
         }
         done += size;
@@ -352,8 +353,7 @@ uint64_t wxCodec::ExpectedSamples(bool fromFrameCount) const
 {
     if (!info || !info->frameRate || info->frameRate->numerator <= 0)
         return 0;
-    // An export without video has no frames of its own: its length is the export's frame count.
-    const int64_t frames = (fromFrameCount || !info->hasVideo) ? info->frameCount : framesWritten;
+    const int64_t frames = fromFrameCount ? info->frameCount : framesWritten;
     if (frames <= 0 || info->sampleRate <= 0)
         return 0;
     Fraction64 expected(static_cast<long long>(frames), 1ULL);

@@ -99,9 +99,10 @@ bool wxCodec::LaunchAudioCompression()
             }
         }
 
-        // 6. Codec.
+        // 6. Codec. An audio-first file is a PCM intermediate that the video encoder converts; without
+        // video the file is the output itself and takes the chosen codec (MP4 cannot hold PCM).
         wxString codec, extension;
-        if (info->audioPcm || info->audioFirst) {
+        if (info->audioPcm || (info->audioFirst && info->hasVideo)) {
             codec = " pcm_" + sampleFormat;
             extension = "wav";
         } else {

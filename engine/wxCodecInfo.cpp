@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Fraction64.h"
+#include "bvPathUtils.h"
 
 namespace {
 
@@ -64,16 +65,6 @@ int DecimalsFor(double value) {
     if (value < 1.0) return 2;
     if (value < 10.0) return 1;
     return 0;
-}
-
-// Copies ASCII text into a fixed field, cut to size - 1 characters and zero-terminated.
-void CopyToField(char* field, size_t size, const std::wstring& text) {
-    size_t i = 0;
-    for (; i + 1 < size && i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        field[i] = (c >= 0 && c < 128) ? static_cast<char>(c) : '?';
-    }
-    field[i] = '\0';
 }
 
 bool OutOfRange(uint64_t value, uint64_t low, uint64_t high) { return value < low || value > high; }
@@ -429,7 +420,7 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
         info->shortCodecText += L" ";
     }
     info->longCodecName = row.longName;
-    CopyToField(info->shortDescription, sizeof info->shortDescription, info->shortCodecText);
+    wxStringCopyChar(info->shortCodecText, info->shortDescription, sizeof info->shortDescription);
 
     // 12. Audio.
     if (info->audioPcm) {
@@ -455,9 +446,9 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
     }
 
     // 13. Long description.
-    CopyToField(info->longDescription, sizeof info->longDescription,
-                info->shortCodecText + L"\n" + info->audioDescription + L"\nOvelta v1.11.2");
-    CopyToField(info->productTag, sizeof info->productTag, L"Ovelta");
+    wxStringCopyChar(info->shortCodecText + L"\n" + info->audioDescription + L"\nOvelta v1.11.2",
+                     info->longDescription, sizeof info->longDescription);
+    wxStringCopyChar("Ovelta", info->productTag, sizeof info->productTag);
 
     // 14. Rate per pixel and frame.
     if (info->rateConstant != 0.0) info->rateConstant = info->rateConstant * 1024.0 / 62145792.0;

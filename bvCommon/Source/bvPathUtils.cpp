@@ -157,7 +157,7 @@ void EscapeCLArgumentString(const wxString& in, wxString& out) {
 
 void EscapePathString(const wxString& in, wxString& out, bool) { EscapeCLArgumentString(in, out); }
 
-void OpenFileOrFolder(std::wstring path, bool createIfMissing, bool reveal, bool, bool) {
+void OpenFileOrFolder(std::wstring path, bool createIfMissing, bool reveal, bool, bool useOpenCommand) {
     std::string sys = toSys(path);
     if (sys.empty()) return;
     if (createIfMissing && !isFolder(sys)) makeFolders(sys, 0777);
@@ -173,8 +173,11 @@ void OpenFileOrFolder(std::wstring path, bool createIfMissing, bool reveal, bool
         if (!::getcwd(cwd, sizeof cwd)) return;
         sys = std::string(cwd) + "/" + sys;
     }
+    // The open command reveals whatever is left to reveal, a folder just created included; the
+    // file-manager road reveals only an existing file.
+    const bool revealIt = reveal && (useOpenCommand || !createIfMissing);
     bvLaunchRequest request;
-    request.kind = (reveal && !createIfMissing) ? bvLaunchRequest::RevealFile : bvLaunchRequest::OpenFolder;
+    request.kind = revealIt ? bvLaunchRequest::RevealFile : bvLaunchRequest::OpenFolder;
     request.target = sys;
     bvLaunch(request);
 }

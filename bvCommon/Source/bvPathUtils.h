@@ -30,8 +30,9 @@ void EscapePathString(const wxString& in, wxString& out, bool);
 // Files and folders (failures are silent unless a result is stated) -------------------------
 
 // Opens a folder or reveals a file in the file manager through the launcher of bvWXUtils.h.
-// reveal on a path where no file exists opens its containing folder instead. The fourth argument
-// has no effect; useOpenCommand changes nothing here (both roads use the same launcher).
+// reveal on a path where no file exists opens its containing folder instead; with createIfMissing
+// the created folder is opened, or revealed when useOpenCommand is set too. The fourth argument has
+// no effect.
 void OpenFileOrFolder(std::wstring path, bool createIfMissing, bool reveal, bool, bool useOpenCommand);
 // Adds the execute bits (mode | 0111) to an existing file; returns chmod's result, 0 when no file.
 int SetFileInExecutableMode(wxString path);

@@ -123,6 +123,52 @@ TEST_F(RealEncode, HapFormatsGiveFilesTheStockDecoderReads) {
     }
 }
 
+struct FamilyCase {
+    const char* file;
+    const wchar_t* codecArgs;  // as the exporters build them, escaped blanks included
+    const char* codecName;
+};
+
+// Whatever the stand-in forwards of the exporters' own lines, the stock program must take.
+TEST_F(RealEncode, ExportCommandLinesOfEachFamilyEncode) {
+    const FamilyCase cases[] = {
+        {"h264.mp4",
+         L" -c:v libx264 -profile:v main -level 4.2  -preset faster -pix_fmt yuv420p  "
+         L"-timecode 00:00:10:00  -metadata:s encoder=H.264,\\ OVT\\ 1.11.2\\ 4.1.110 -crf 15.3  "
+         L"-g 192  -bf 2  -color_primaries bt709 -color_trc bt709 -colorspace bt709  -tune film  "
+         L"-movflags +write_colr+faststart  -x264-params b_pyramid=0:tff=1 "
+         L"-vf setfield=tff,scale=out_color_matrix=bt709",
+         "h264"},
+        {"h265.mov",
+         L" -c:v libx265 -x265-params lossless=1  -tag:v hvc1 -bsf:v hevc_mp4toannexb  -preset "
+         L"ultrafast -pix_fmt yuv422p10le  -b:v 4.124M -maxrate 5.497M -bufsize 8.247M  -g 192 "
+         L"-color_range pc -movflags +write_colr  -x264-params b_pyramid=0 -vf setfield=prog",
+         "hevc"},
+        {"prores.mov",
+         L" -c:v prores_ks -vendor apl0 -profile:v 0  -timecode 01:00:00:00  -metadata "
+         L"adobe_alpha=straight:0x000000   -pix_fmt yuv422p10le  -color_range mpeg "
+         L"-color_primaries bt709 -color_trc bt709 -colorspace bt709  -adobe_compat 1 -q:v 12 "
+         L"-quant_mat lt  -movflags +write_colr "
+         L"-vf setfield=prog,scale=in_range=full:out_range=mpeg:out_color_matrix=bt709",
+         "prores"},
+        {"anim.gif",
+         L" -lavfi [0:v]vflip,format=bgr24,scale=32:24:flags=lanczos,split=2[vs1][vs2];[vs1]"
+         L"palettegen=max_colors=200:stats_mode=single:reserve_transparent=false[pal],[vs2][pal]"
+         L"paletteuse=new=1:dither=bayer:bayer_scale=3[out] -map [out] ",
+         "gif"},
+    };
+    for (const FamilyCase& c : cases) {
+        const std::string out = folder + c.file, report = folder + c.file + ".log";
+        wxString errors = Encode(c.codecArgs, out, report);
+        ASSERT_TRUE(FileExists(out)) << c.file << ": " << errors;
+        std::string probe = Probe(out);
+        EXPECT_NE(probe.find(std::string("codec_name=") + c.codecName), std::string::npos)
+            << c.file << "\n" << probe;
+        EXPECT_NE(probe.find("nb_read_frames=6"), std::string::npos) << c.file << "\n" << probe;
+        EXPECT_EQ(errors.Find(L"rror"), wxNOT_FOUND) << c.file << ": " << errors;
+    }
+}
+
 TEST_F(RealEncode, VrOptionsDoNotStopTheEncode) {
     const std::string out = folder + "vr.mp4", report = folder + "vr.log";
     wxString errors = Encode(L" -c:v libx264 -pix_fmt yuv420p -crf 20 "

@@ -262,6 +262,32 @@ TEST_F(EncoderProcess, FiftyRunsLeaveNoDescriptorAndNoZombie) {
     EXPECT_EQ(CountOpenFds(), before);
 }
 
+TEST_F(EncoderProcess, UncapturedStandardErrorStillLeavesNoZombie) {
+    // Without the error pipe nothing is heard, and the slot itself must reap the encoder: in the
+    // wait, or in the destructor when it was never waited for.
+    std::string script = dir.folder() + "quiet";
+    ASSERT_TRUE(WriteScript(script, kEchoAndCount));
+    const int before = CountOpenFds();
+    for (bool waited : {true, false}) {
+        auto run = std::make_unique<ListenFFmpegThread>(root.get(), nullptr);
+        run->listen = 0;
+        run->enabled = 1;
+        run->commandLine = Escaped(script);
+        ASSERT_FALSE(run->Launch()) << run->errorHandler->lastError.Get();
+        unsigned written = 0;
+        ASSERT_TRUE(run->WriteCompression_OS("abc", 3, &written));
+        const pid_t pid = run->pid;
+        if (waited) {
+            ASSERT_TRUE(run->Wait_());
+            EXPECT_TRUE(Reaped(pid));
+            EXPECT_EQ(run->errorChunks.size(), 0u);
+        }
+        run.reset();
+        EXPECT_TRUE(Reaped(pid)) << (waited ? "waited" : "never waited");
+    }
+    EXPECT_EQ(CountOpenFds(), before);
+}
+
 TEST_F(EncoderProcess, SlotThatIsNotEnabledOrNotLaunched) {
     // Waiting on an idle slot answers true and changes nothing.
     EXPECT_TRUE(slot->Wait_());

@@ -142,7 +142,7 @@ inline ovtOptionsSealed MakeRecord(const std::function<void(wxCodecInfo&)>& edit
 class ExportTest : public ovttest::TempHomeTest {
 protected:
     void SetUp() override {
-        host = new ovtHost(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, true, true);
+        host = new ovtHost(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, loadSettings, loadSettings);
         outDir = tempHome.path() + "/out";
         ::mkdir(outDir.c_str(), 0777);
     }
@@ -154,6 +154,9 @@ protected:
 
     ovtHost* host = nullptr;
     std::string outDir;
+    // Loading the settings file starts the GUI library, as in a real export; tests that only
+    // build command lines skip it.
+    bool loadSettings = true;
 };
 
 inline std::string Utf8(const std::wstring& w) { return std::string(wxString(w).utf8_str().data()); }

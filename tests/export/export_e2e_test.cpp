@@ -182,6 +182,22 @@ TEST_F(ExportTest, StartTimeCodeFollowsTheRate) {
     }
 }
 
+// The project link is one argument with blanks and line feeds in it; the encoder must still run.
+TEST_F(ExportTest, ProjectLinkReachesTheEncoderAsOneArgument) {
+    host->enableXmp = true;
+    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    ovtFakeExport what;
+    what.width = 32;
+    what.height = 32;
+    what.frameCount = 2;
+    what.projectPath = OutPath("my project & co.aep");
+    what.outputPath = OutPath("linked.mov");
+    ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
+    ASSERT_FALSE(r.failed) << Utf8(r.error);
+    EXPECT_EQ(StreamField(Probe(Utf8(r.outputPath)), "video", "nb_read_frames"), "2");
+}
+
 // Exports that the encoder cannot take are refused with a message the user can act on.
 TEST_F(ExportTest, RefusedExportsSayWhy) {
     struct Case {

@@ -21,6 +21,7 @@ class ExportVideoCommand : public ExportTest {
 protected:
     void SetUp() override {
         setenv("FFTORLIN_FFMPEG", "/bin/true", 1);
+        loadSettings = false;
         ExportTest::SetUp();
     }
     void TearDown() override {
@@ -131,6 +132,8 @@ TEST_F(ExportVideoCommand, MovflagsAndFiltersByCase) {
          {"-metadata adobe_alpha=premul:0x0AFF00"}, {}},
         {"gifWritesTheFinalName", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_GIF; }, nullptr, {},
          {".video.", "-vf", "-movflags"}},
+        {"audioFirstKeepsTheFinalName", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; },
+         [](wxCodecInfo& i) { i.audioFirst = 1; }, {"-map 0:v:0 -map 1:a:0"}, {".video.mov"}},
         {"vr180", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; i.vrMeta = 7; }, nullptr,
          {"-vr_video projection=equirectangular:stereo_layout=left-right:h_fov=180:v2=1:v1=0"}, {}},
     };
@@ -147,6 +150,37 @@ TEST_F(ExportVideoCommand, MovflagsAndFiltersByCase) {
             EXPECT_EQ(b.video.find(piece), std::string::npos) << c.name << ": " << piece << "\n" << b.video;
         }
     }
+}
+
+TEST_F(ExportVideoCommand, AfterEffectsTakesItsFramesAndStartFromTheComposition) {
+    ovtHost* desktop = host;
+    host = new ovtHost(BV_PLUGIN_AE, OVT_HOST_AE, false, false, false);
+    struct Case {
+        bool deep;
+        bool wholeComp;
+        const char* pixelFormat;
+        const char* timecode;
+    } cases[] = {
+        // 12 s at 29.97 runs 999/1000 slower: 11.988 s.
+        {false, true, "bgr32", "00:00:11:29"},
+        {true, false, "rgba64le", "00:00:09:29"},
+    };
+    for (const Case& c : cases) {
+        Built b = Build([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_4444; },
+                        [&](wxCodecInfo& i) {
+                            i.fps = 29.97f;
+                            i.deepOutput = c.deep;
+                            *i.compStart = Fraction64(10, 1);
+                            *i.workAreaStart = Fraction64(2, 1);
+                            *i.duration = Fraction64(5, 1);
+                            *i.workAreaDuration = Fraction64(c.wholeComp ? 5 : 4, 1);
+                        });
+        ASSERT_FALSE(b.failed) << b.error;
+        EXPECT_TRUE(Has(b.video, std::string("-pixel_format ") + c.pixelFormat)) << b.video;
+        EXPECT_TRUE(Has(b.video, std::string("-timecode ") + c.timecode)) << b.video;
+    }
+    delete host;
+    host = desktop;
 }
 
 TEST_F(ExportVideoCommand, TimeCodeOffLeavesNoTimeCode) {

@@ -219,23 +219,31 @@ TEST_F(PathFiles, DeleteDirectoryRemovesTreesButNotLinkTargets) {
 }
 
 TEST_F(PathFiles, OpenFileOrFolderRevealsFilesAndOpensFolders) {
-    LaunchCapture capture;
     const std::string file = dir() + "/clip.mov";
     writeFile(file, "x");
-    const std::wstring wfile(file.begin(), file.end());
-    const std::wstring wdir(dir().begin(), dir().end());
-
-    OpenFileOrFolder(wfile, false, true, false, false);
-    OpenFileOrFolder(wdir + L"/gone.mov", false, true, false, false);  // no file: its folder
-    OpenFileOrFolder(wdir + L"/new/sub", true, true, false, true);      // created and opened
-    ASSERT_EQ(capture.requests.size(), 3u);
-    EXPECT_EQ(capture.requests[0].kind, bvLaunchRequest::RevealFile);
-    EXPECT_EQ(capture.requests[0].target, file);
-    EXPECT_EQ(capture.requests[1].kind, bvLaunchRequest::OpenFolder);
-    EXPECT_EQ(capture.requests[1].target, dir() + "/");
-    EXPECT_EQ(capture.requests[2].kind, bvLaunchRequest::OpenFolder);
-    EXPECT_EQ(capture.requests[2].target, dir() + "/new/sub");
-    EXPECT_TRUE(exists(dir() + "/new/sub"));
+    struct Case {
+        std::string path; bool create; bool reveal; bool openCommand;
+        bvLaunchRequest::Kind kind; std::string target;
+    } cases[] = {
+        {file, false, true, false, bvLaunchRequest::RevealFile, file},
+        {file, false, true, true, bvLaunchRequest::RevealFile, file},
+        {dir() + "/gone.mov", false, true, false, bvLaunchRequest::OpenFolder, dir() + "/"},  // no file: its folder
+        {dir() + "/gone.mov", false, true, true, bvLaunchRequest::OpenFolder, dir() + "/"},
+        {file, false, false, false, bvLaunchRequest::OpenFolder, file},
+        {dir() + "/new/sub", true, true, false, bvLaunchRequest::OpenFolder, dir() + "/new/sub"},
+        {dir() + "/new2/sub", true, true, true, bvLaunchRequest::RevealFile, dir() + "/new2/sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.create ? " create" : "") + (c.openCommand ? " open-command" : ""));
+        LaunchCapture capture;
+        OpenFileOrFolder(std::wstring(c.path.begin(), c.path.end()), c.create, c.reveal, false, c.openCommand);
+        ASSERT_EQ(capture.requests.size(), 1u);
+        EXPECT_EQ(capture.requests[0].kind, c.kind);
+        EXPECT_EQ(capture.requests[0].target, c.target);
+        if (c.create) {
+            EXPECT_TRUE(exists(c.path));
+        }
+    }
 }
 
 TEST(Launcher, OnlyWebAddressesAreOpened) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 
 #include "bvWXUtils.h"
@@ -70,6 +71,18 @@ TEST_F(WxLifetime, RepeatedCyclesAndDoubleEnd) {
         EXPECT_EQ(wxApp::GetInstance(), nullptr);
         EXPECT_TRUE(wxEnd());
     }
+}
+
+TEST_F(WxLifetime, EndGivesBackTheLoggingStateItFound) {
+    // A plug-in stops the library inside a host: logging must come back as the host had it.
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        ASSERT_TRUE(wxStart(true, true, true, true, "Ovelta", "Brenvik"));
+        wxLog::EnableLogging(enabled);
+        EXPECT_TRUE(wxEnd());
+        EXPECT_EQ(wxLog::IsEnabled(), enabled);
+    }
+    wxLog::EnableLogging(true);
 }
 
 TEST_F(WxLifetime, WithoutInitNamesAreNotSet) {

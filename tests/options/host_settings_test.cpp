@@ -322,4 +322,22 @@ TEST_F(HostSettings, SaveFailureAfterLoadIsRecorded) {
     EXPECT_FALSE(Exists(ConfigPath()));
 }
 
+// A settings file the user made read-only is still read, reported, and never replaced.
+TEST_F(HostSettings, ReadOnlySettingsFileIsReadButKept) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+    const std::string text = "version=11102\nwriteLog=1\n";
+    PlaceConfig(text);
+    chmod(ConfigPath().c_str(), 0444);
+    auto host = NewHost();
+    EXPECT_EQ(host->configCreated, 0);
+    EXPECT_TRUE(host->writeLog);
+    EXPECT_EQ(host->errorHandler->errorOccurred, 1);
+    EXPECT_NE(host->errorHandler->lastError.ToStdWstring().find(L"No write access to : "), std::wstring::npos);
+
+    host->writeLog = false;
+    host->SaveConfig();
+    EXPECT_EQ(ReadFile(ConfigPath()), text);
+    EXPECT_EQ(Listing(LocalFolder()), "Config.ini\n");
+}
+
 }  // namespace

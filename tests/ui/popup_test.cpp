@@ -1,9 +1,11 @@
 #include "bksHostDialog.h"
 #include "bvWXUtils.h"
+#include "ovtTestEnv.h"
 #include "ovtUpdateCheck.h"
 #include "uiGuiSupport.h"
 #include "uiHttpServer.h"
 #include "uiZip.h"
+#include "uiPopupFixture.h"
 
 #include <wx/fileconf.h>
 #include <wx/uiaction.h>
@@ -15,49 +17,10 @@
 
 namespace {
 
+using uitest::PopupTest;
 using uitest::Pump;
 using uitest::PumpUntil;
 using uitest::StubPopup;
-
-// Every frame test gets a host object whose site addresses point at a closed loopback port, so
-// nothing can reach outside even by mistake; tests that need a server replace them.
-class PopupTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("OVELTA_SITE_BASE", "http://127.0.0.1:9", 1);
-    host = std::make_unique<ovtHost>(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, false, true);
-    host->UpdateColors();
-    host->userGuideUrl = "about:blank";
-    previousLauncher_ = bvSetLauncher([this](const bvLaunchRequest& request) {
-      launched.push_back(request.target);
-      return true;
-    });
-  }
-  void TearDown() override {
-    bvSetLauncher(previousLauncher_);
-    host.reset();
-    unsetenv("OVELTA_SITE_BASE");
-  }
-
-  // Shows `dialog` modally, runs `action` inside its loop and answers ShowModal's result. A
-  // watchdog ends a loop that the action failed to end.
-  static int RunModal(StubPopup* dialog, std::function<void()> action) {
-    wxTimer watchdog;
-    watchdog.Bind(wxEVT_TIMER, [dialog](wxTimerEvent&) {
-      ADD_FAILURE() << "the dialog did not close";
-      if (dialog->IsModal()) dialog->EndModal(-1);
-    });
-    watchdog.StartOnce(15000);
-    dialog->CallAfter([action] { action(); });
-    return dialog->ShowModal();
-  }
-
-  std::unique_ptr<ovtHost> host;
-  std::vector<std::string> launched;
-
- private:
-  bvLauncher previousLauncher_;
-};
 
 TEST_F(PopupTest, ClosingRoadsEndWithTheirCodeAndHooks) {
   struct Road {
@@ -179,6 +142,7 @@ TEST_F(PopupTest, FrameInstallsLightPaletteAndMeasuresScale) {
   EXPECT_EQ(host->GetColor(8), wxColour(202, 202, 202));
   EXPECT_EQ(host->GetColor(14), wxColour(236, 236, 236));
 
+  EXPECT_EQ(dialog.GetFont().GetFaceName(), "DejaVu Sans") << "the tests pin the dialog font";
   const int fontHeight = dialog.GetFont().GetPixelSize().GetHeight();
   ASSERT_GT(fontHeight, 0);
   EXPECT_DOUBLE_EQ(host->pixelScale, fontHeight / 12.0);
@@ -362,69 +326,6 @@ TEST_F(PopupTest, UserGuideKeepsNavigationInsideTheGuide) {
     Pump(50);
   }
   EXPECT_TRUE(PumpUntil([&] { return server.Requests("/ovelta/guide") > guideLoads; }, 10000));
-  dialog.Hide();
-}
-
-// Real pointer and keyboard input through the display server.
-TEST_F(PopupTest, SimulatedClicksAndKeys) {
-  wxUIActionSimulator sim;
-  auto centre = [](wxWindow* w) {
-    const wxRect r = w->GetScreenRect();
-    return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-  };
-
-  {
-    StubPopup* dialog = new StubPopup(host.get(), {});
-    const int code = RunModal(dialog, [&] {
-      Pump(200);
-      sim.MouseMove(centre(dialog->okButton));
-      Pump(100);
-      sim.MouseClick();
-    });
-    EXPECT_EQ(code, kPopupResultOK) << "clicking OK";
-    dialog->Destroy();
-  }
-  {
-    StubPopup* dialog = new StubPopup(host.get(), {});
-    const int code = RunModal(dialog, [&] {
-      Pump(200);
-      sim.MouseMove(centre(dialog->pageText));
-      Pump(50);
-      sim.MouseClick();
-      Pump(100);
-      sim.Char(WXK_ESCAPE);
-    });
-    EXPECT_EQ(code, kPopupResultCancel) << "Esc in the text field";
-    dialog->Destroy();
-  }
-}
-
-TEST_F(PopupTest, ScreenshotOfTheFrameWithStubPages) {
-  StubPopup dialog(host.get(), {});
-  dialog.Show();
-  // Centring happens before the frame takes its final width; keep the whole frame on the picture.
-  dialog.Move(0, 0);
-  Pump(300);
-  const std::string path = uitest::SaveScreenshot(&dialog, "frame_stub_pages");
-  ASSERT_FALSE(path.empty());
-  wxImage image(path, wxBITMAP_TYPE_PNG);
-  ASSERT_TRUE(image.IsOk());
-  EXPECT_EQ(image.GetSize(), dialog.GetScreenRect().GetSize());
-  // The strip's accent-coloured line must be on the picture: it is not blank.
-  bool accent = false;
-  for (int y = 0; y < image.GetHeight() && !accent; ++y) {
-    for (int x = 0; x < image.GetWidth() && !accent; ++x) {
-      accent = image.GetRed(x, y) == 0x18 && image.GetGreen(x, y) == 0x83 &&
-               image.GetBlue(x, y) == 0xD7;
-    }
-  }
-  EXPECT_TRUE(accent) << path;
-
-  wxCommandEvent about(wxEVT_RADIOBUTTON, 0);
-  about.SetInt(3);
-  wxPostEvent(&dialog, about);
-  Pump(100);
-  EXPECT_FALSE(uitest::SaveScreenshot(&dialog, "frame_about").empty());
   dialog.Hide();
 }
 

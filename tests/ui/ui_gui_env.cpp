@@ -30,7 +30,7 @@ class GuiEnvironment : public ::testing::Environment {
     mkdir(gtkDir.c_str(), 0755);
     FILE* f = std::fopen((gtkDir + "/settings.ini").c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fputs("[Settings]\ngtk-font-name=DejaVu Sans 10\ngtk-theme-name=Adwaita\n", f);
+    std::fputs("[Settings]\ngtk-font-name=DejaVu Sans 20\ngtk-theme-name=Adwaita\n", f);
     std::fclose(f);
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ struct ParsedUrl {
 std::string NormalisePath(const std::string& raw) {
   std::string decoded;
   for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '%' && i + 2 < raw.size() + 0 && raw[i + 1] == '2' &&
+    if (raw[i] == '%' && i + 2 < raw.size() && raw[i + 1] == '2' &&
         (raw[i + 2] == 'e' || raw[i + 2] == 'E')) {
       decoded += '.';
       i += 2;
@@ -73,10 +74,12 @@ std::string NormalisePath(const std::string& raw) {
   }
   std::string path;
   for (const std::string& segment : segments) path += "/" + segment;
-  const bool dirLike = decoded.size() > 1 &&
-                       (decoded.back() == '/' || (decoded.size() >= 2 &&
-                        (decoded.compare(decoded.size() - 2, 2, "/.") == 0 ||
-                         (decoded.size() >= 3 && decoded.compare(decoded.size() - 3, 3, "/..") == 0))));
+  // A path ending in "/", "/." or "/.." names a folder; keep its closing "/".
+  auto endsWith = [&decoded](const char* tail) {
+    const size_t n = std::strlen(tail);
+    return decoded.size() >= n && decoded.compare(decoded.size() - n, n, tail) == 0;
+  };
+  const bool dirLike = decoded.size() > 1 && (endsWith("/") || endsWith("/.") || endsWith("/.."));
   if (path.empty()) return "/";
   if (dirLike && path.back() != '/') path += '/';
   return path;
