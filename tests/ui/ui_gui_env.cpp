@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 
 #include <cstdio>
 #include <memory>
@@ -38,6 +39,7 @@ class GuiEnvironment : public ::testing::Environment {
     wxStart(true, false, true, false, "Ovelta", "Brenvik");
     ASSERT_NE(wxApp::GetInstance(), nullptr) << "no display: run under xvfb-run -a";
     wxSetAssertHandler(FailOnAssert);
+    { wxFont f = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); fprintf(stderr, "DEBUG face=%s pt=%d xdg=%s\n", (const char*)f.GetFaceName().utf8_str(), f.GetPointSize(), getenv("XDG_CONFIG_HOME")); }
     // Log records go to the test output, never into message boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
   }
