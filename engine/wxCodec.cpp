@@ -203,7 +203,7 @@ bool wxCodec::Launch()
         ShowError("Encoding session started without settings or host");
         return true;
     }
-    // Step 1: fresh state, keeping the handler's two mode flags.
+    // A fresh state; the handler keeps its two mode flags.
     logLines.Clear();
     const uint8_t warnOnly = errorHandler->warnOnly;
     const uint8_t showMessages = errorHandler->showMessages;
@@ -224,25 +224,22 @@ bool wxCodec::Launch()
     wxCodecInfo_SetInfo(info);
     renameVideo = 0;
 
-    // Step 2.
     streamCount = (info->hasAudio ? 1 : 0) + (info->hasVideo ? 1 : 0);
     needsMux = (info->hasAudio && info->hasVideo && !info->audioFirst) ? 1 : 0;
 
-    // Step 3.
+    // From here on every message points the user to the session log next to the output.
     logPath = outputPath + ".log";
     errorHandler->title = wxString::Format(
         "Error occured while encoding, log file avalaible at : \n%s\r\n === Please always send this "
         ".log file when filing a bug report === ",
         logPath);
 
-    // Step 4.
     ClearStructs();
 
-    // Step 5.
     writeLogAlways = host->writeLog ? 1 : 0;
     ffmpegDirText = wxString(host->ffmpegDir);
 
-    // Step 6: locate the encoder.
+    // An encoder too old counts as missing.
     locator = TestFFmpeg::getInstance(wxString(host->GetFFmpegFolder()), errorHandler);
     if (!locator->findFFmpeg(false)) {
         const wxString text = wxString::Format(
@@ -256,7 +253,7 @@ bool wxCodec::Launch()
         errorHandler->Error("Warning : ffmpeg wasn't found !");
     }
 
-    // Step 7: common command prefix and report files.
+    // Every process writes its own report file, copied into the session log later.
     writing = 1;
     const wxString prefix = wxString(locator->executablePath) + "  -loglevel " + "error " +
                             " -benchmark -y -nostdin ";
@@ -270,7 +267,6 @@ bool wxCodec::Launch()
         p->commandPrefix += " -ffreport " + escaped + " ";
     }
 
-    // Step 8: slots.
     if (!HasError()) {
         ListenFFmpegThread* video = processes[OVT_SLOT_VIDEO];
         video->enabled = info->hasVideo ? 1 : 0;
@@ -288,7 +284,6 @@ bool wxCodec::Launch()
         CheckError();
     }
 
-    // Step 9.
     if (HasError())
         return true;
     if (LaunchAudioCompression()) {

@@ -26,7 +26,7 @@ bool wxCodec::LaunchAudioCompression()
     bool formatRefused = false;
 
     if (info->hasAudio && audio) {
-        // 1. Sample format.
+        // Sample format.
         info->encoderBytesPerSample = -1;
         const char* letter = info->sampleType == 1 ? "u" : (info->sampleType == 3 ? "f" : "s");
         if (info->sampleType == 3) {
@@ -44,7 +44,7 @@ bool wxCodec::LaunchAudioCompression()
         const wxString sampleFormat = wxString::Format("%s%d%s", letter, info->encoderBytesPerSample * 8,
                                                        info->encoderBytesPerSample > 1 ? "le" : "");
 
-        // 2. Channels.
+        // Channels.
         audioLayoutArgs.clear();
         wxString channelArgs;
         if (!info->allChannels && info->channels == 8)
@@ -58,10 +58,10 @@ bool wxCodec::LaunchAudioCompression()
             channelArgs = wxString::Format(" -channels %d ", info->channels) + audioLayoutArgs;
         }
 
-        // 3. Input options.
+        // Input options.
         const wxString inputOptions = wxString::Format("-f %s -ar %d %s", sampleFormat, info->sampleRate, channelArgs);
 
-        // 4. Rates.
+        // Rates.
         info->audioTotalKbps = info->channels * info->audioKbps * 0.5;
         if (info->allChannels && info->monoTracks)
             info->audioStreamKbps = info->audioKbps * 0.5;
@@ -70,7 +70,7 @@ bool wxCodec::LaunchAudioCompression()
         else
             info->audioStreamKbps = info->audioTotalKbps;
 
-        // 5. Tracks.
+        // Tracks.
         audioMapArgs = " -map 1:a:0 ";
         wxString filter, trackMaps, disposition;
         const bool splitTracks = info->allChannels && (info->monoTracks || info->stereoTracks);
@@ -99,7 +99,7 @@ bool wxCodec::LaunchAudioCompression()
             }
         }
 
-        // 6. Codec. An audio-first file is a PCM intermediate that the video encoder converts; without
+        // Codec. An audio-first file is a PCM intermediate that the video encoder converts; without
         // video the file is the output itself and takes the chosen codec (MP4 cannot hold PCM).
         wxString codec, extension;
         if (info->audioPcm || (info->audioFirst && info->hasVideo)) {
@@ -111,17 +111,17 @@ bool wxCodec::LaunchAudioCompression()
         }
         const wxString codecArgs = filter + trackMaps + " -c:a" + codec + disposition;
 
-        // 7. Output file. Without video nothing would ever mux or rename the audio, so it is
+        // Output file. Without video nothing would ever mux or rename the audio, so it is
         // written straight into the output.
         if (audio && info->hasVideo)
             audio->outputPath += ".audio." + (splitTracks ? wxString("mov") : extension);
 
-        // 8. Command line.
+        // Command line.
         muxExtraArgs.clear();
         const wxString audioPath = VideoMuxingAudioGetAudioPathEscaped();
         audio->commandLine = wxString::Format("%s %s -i - %s %s", audio->commandPrefix, inputOptions, codecArgs, audioPath);
 
-        // 9. Second input of the video encoder.
+        // Second input of the video encoder.
         if (info->audioFirst) {
             audioSecondInput = wxString::Format(" %s -i %s -map 0:v:0 %s ", audioLayoutArgs, audioPath, audioMapArgs);
             if (info->audioPcm)
@@ -132,13 +132,13 @@ bool wxCodec::LaunchAudioCompression()
         }
     }
 
-    // 10. Summary.
+    // Summary.
     AddLog(wxString::Format("Exporting desc : \t\t %s\r\nExporting sound : \t\t %d\r\nExporting alpha : \t\t "
                             "%d\r\nExpecting frames count : %ld\r\n",
                             wxString(info->shortCodecText), int(info->hasAudio), int(info->exportAlpha),
                             static_cast<long>(info->frameCount)));
 
-    // 11. Start. A sample format the encoder cannot be told stops here, before any encoder runs.
+    // Start. A sample format the encoder cannot be told stops here, before any encoder runs.
     if (info->hasAudio && !info->audioFileProvided && audio && !formatRefused && !HasError())
         return audio->Launch();
     if (!HasError())

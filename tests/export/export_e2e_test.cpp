@@ -27,6 +27,9 @@ struct MatrixCase {
     const char* pixFmt;       // as decoded (ProRes 4444 decodes to 12 bits)
     const char* fieldOrderText;  // "" when not checked
     const char* rateText;
+    // Primaries, transfer and matrix as read back; "" when not checked. The ProRes encoder behind
+    // the stand-in takes them from the frames rather than from the options, so only x26x is checked.
+    const char* colourTags = "";
 };
 
 constexpr int kW = 64, kH = 48, kFrames = 5;
@@ -75,6 +78,10 @@ TEST_P(ExportMatrix, ProbedResultMatchesTheSettings) {
     if (*c.fieldOrderText) {
         EXPECT_EQ(StreamField(p, "video", "field_order"), c.fieldOrderText);
     }
+    if (*c.colourTags) {
+        for (const char* field : {"color_primaries", "color_transfer", "color_space"})
+            EXPECT_EQ(StreamField(p, "video", field), c.colourTags) << field;
+    }
 
     if (c.audio == NoAudio || c.codec == OVT_CODEC_GIF) {
         EXPECT_EQ(StreamField(p, "audio", "codec_name"), "");
@@ -113,15 +120,16 @@ auto set = [](auto f) { return std::function<void(wxCodecInfo&)>(f); };
 
 const MatrixCase kMatrix[] = {
     // x26x family in both containers.
-    {"h264_mp4_aac", 1, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High", "yuv420p", "progressive", "25/1"},
+    {"h264_mp4_aac", 1, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High", "yuv420p", "progressive", "25/1",
+     "unknown"},  // 48 lines: BT.601, no tags
     {"h264_mov_pcm", 1, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High", "yuv420p", "progressive", "25/1"},
     {"h264rgb_mp4", 2, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High 4:4:4 Predictive", "gbrp", "", "25/1"},
     {"h264rgb_mov", 2, 2, NoAudio, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High 4:4:4 Predictive", "gbrp", "", "25/1"},
-    {"h265_mp4", 3, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "hevc", "Main", "yuv420p", "", "25/1"},
+    {"h265_mp4", 3, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "hevc", "Main", "yuv420p", "", "25/1", "bt709"},
     {"h265_mov_10bit_422", 3, 2, Pcm, false, true, 0, 25, 1,
-     set([](wxCodecInfo& i) { i.bitDepth = 2; i.chroma = 3; }), "mov", "mov", "hevc", "Rext", "yuv422p10le", "", "25/1"},
+     set([](wxCodecInfo& i) { i.bitDepth = 2; i.chroma = 3; }), "mov", "mov", "hevc", "Rext", "yuv422p10le", "", "25/1", "bt709"},
     {"youtube_mp4", 14, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},
-    {"youtube_mov", 14, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High", "yuv420p", "", "25/1"},
+    {"youtube_mov", 14, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High", "yuv420p", "", "25/1", "bt709"},
     // Rate modes, 16-bit source into H264, interlacing.
     {"h264_bitrate_16bit", 1, 3, Aac, false, true, 0, 25, 1,
      set([](wxCodecInfo& i) { i.tradeoff = 2; i.bitrateMbps = 2; }), "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},

@@ -183,6 +183,31 @@ TEST_F(ExportVideoCommand, AfterEffectsTakesItsFramesAndStartFromTheComposition)
     host = desktop;
 }
 
+// Premiere hands over the start in real seconds; at NTSC rates the time code counts nominal ones.
+TEST_F(ExportVideoCommand, PremiereStartIsScaledAtNtscRatesOnly) {
+    ovtHost* desktop = host;
+    host = new ovtHost(BV_PLUGIN_PPRO, OVT_HOST_PPRO, false, false, false);
+    struct Case {
+        float fps;
+        Fraction64 start;
+        const char* timecode;
+    } cases[] = {
+        {29.97f, Fraction64(18018, 5), "01:00:00:00"},  // 3603.6 s of real time
+        {25.0f, Fraction64(3600, 1), "01:00:00:00"},
+    };
+    for (const Case& c : cases) {
+        Built b = Build([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; },
+                        [&](wxCodecInfo& i) {
+                            i.fps = c.fps;
+                            *i.timecodeStart = c.start;
+                        });
+        ASSERT_FALSE(b.failed) << b.error;
+        EXPECT_TRUE(Has(b.video, std::string("-timecode ") + c.timecode)) << c.fps << "\n" << b.video;
+    }
+    delete host;
+    host = desktop;
+}
+
 TEST_F(ExportVideoCommand, TimeCodeOffLeavesNoTimeCode) {
     host->metadataTimecode = false;
     Built b = Build([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; }, nullptr);

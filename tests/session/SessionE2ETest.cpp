@@ -92,28 +92,33 @@ protected:
         TempDirCleanup{dir};
     }
 
-    // An audio-only export of 100 frames at 25 fps with 48 kHz stereo 16-bit audio.
-    bool StartAudioOnly(OVTCODECS videoCodec, const std::string& name, bool audioFirst)
+    // Launches an export of `frameCount` frames at 25 fps with 48 kHz stereo 16-bit audio into
+    // dir/name; answers whether the launch passed.
+    bool Start(OVTCODECS videoCodec, const std::string& name, bool hasVideo, bool audioFirst, int64_t frameCount)
     {
         info->videoCodec = videoCodec;
         wxCodecInfo_SetInfo(info.get());
-        info->hasVideo = 0;
+        info->hasVideo = hasVideo;
         info->hasAudio = 1;
         info->audioFirst = audioFirst;
         info->channels = 2;
         info->sampleType = 2;
         info->bytesPerSample = 2;
         info->sampleRate = 48000;
-        info->frameCount = 100;
+        info->frameCount = frameCount;
         info->fps = 25.0f;
         *info->frameRate = Fraction64(25, 1);
         codec = std::make_unique<wxCodec>(nullptr);
-        host->currentCodec = nullptr;
         codec->SetHost(host.get());
         codec->info = info.get();
         wxString out = wxString::FromUTF8((dir + "/" + name).c_str()), project;
         codec->ValidateFilePath(info.get(), out, project);
         return !codec->Launch();
+    }
+
+    bool StartAudioOnly(OVTCODECS videoCodec, const std::string& name, bool audioFirst)
+    {
+        return Start(videoCodec, name, false, audioFirst, 100);
     }
 
     // Hands `samples` stereo frames over in chunks of 4800; answers whether every write passed.
@@ -139,14 +144,18 @@ protected:
 
 } // namespace
 
-TEST_F(SessionExport, AudioOnlyIsPaddedToTheFrameCount)
+TEST_F(SessionExport, AudioOnlyExportsWriteTheOutputFile)
 {
+    // Audio rendered first is padded to the export's frame count; interleaved audio follows the
+    // frames written, of which an audio-only export has none.
     struct Case { const char* what; OVTCODECS codec; const char* name; bool audioFirst; uint64_t delivered;
                   uint64_t added; const char* file; };
     const Case cases[] = {
-        {"PCM in MOV", OVT_CODEC_PRORES_HQ, "pcm.mov", false, 190000, 2000, "pcm.mov"},
+        {"PCM in MOV", OVT_CODEC_PRORES_HQ, "pcm.mov", false, 192000, 0, "pcm.mov"},
         {"PCM in MOV, audio first", OVT_CODEC_PRORES_HQ, "first.mov", true, 180000, 12000, "first.mov"},
-        {"AAC in MP4", OVT_CODEC_H264, "aac.mov", false, 180000, 12000, "aac.mp4"},
+        {"AAC in MP4", OVT_CODEC_H264, "aac.mov", false, 192000, 0, "aac.mp4"},
+        // MP4 cannot hold PCM: the audio-first intermediate format must not reach the output.
+        {"AAC in MP4, audio first", OVT_CODEC_H264, "aacfirst.mov", true, 190000, 2000, "aacfirst.mp4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,22 +214,7 @@ TEST_F(SessionExport, VideoWithoutAudioIsRenamedInsteadOfMuxed)
 {
     // The video slot is played by a capture so the end-of-export branches run without the video
     // command line: the temporary video file becomes the output.
-    info->videoCodec = OVT_CODEC_PRORES_HQ;
-    wxCodecInfo_SetInfo(info.get());
-    info->hasVideo = 1;
-    info->hasAudio = 1;
-    info->channels = 2;
-    info->sampleType = 2;
-    info->bytesPerSample = 2;
-    info->sampleRate = 48000;
-    info->frameCount = 2;
-    *info->frameRate = Fraction64(25, 1);
-    codec = std::make_unique<wxCodec>(nullptr);
-    codec->SetHost(host.get());
-    codec->info = info.get();
-    wxString out = wxString::FromUTF8((dir + "/renamed.mov").c_str()), project;
-    codec->ValidateFilePath(info.get(), out, project);
-    ASSERT_FALSE(codec->Launch());
+    ASSERT_TRUE(Start(OVT_CODEC_PRORES_HQ, "renamed.mov", true, false, 2));
     ASSERT_TRUE(codec->needsMux);
     ListenFFmpegThread* video = codec->processes[OVT_SLOT_VIDEO];
     video->outputPath += ".video.mov";
@@ -280,22 +274,7 @@ TEST_F(SessionExport, EncoderThatDiesMidStreamIsRecordedLoggedAndCleanedUp)
 TEST_F(SessionExport, AbandonedExportLeavesNoTemporaryFileOrEncoder)
 {
     // Video and audio into temporaries, then the owner deletes the session without ending it.
-    info->videoCodec = OVT_CODEC_PRORES_HQ;
-    wxCodecInfo_SetInfo(info.get());
-    info->hasVideo = 1;
-    info->hasAudio = 1;
-    info->channels = 2;
-    info->sampleType = 2;
-    info->bytesPerSample = 2;
-    info->sampleRate = 48000;
-    info->frameCount = 100;
-    *info->frameRate = Fraction64(25, 1);
-    codec = std::make_unique<wxCodec>(nullptr);
-    codec->SetHost(host.get());
-    codec->info = info.get();
-    wxString out = wxString::FromUTF8((dir + "/abandoned.mov").c_str()), project;
-    codec->ValidateFilePath(info.get(), out, project);
-    ASSERT_FALSE(codec->Launch());
+    ASSERT_TRUE(Start(OVT_CODEC_PRORES_HQ, "abandoned.mov", true, false, 100));
     ASSERT_TRUE(Deliver(48000));
     EXPECT_TRUE(HasChildren());
     codec.reset();
@@ -308,22 +287,8 @@ TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritte
     // After Effects road: frames and audio go to two temporaries that the mux joins. The video and
     // mux command lines are written here by hand, in the encoder's syntax.
     host->writeLog = true;
-    info->videoCodec = OVT_CODEC_PRORES_HQ;
-    wxCodecInfo_SetInfo(info.get());
-    info->hasVideo = 1;
-    info->hasAudio = 1;
-    info->channels = 2;
-    info->sampleType = 2;
-    info->bytesPerSample = 2;
-    info->sampleRate = 48000;
-    info->frameCount = 100;  // the host stops after 10 frames: padding follows the frames written
-    *info->frameRate = Fraction64(25, 1);
-    codec = std::make_unique<wxCodec>(nullptr);
-    codec->SetHost(host.get());
-    codec->info = info.get();
-    wxString out = wxString::FromUTF8((dir + "/muxed.mov").c_str()), project;
-    codec->ValidateFilePath(info.get(), out, project);
-    ASSERT_FALSE(codec->Launch());
+    // 100 frames announced, the host stops after 10: padding follows the frames written.
+    ASSERT_TRUE(Start(OVT_CODEC_PRORES_HQ, "muxed.mov", true, false, 100));
     ASSERT_TRUE(codec->needsMux);
 
     ListenFFmpegThread* video = codec->processes[OVT_SLOT_VIDEO];

@@ -144,7 +144,7 @@ struct AudioCase
     int channels;
     int sampleType;
     unsigned bytesPerSample;
-    bool allChannels, mono, stereo, pcm, audioFirst, fileProvided;
+    bool allChannels, mono, stereo, pcm, noVideo, audioFirst;
     // Expected pieces.
     const char* inputOptions;
     const char* codecArgs;
@@ -191,6 +191,11 @@ TEST_F(SessionFixture, AudioCommandTable)
          " -guess_layout_max 2 ", ".audio.wav", "LaunchCompression Float should be 4 byte per sample"},
         {"five bytes per sample", 2, 2, 5, false, false, false, true, false, false, nullptr, nullptr, " -map 1:a:0 ",
          " -guess_layout_max 2 ", ".audio.wav", "LaunchCompression Wrong number of bytes for audio"},
+        // Without video the audio file is the output: no temporary name, and the chosen codec
+        // rather than the PCM intermediate of an audio-first export.
+        {"audio only, rendered first", 2, 2, 2, false, false, false, false, true, true,
+         "-f s16le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a aac -b:a 256k", " -map 1:a:0 ",
+         " -guess_layout_max 2 ", "", nullptr},
     };
     for (const AudioCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,7 +207,8 @@ TEST_F(SessionFixture, AudioCommandTable)
         wxCodecInfo_SetInfo(&rec);
         session.info = &rec;
         rec.hasAudio = 1;
-        rec.hasVideo = 1;
+        rec.hasVideo = !c.noVideo;
+        rec.audioFirst = c.audioFirst;
         rec.sampleRate = 48000;
         rec.channels = c.channels;
         rec.sampleType = c.sampleType;
@@ -228,7 +234,7 @@ TEST_F(SessionFixture, AudioCommandTable)
         }
         EXPECT_EQ(S(session.audioMapArgs), c.mapArgs);
         EXPECT_EQ(S(session.audioLayoutArgs), c.layoutArgs);
-        EXPECT_TRUE(session.audioSecondInput.empty());
+        EXPECT_EQ(session.audioSecondInput.empty(), !c.audioFirst);
         if (c.error) {
             // The encoder is never started with a sample format it cannot be told.
             EXPECT_TRUE(failed);
@@ -296,15 +302,9 @@ TEST_F(SessionFixture, ExpectedSamplesFromFramesAndRate)
         info->frameCount = c.frames;
         *info->frameRate = Fraction64(c.num, c.den);
         info->sampleRate = c.rate;
-        info->hasVideo = 1;
         codec->framesWritten = c.written;
         EXPECT_EQ(codec->ExpectedSamples(c.fromCount), c.want) << c.frames << " @ " << c.num << "/" << c.den;
     }
-    // Without video the export's own frame count sets the length.
-    info->hasVideo = 0;
-    info->frameCount = 50;
-    codec->framesWritten = 0;
-    EXPECT_EQ(codec->ExpectedSamples(false), 96000u);
 }
 
 TEST_F(SessionFixture, SilencePaddingFillsUpToTheExpectedCount)

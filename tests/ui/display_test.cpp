@@ -28,7 +28,7 @@ TEST_F(DisplayTest, SimulatedClicksAndKeys) {
       sim.MouseClick();
     });
     EXPECT_EQ(code, kPopupResultOK) << "clicking OK";
-    dialog->Destroy();
+    delete dialog;  // now, while the host object it points to still exists
   }
   {
     StubPopup* dialog = new StubPopup(host.get(), {});
@@ -41,7 +41,7 @@ TEST_F(DisplayTest, SimulatedClicksAndKeys) {
       sim.Char(WXK_ESCAPE);
     });
     EXPECT_EQ(code, kPopupResultCancel) << "Esc in the text field";
-    dialog->Destroy();
+    delete dialog;  // now, while the host object it points to still exists
   }
 }
 

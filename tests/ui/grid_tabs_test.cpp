@@ -18,7 +18,7 @@ class GridTabsTest : public ::testing::Test {
     panel = new wxPanel(frame);
   }
   void TearDown() override {
-    frame->Destroy();
+    delete frame;  // now, while the host object its controls point to still exists
     host.reset();
   }
   std::unique_ptr<ovtHost> host;

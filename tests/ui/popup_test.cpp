@@ -70,7 +70,7 @@ TEST_F(PopupTest, ClosingRoadsEndWithTheirCodeAndHooks) {
       EXPECT_EQ(dialog->GetTitle(), "") << "OK leaves the dialog untitled";
       EXPECT_FALSE(dialog->IsShown()) << "OK leaves the dialog hidden";
     }
-    dialog->Destroy();
+    delete dialog;  // now, while the host object it points to still exists
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(PopupTest, ShiftEscOnlyMovesTheDialog) {
   });
   EXPECT_EQ(code, kPopupResultCancel);
   EXPECT_EQ(movedTo, wxPoint(100, 100));
-  dialog->Destroy();
+  delete dialog;
 }
 
 TEST_F(PopupTest, TabStripSelectsPagesButPageRadiosDoNot) {
@@ -143,6 +143,7 @@ TEST_F(PopupTest, FrameInstallsLightPaletteAndMeasuresScale) {
   EXPECT_EQ(host->GetColor(14), wxColour(236, 236, 236));
 
   EXPECT_EQ(dialog.GetFont().GetFaceName(), "DejaVu Sans") << "the tests pin the dialog font";
+  EXPECT_EQ(dialog.GetFont().GetPointSize(), 10);
   const int fontHeight = dialog.GetFont().GetPixelSize().GetHeight();
   ASSERT_GT(fontHeight, 0);
   EXPECT_DOUBLE_EQ(host->pixelScale, fontHeight / 12.0);
@@ -245,7 +246,7 @@ TEST_F(PopupTest, UpdateCheckThroughTheFrameAsksOnceAWeek) {
     EXPECT_EQ(dialog->builds, (std::vector<unsigned long>{507})) << "round " << round;
     EXPECT_FALSE(dialog->downloading);
     EXPECT_EQ(dialog->thread, nullptr);
-    dialog->Destroy();
+    delete dialog;  // now, while the host object it points to still exists
     EXPECT_EQ(asked, 1) << "round " << round << ": asked at most once a week";
   }
   ovtSetUpdateQuestion(previous);
@@ -279,7 +280,7 @@ TEST_F(PopupTest, ClosingDuringAStalledDownloadReturnsPromptly) {
   EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_EQ(dialog->thread, nullptr);
   EXPECT_TRUE(dialog->builds.empty());
-  dialog->Destroy();
+  delete dialog;
 }
 
 // The user guide lives in the web view; links that leave it go to the launcher instead.

@@ -25,7 +25,7 @@ class SpinSliderTest : public ::testing::Test {
     target = new uitest::EventTarget(frame);
   }
   void TearDown() override {
-    frame->Destroy();
+    delete frame;  // now, while the host object its controls point to still exists
     host.reset();
   }
   kzSpinSlider* Real(double initial, double min, double max, long long extra = 1) {

@@ -16,7 +16,7 @@ class StylingTest : public ::testing::Test {
     frame = new uitest::TestFrame;
   }
   void TearDown() override {
-    frame->Destroy();
+    delete frame;  // now, while the host object its controls point to still exists
     host.reset();
   }
   std::unique_ptr<ovtHost> host;

@@ -42,6 +42,7 @@ inline void Pump(int ms = 30) {
     wxMilliSleep(2);
   } while (watch.Time() < ms);
   wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
 }
 
 // Pumps until `done` answers true or `ms` pass; answers `done()`.

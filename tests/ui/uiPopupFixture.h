@@ -30,7 +30,7 @@ class PopupTest : public ovttest::TempHomeTest {
   void TearDown() override {
     bvSetLauncher(previousLauncher_);
     host.reset();
-    unsetenv("OVELTA_SITE_BASE");
+    setenv("OVELTA_SITE_BASE", "http://127.0.0.1:9", 1);
   }
 
   // Shows `dialog` modally, runs `action` inside its loop and answers ShowModal's result. A

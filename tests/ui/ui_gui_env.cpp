@@ -31,15 +31,19 @@ class GuiEnvironment : public ::testing::Environment {
     mkdir(gtkDir.c_str(), 0755);
     FILE* f = std::fopen((gtkDir + "/settings.ini").c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fputs("[Settings]\ngtk-font-name=DejaVu Sans 20\ngtk-theme-name=Adwaita\n", f);
+    std::fputs("[Settings]\ngtk-font-name=DejaVu Sans 10\ngtk-theme-name=Adwaita\n", f);
     std::fclose(f);
     setenv("NO_AT_BRIDGE", "1", 1);
+    // The maker's site is a closed loopback port unless a test starts its own server.
+    setenv("OVELTA_SITE_BASE", "http://127.0.0.1:9", 1);
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
 
     wxStart(true, false, true, false, "Ovelta", "Brenvik");
     ASSERT_NE(wxApp::GetInstance(), nullptr) << "no display: run under xvfb-run -a";
     wxSetAssertHandler(FailOnAssert);
-    { wxFont f = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); fprintf(stderr, "DEBUG face=%s pt=%d xdg=%s\n", (const char*)f.GetFaceName().utf8_str(), f.GetPointSize(), getenv("XDG_CONFIG_HOME")); }
+    // GTK loads its settings on first use: make that happen now, while XDG_CONFIG_HOME still
+    // points at the folder with the pinned font (test fixtures move it later).
+    wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     // Log records go to the test output, never into message boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
   }
