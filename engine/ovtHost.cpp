@@ -141,7 +141,7 @@ void ovtHost::LoadSettingsINI() {
 
     // Exports run without a display: the settings are still read, and the problem is recorded
     // instead of being shown.
-    if (wxTheApp == nullptr)
+    if (wxApp::GetInstance() == nullptr)
         errorHandler->Error("Couldn't start the GUI library; settings were read without it.");
 
     localFolder = GetLocalFolder();

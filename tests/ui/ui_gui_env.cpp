@@ -7,10 +7,9 @@
 #include <wx/log.h>
 #include <wx/settings.h>
 
-#include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -21,18 +20,27 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
                 << func.ToStdString() << " at " << file.ToStdString() << ":" << line;
 }
 
+// Sets the dialog font on GTK's live settings object. A settings file in the temporary home is
+// not enough: with no settings daemon and a fresh font cache GTK may fall back to its built-in
+// "Sans" before reading it, and measured sizes then depend on the machine.
+void PinDialogFont() {
+  using GetDefault = void* (*)();
+  using SetProperty = void (*)(void*, const char*, ...);
+  auto getDefault = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  auto setProperty = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  ASSERT_NE(getDefault, nullptr);
+  ASSERT_NE(setProperty, nullptr);
+  void* settings = getDefault();
+  ASSERT_NE(settings, nullptr);
+  setProperty(settings, "gtk-font-name", "DejaVu Sans 10", static_cast<const char*>(nullptr));
+}
+
 class GuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     home_ = std::make_unique<ovttest::ScopedTempHome>();
-    // GTK reads its settings from XDG_CONFIG_HOME, which now points into the temporary home.
-    const std::string gtkDir = home_->configHome() + "/gtk-3.0";
-    mkdir(home_->configHome().c_str(), 0755);
-    mkdir(gtkDir.c_str(), 0755);
-    FILE* f = std::fopen((gtkDir + "/settings.ini").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("[Settings]\ngtk-font-name=DejaVu Sans 10\ngtk-theme-name=Adwaita\n", f);
-    std::fclose(f);
+    // Fixed theme for stable pictures; read from the environment when GTK starts.
+    setenv("GTK_THEME", "Adwaita", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     // The maker's site is a closed loopback port unless a test starts its own server.
     setenv("OVELTA_SITE_BASE", "http://127.0.0.1:9", 1);
@@ -41,9 +49,9 @@ class GuiEnvironment : public ::testing::Environment {
     wxStart(true, false, true, false, "Ovelta", "Brenvik");
     ASSERT_NE(wxApp::GetInstance(), nullptr) << "no display: run under xvfb-run -a";
     wxSetAssertHandler(FailOnAssert);
-    // GTK loads its settings on first use: make that happen now, while XDG_CONFIG_HOME still
-    // points at the folder with the pinned font (test fixtures move it later).
-    wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    PinDialogFont();
+    // The GUI library caches the default font on first use: take it now, with the pinned face.
+    ASSERT_EQ(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName(), "DejaVu Sans");
     // Log records go to the test output, never into message boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
   }
