@@ -116,6 +116,15 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error) {
     for (int i = 1; i + 1 < argc; ++i)
         if (IsVideoCodecOption(argv[i]) && std::strcmp(argv[i + 1], "hap_qz") == 0) hap = true;
 
+    // The stock ProRes encoder takes its colour tags from the frames, not from the options, so
+    // the tags the command asks for are stamped into the bitstream by a filter instead.
+    std::string proresColour;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string opt = argv[i];
+        if (opt == "-color_primaries" || opt == "-color_trc" || opt == "-colorspace")
+            proresColour += (proresColour.empty() ? "" : ":") + opt.substr(1) + "=" + argv[i + 1];
+    }
+
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         bool own = opt == "-ffreport" || IsDroppedOption(opt) || IsVrOption(opt) ||
@@ -148,6 +157,10 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error) {
         } else {  // video codec option
             out.args.push_back(opt);
             out.args.push_back(value == "hap_qz" ? "hap" : value);
+            if (value.compare(0, 6, "prores") == 0 && !proresColour.empty()) {
+                out.args.push_back("-bsf:v");
+                out.args.push_back("prores_metadata=" + proresColour);
+            }
         }
     }
     return true;

@@ -141,7 +141,7 @@ const MatrixCase kMatrix[] = {
     {"prores_proxy", 4, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "Proxy", "yuv422p10le", "progressive", "25/1"},
     {"prores_lt", 5, 1, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "LT", "yuv422p10le", "", "25/1"},
     {"prores_standard_aac", 6, 2, Aac, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "Standard", "yuv422p10le", "", "25/1"},
-    {"prores_hq_8bit", 7, 2, Pcm, false, false, 0, 24, 1, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "", "24/1"},
+    {"prores_hq_8bit", 7, 2, Pcm, false, false, 0, 24, 1, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "", "24/1", "bt709"},
     {"prores_hq_lower_first", 7, 2, NoAudio, false, true, 2, 25, 1, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "bt", "25/1"},
     {"prores_ultra_2997", 13, 2, Pcm, false, true, 0, 30000, 1001, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "", "30000/1001"},
     {"prores_4444", 8, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "4444", "yuv444p12le", "", "25/1"},

@@ -252,4 +252,28 @@ TEST_F(ExportVideoCommand, RefusalsDoNotStartTheEncoder) {
     }
 }
 
+// The size check is for chroma-subsampled layouts only: these odd sizes must reach the encoder.
+TEST_F(ExportVideoCommand, OddSizesOfFullChromaLayoutsAreAccepted) {
+    struct Case {
+        const char* name;
+        std::function<void(wxCodecInfo&)> edit;
+        int width, height;
+    } cases[] = {
+        {"prores422", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; }, 63, 47},
+        {"gif", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_GIF; }, 63, 47},
+        {"h264rgb", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264_RGB; i.container = OVT_PLUGIN_MP4; }, 63, 47},
+        {"h264yuv444", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264; i.chroma = 4; }, 63, 47},
+        {"h265yuv422OddHeight", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H265; i.chroma = 3; }, 64, 47},
+    };
+    for (const Case& c : cases) {
+        Built b = Build(c.edit, [&](wxCodecInfo& i) {
+            i.width = c.width;
+            i.height = c.height;
+        });
+        EXPECT_FALSE(b.failed) << c.name << ": " << b.error;
+        EXPECT_TRUE(Has(b.video, "-video_size " + std::to_string(c.width) + "x" + std::to_string(c.height)))
+            << c.name << "\n" << b.video;
+    }
+}
+
 }  // namespace

@@ -193,6 +193,16 @@ TEST_F(PopupTest, ModalAboutDialogHasItsOkButton) {
       sawButton = ok != nullptr;
       if (ok) {
         EXPECT_EQ(ok->GetForegroundColour(), host->GetColor(11)) << "dark primary button";
+        // The button leads its row; the 64-pixel spacer follows it.
+        auto* panel = dynamic_cast<bksHostDialog*>(ok->GetParent());
+        if (panel && panel->buttonRow && panel->buttonRow->GetItemCount() == 2) {
+          EXPECT_EQ(panel->buttonRow->GetItem(static_cast<size_t>(0))->GetWindow(), ok);
+          wxSizerItem* spacer = panel->buttonRow->GetItem(static_cast<size_t>(1));
+          EXPECT_TRUE(spacer->IsSpacer());
+          EXPECT_EQ(spacer->GetSpacer().GetWidth(), 64);
+        } else {
+          ADD_FAILURE() << "the About panel's button row holds the OK button and a spacer";
+        }
         wxCommandEvent click(wxEVT_BUTTON, 1004);
         click.SetEventObject(ok);
         ok->GetEventHandler()->ProcessEvent(click);

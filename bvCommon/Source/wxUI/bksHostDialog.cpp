@@ -75,7 +75,8 @@ bksHostDialog::bksHostDialog(bksHost* host_, wxWindow* parent, bool withOkButton
     okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
       if (enclosingDialog && enclosingDialog->IsModal()) enclosingDialog->EndModal(kModalOk);
     });
-    buttonRow->Add(okButton, 1, wxEXPAND | wxALL, border);
+    // The row already holds the 64-pixel spacer; the button goes in front of it.
+    buttonRow->Insert(0, okButton, 1, wxEXPAND | wxALL, border);
   }
 }
 

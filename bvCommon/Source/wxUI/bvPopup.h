@@ -73,7 +73,7 @@ class bvPopup : public wxDialog {
   void OnDownloadThreadUpdate(wxCommandEvent& event);
   void DownloadThreadClose();
 
-  // The guide address the view shows; empty when the host has none.
+  // The guide address the view shows; "about:blank" when the host has none.
   wxString GuideUrl() const;
 
   int initialTab = 0;

@@ -151,15 +151,9 @@ void kzSpinSlider::Init(wxWindow* target_, const wxString& labelText) {
   SetSizer(rowSizer);
   Layout();
 
-  // Start from what the spin control accepted (it clamps to its whole-number range).
-  if (realMode) {
-    valueD = realSpin->GetValue();
-    SetSliderPosition(SliderValueFromDouble(valueD));
-  } else {
-    value = intSpin->GetValue();
-    SetSliderPosition(value);
-  }
-  ValueUpdated(true);
+  // Start from what the spin control accepted (it clamps to its whole-number range); this also
+  // gives the first decimals and the first label.
+  UpdateFromSpin();
 }
 
 void kzSpinSlider::SetSliderPosition(long long position) {
