@@ -222,6 +222,22 @@ TEST_F(HostSettings, LaterLoadsReadTheFileInsteadOfRecreatingIt) {
     EXPECT_NE(ReadFile(ConfigPath()).find("version=11102\n"), std::string::npos);
 }
 
+// Saving puts a complete new file in place: a second link to the old file keeps the old text,
+// which a rewrite in place (the road to a cut file on a crash) would have changed too.
+TEST_F(HostSettings, SaveReplacesTheFileInsteadOfRewritingIt) {
+    auto host = NewHost();
+    const std::string before = ReadFile(ConfigPath());
+    const std::string other = LocalFolder() + "previous.ini";
+    ASSERT_EQ(link(ConfigPath().c_str(), other.c_str()), 0);
+
+    host->writeLog = true;
+    host->SaveConfig();
+    EXPECT_EQ(host->errorHandler->errorOccurred, 0);
+    EXPECT_NE(ReadFile(ConfigPath()).find("writeLog=1\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(other), before);
+    EXPECT_EQ(Listing(LocalFolder()), "Config.ini\nprevious.ini\n");
+}
+
 TEST_F(HostSettings, EarlierVersionAndPartialFiles) {
     PlaceConfig("version=11000\nwriteLog=1\nwindowWidth=800\nffmpegCustomDir=1\n");
     auto host = NewHost();

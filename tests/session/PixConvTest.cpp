@@ -389,6 +389,35 @@ TEST_F(PixConvTest, FramesThatDoNotFitAreRefusedWithoutWriting)
     }
 }
 
+TEST_F(PixConvTest, ArgbToPlanar10WritesTheSuppliedBufferAsItIs)
+{
+    // The caller fills the buffer itself: the host frame must not reach the encoder.
+    Depths(false, false, 2);
+    std::vector<uint8_t> frame(24, 0x11);
+    const std::vector<uint8_t> out = Run(frame, 3, 2, 12, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_YUV422P10);
+    ASSERT_EQ(codec->convKind, 13);
+    EXPECT_EQ(out, std::vector<uint8_t>(24, 0xEE));
+    EXPECT_EQ(codec->framesWritten, 1);
+}
+
+TEST_F(PixConvTest, BufferSizesBeyondFourGigabytesAreNotTruncated)
+{
+    // 8 x (2^26 + 1) deep pixels need 2^32 + 64 bytes; a 32-bit count would say 64.
+    Depths(true, true, 1);
+    const uint64_t w = 8, h = (uint64_t(1) << 26) + 1;
+    std::vector<uint8_t> frame(64, 1);
+    VideoCapture capture(*codec, dir + "/capture.raw");
+    codec->UpdatePxConv(w, h, int64_t(w * 8), 1, reinterpret_cast<char*>(frame.data()), false, false, false,
+                        PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE);
+    EXPECT_EQ(codec->pixBufferSize, (uint64_t(1) << 32) + 64);
+    buffer.assign(64, 0);
+    codec->SetPixBuffer(buffer.data(), uint32_t(codec->pixBufferSize));
+    EXPECT_FALSE(codec->WriteFrames());
+    EXPECT_TRUE(codec->HasError());
+    EXPECT_EQ(codec->framesWritten, 0);
+    EXPECT_TRUE(capture.Finish().empty());
+}
+
 TEST_F(PixConvTest, SixteenBitHostToEightBitEncoderIsUnhandled)
 {
     for (int family : {1, 2}) {

@@ -331,3 +331,45 @@ TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritte
     // Only the session log stays: the three reports were copied in and removed.
     EXPECT_EQ(FilesContaining(dir, ".log"), std::vector<std::string>{"muxed.mov.log"});
 }
+
+TEST_F(SessionExport, RecordedErrorEndsWithoutTemporariesOrEncoders)
+{
+    // Both encoders are running into their temporaries when a frame is refused: the export ends on
+    // the error road, and nothing of it may stay behind.
+    ASSERT_TRUE(Start(OVT_CODEC_PRORES_HQ, "refused.mov", true, false, 100));
+    ListenFFmpegThread* video = codec->processes[OVT_SLOT_VIDEO];
+    video->outputPath += ".video.mov";
+    wxString videoEscaped;
+    EscapePathString(video->outputPath, videoEscaped, false);
+    video->commandLine = video->commandPrefix +
+                         " -f rawvideo -framerate 25 -video_size 16x16 -pixel_format bgra  -i - -c:v prores_ks " +
+                         videoEscaped;
+    ASSERT_FALSE(video->Launch());
+
+    std::vector<uint8_t> frame(16 * 16 * 4, 0x80);
+    for (int i = 0; i < 2; ++i) {
+        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false, false,
+                            PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
+        ASSERT_TRUE(codec->WriteFrames());
+        ASSERT_TRUE(Deliver(1920));
+    }
+    // Rows announced shorter than the width: refused before anything is read.
+    codec->UpdatePxConv(16, 16, 32, 1, reinterpret_cast<char*>(frame.data()), false, false, false, PIXEL_FORMAT_BGRA,
+                        PIXEL_FORMAT_NONE);
+    EXPECT_FALSE(codec->WriteFrames());
+    ASSERT_TRUE(codec->HasError());
+    EXPECT_TRUE(HasChildren());
+    codec->EndCompression();
+
+    EXPECT_TRUE(codec->HasError());
+    EXPECT_FALSE(FileExists(dir + "/refused.mov"));
+    EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
+    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
+    EXPECT_FALSE(HasChildren());
+    const std::string log = ReadText(dir + "/refused.mov.log");
+    EXPECT_NE(log.find("refused: rows of 32 bytes, 64 needed"), std::string::npos) << log;
+    // The reports were copied into the log and removed.
+    EXPECT_EQ(FilesContaining(dir, ".log"), std::vector<std::string>{"refused.mov.log"});
+    codec.reset();
+    EXPECT_FALSE(HasChildren());
+}
