@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include <wx/log.h>
 
 #include "EncoderTestSupport.h"
 #include "ListenFFmpegThread.h"
@@ -180,6 +186,9 @@ TEST_F(EncoderProcess, DeadEncoderMakesAWriteErrorNotASignal) {
 
     // The write failed before, so the wait closes the input and fails without joining ...
     EXPECT_FALSE(slot->Wait_());
+    const wxString waitError = slot->errorHandler->lastError.Get();
+    EXPECT_NE(waitError.Find(L"Could not close feeding thread "), wxNOT_FOUND) << waitError;
+    EXPECT_NE(waitError.Find(L"line = 150"), wxNOT_FOUND) << waitError;
     EXPECT_EQ(slot->inputClosed, 1);
     EXPECT_EQ(slot->finished, 0);
     // ... and a later write meets the closed input.
@@ -288,6 +297,36 @@ TEST_F(EncoderProcess, UncapturedStandardErrorStillLeavesNoZombie) {
     EXPECT_EQ(CountOpenFds(), before);
 }
 
+// Child process body: the descriptor limit leaves room for no pipe, or for the input pipe only.
+[[noreturn]] void PipeCreationFails(bool inputPipeFits) {
+    kzErrorHandler root(wxString(), "Ovelta Error");
+    ListenFFmpegThread run(&root, nullptr);
+    run.enabled = 1;
+    run.commandLine = L"/bin/true";
+    // The two lowest free descriptors are where the next pipe would go.
+    const int first = open("/dev/null", O_RDONLY), second = open("/dev/null", O_RDONLY);
+    close(first);
+    close(second);
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(inputPipeFits ? second + 1 : first);
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    const bool failed = run.Launch();
+    const wxString error = run.errorHandler->lastError.Get();
+    const wxString line = wxString::Format(L"line = %d", inputPipeFits ? 751 : 743);
+    const bool ok = failed && run.launched == 0 && run.pid == 0 && error.Find(L"Error opening pipe") != wxNOT_FOUND &&
+                    error.Find(line) != wxNOT_FOUND && fcntl(first, F_GETFD) == -1 && fcntl(second, F_GETFD) == -1;
+    if (!ok) std::fprintf(stderr, "%s\n", static_cast<const char*>(error.utf8_str()));
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST_F(EncoderProcess, PipeCreationFailuresAreReportedAndReleased) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PipeCreationFails(false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(PipeCreationFails(true), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(EncoderProcess, SlotThatIsNotEnabledOrNotLaunched) {
     // Waiting on an idle slot answers true and changes nothing.
     EXPECT_TRUE(slot->Wait_());
@@ -308,6 +347,17 @@ TEST_F(EncoderProcess, SlotThatIsNotEnabledOrNotLaunched) {
     EXPECT_EQ(written, 7u);
 }
 
+// Collects the reports an error handler shows.
+class SpawnReports : public wxLog {
+public:
+    std::vector<wxString> messages;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+        if (level == wxLOG_Message) messages.push_back(msg);
+    }
+};
+
 TEST_F(EncoderProcess, SpawnFailuresReleaseEverything) {
     // A missing program, and a relative one that exists in the working directory: neither runs.
     std::string cwdScript = dir.folder() + "fftorlin";
@@ -316,12 +366,22 @@ TEST_F(EncoderProcess, SpawnFailuresReleaseEverything) {
     ASSERT_TRUE(getcwd(savedCwd, sizeof savedCwd));
     ASSERT_EQ(chdir(dir.folder().c_str()), 0);
 
+    // Every report is shown through the log, so the earlier of the two reports can be seen too.
+    SpawnReports* reports = new SpawnReports;
+    wxLog* previousLog = wxLog::SetActiveTarget(reports);
+    root->showMessages = 1;
+
     const int before = CountOpenFds();
     for (const wchar_t* line : {L"/nonexistent/fftorlin -y", L"fftorlin -y", L"./fftorlin", L""}) {
         ListenFFmpegThread run(root.get(), nullptr);
         run.enabled = 1;
         run.commandLine = line;
+        reports->messages.clear();
         EXPECT_TRUE(run.Launch()) << wxString(line);
+        wxLog::FlushActive();
+        ASSERT_EQ(reports->messages.size(), 2u) << wxString(line);
+        EXPECT_NE(reports->messages[0].Find(L"spawn not null !"), wxNOT_FOUND) << reports->messages[0];
+        EXPECT_NE(reports->messages[0].Find(L"line = 870"), wxNOT_FOUND) << reports->messages[0];
         EXPECT_EQ(run.pid, -1);
         EXPECT_EQ(run.launched, 0);
         EXPECT_NE(run.errorHandler->lastError.Get().Find(L"Could not fork child process."), wxNOT_FOUND);
@@ -330,6 +390,8 @@ TEST_F(EncoderProcess, SpawnFailuresReleaseEverything) {
         EXPECT_EQ(run.errorChunks.size(), 0u);
     }
     EXPECT_EQ(CountOpenFds(), before);
+    wxLog::SetActiveTarget(previousLog);
+    delete reports;
     ASSERT_EQ(chdir(savedCwd), 0);
 }
 

@@ -2,6 +2,7 @@
 #include "ExportTestSupport.h"
 
 #include <wx/image.h>
+#include <wx/init.h>
 
 using namespace ovtexport;
 
@@ -204,6 +205,34 @@ TEST_F(ExportTest, ProjectLinkReachesTheEncoderAsOneArgument) {
     const ovtDesktopResult& r = ovtLastDesktopResult();
     ASSERT_FALSE(r.failed) << Utf8(r.error);
     EXPECT_EQ(StreamField(Probe(Utf8(r.outputPath)), "video", "nb_read_frames"), "2");
+}
+
+// The reference driver: ten full-HD frames at 24 fps with tones, 8-bit frames for x26x.
+TEST_F(ExportTest, ReferenceDriverWritesTenFramesWithSoundIntoDocuments) {
+    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_H264;
+        i.container = OVT_PLUGIN_MP4;
+    });
+    wxCodecInfo reference;
+    ovtOS_ToCodecInfo(&record, &reference, false);
+    wxCodecInfo_SetInfo(&reference);
+    // The Documents folder is looked up through the application object, which a desktop tool has
+    // and this test program lacks.
+    wxInitializer application;
+    ASSERT_TRUE(application.IsOk());
+    ASSERT_FALSE(fakeHostTest(host, &record, &reference, nullptr));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
+    ASSERT_FALSE(r.failed) << Utf8(r.error);
+    const std::string path = Utf8(r.outputPath);
+    EXPECT_EQ(path.rfind(tempHome.path(), 0), 0u) << path;
+    EXPECT_NE(path.find("ovelta-fake-host.mp4"), std::string::npos) << path;
+    auto p = Probe(path);
+    EXPECT_EQ(StreamField(p, "video", "width"), "1920");
+    EXPECT_EQ(StreamField(p, "video", "height"), "1080");
+    EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), "10");
+    EXPECT_EQ(StreamField(p, "video", "r_frame_rate"), "24/1");
+    EXPECT_EQ(StreamField(p, "audio", "codec_name"), "aac");
+    EXPECT_EQ(host->currentCodec, nullptr);
 }
 
 // Exports that the encoder cannot take are refused with a message the user can act on.

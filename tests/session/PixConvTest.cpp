@@ -7,6 +7,7 @@
 
 #include "SessionTestUtil.h"
 #include "kzErrorHandler.h"
+#include "ovtHost.h"
 #include "wxCodec.h"
 #include "wxCodecInfo.h"
 #include "wxCodecPixConv.h"
@@ -132,6 +133,22 @@ TEST_F(PixConvTest, KindSelectionMatrix)
     }
     codec->convKind = 14;
     EXPECT_FALSE(codec->NeedsPixBuffer());
+}
+
+TEST_F(PixConvTest, HostFamilyDecidesTheByteOrderOfEightBitProResFrames)
+{
+    // Premiere delivers B,G,R,A and After Effects A,R,G,B: the session's own host decides.
+    Depths(false, true, 2);
+    std::vector<char> frame(16);
+    struct Case { BV_PLUGIN plugin; OVT_HOST hostKind; int kind; };
+    const Case cases[] = {{BV_PLUGIN_PPRO, OVT_HOST_PPRO, 11}, {BV_PLUGIN_AE, OVT_HOST_AE, 4}};
+    for (const Case& c : cases) {
+        ovtHost host(c.plugin, c.hostKind, false, false, true);
+        codec->host = &host;
+        codec->UpdatePxConv(2, 2, 8, 1, frame.data(), false, false, false, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_RGBA64);
+        EXPECT_EQ(codec->convKind, c.kind) << "host " << c.hostKind;
+        codec->host = nullptr;
+    }
 }
 
 TEST_F(PixConvTest, RowLengthsBufferSizeAndFlipDecision)

@@ -373,3 +373,59 @@ TEST_F(SessionExport, RecordedErrorEndsWithoutTemporariesOrEncoders)
     codec.reset();
     EXPECT_FALSE(HasChildren());
 }
+
+TEST_F(SessionExport, AudioRenderedFirstIsTakenByTheVideoEncoderAndThenRemoved)
+{
+    // Premiere road: the whole audio goes first into a temporary file, padded to the export's
+    // frame count; the video encoder then reads it as its second input and writes the output.
+    host->writeLog = true;
+    ASSERT_TRUE(Start(OVT_CODEC_PRORES_HQ, "audiofirst.mov", true, true, 10));
+    EXPECT_FALSE(codec->needsMux);
+    ASSERT_FALSE(codec->audioSecondInput.empty());
+    ASSERT_TRUE(Deliver(18000));
+    codec->EndAudioCompression(true);
+    ASSERT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
+    ASSERT_EQ(FilesContaining(dir, ".audio.").size(), 1u);
+
+    ListenFFmpegThread* video = codec->processes[OVT_SLOT_VIDEO];
+    wxString outEscaped;
+    EscapePathString(video->outputPath, outEscaped, false);
+    video->commandLine = video->commandPrefix +
+                         " -f rawvideo -framerate 25 -video_size 16x16 -pixel_format bgra  -i - " +
+                         codec->audioSecondInput + " -c:v prores_ks " + outEscaped;
+    ASSERT_FALSE(video->Launch());
+    std::vector<uint8_t> frame(16 * 16 * 4, 0x40);
+    for (int i = 0; i < 10; ++i) {
+        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false, false,
+                            PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
+        ASSERT_TRUE(codec->WriteFrames());
+    }
+    codec->EndCompression();
+    EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
+
+    const std::string file = dir + "/audiofirst.mov";
+    EXPECT_EQ(ProbeSamples(file), 19200);
+    EXPECT_NE(RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'").find("video"),
+              std::string::npos);
+    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
+    const std::string log = ReadText(dir + "/audiofirst.mov.log");
+    EXPECT_NE(log.find("Adding silenced samples : \t 1200"), std::string::npos) << log;
+    EXPECT_NE(log.find("Audio content generated before video"), std::string::npos) << log;
+}
+
+TEST_F(SessionExport, ReportPathWithColonAndPercentReachesTheEncoderIntact)
+{
+    // The report option has its own escaping on top of the shell-like one: a folder name with ":"
+    // or "%" must still give the encoder the right file, or its report never reaches the log.
+    host->writeLog = true;
+    const std::string folder = dir + "/take:2 100%";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_TRUE(StartAudioOnly(OVT_CODEC_PRORES_HQ, "take:2 100%/clip.mov", false));
+    ASSERT_TRUE(Deliver(192000));
+    codec->EndCompression();
+    EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
+    const std::string log = ReadText(folder + "/clip.mov.log");
+    EXPECT_NE(log.find("started on"), std::string::npos) << log;
+    EXPECT_EQ(FilesContaining(folder, ".log"), std::vector<std::string>{"clip.mov.log"});
+    EXPECT_EQ(FilesContaining(dir, ".log"), std::vector<std::string>{});
+}

@@ -12,6 +12,9 @@
 #include <wx/wfstream.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <memory>
 
@@ -96,7 +99,7 @@ TEST_F(PopupTest, ShiftEscOnlyMovesTheDialog) {
 }
 
 TEST_F(PopupTest, TabStripSelectsPagesButPageRadiosDoNot) {
-  StubPopup dialog(host.get(), {});
+  StubPopup dialog(host.get(), {0, false, true});
   ASSERT_EQ(dialog.currentTab, 0);
   EXPECT_TRUE(dialog.pages[0]->IsShown());
 
@@ -119,6 +122,9 @@ TEST_F(PopupTest, TabStripSelectsPagesButPageRadiosDoNot) {
     if (dialog.webView) {
       EXPECT_EQ(dialog.webView->IsShown(), tab == 2);
     }
+    // The help area goes with the two pages only.
+    EXPECT_EQ(dialog.helpPanel->IsShown(), tab < 2) << "tab " << tab;
+    EXPECT_EQ(dialog.helpLine->IsShown(), tab < 2) << "tab " << tab;
     if (step.id == 0) {
       EXPECT_EQ(dialog.tabUpdates, (std::vector<bool>{false, true}));
     } else {
@@ -178,6 +184,28 @@ TEST_F(PopupTest, AboutPageShowsLogoVersionAndOpensLinks) {
   about->text->GetEventHandler()->ProcessEvent(click);
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0], "https://www.wxwidgets.org");
+}
+
+TEST_F(PopupTest, CompiledInLogoIsTheTreesPicture) {
+  const char* source = std::getenv("OVT_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream in(std::string(source) + "/ui/assets/ovelta_logo.png", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t size = 0;
+  const unsigned char* bytes = bksEmbeddedLogoPng(&size);
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_EQ(size, file.size());
+  EXPECT_EQ(0, std::memcmp(bytes, file.data(), size));
+}
+
+TEST_F(PopupTest, UndecodableLogoLeavesThePageWithoutOne) {
+  static const unsigned char notPng[] = {0x89, 'P', 'N', 'G', 0, 1, 2, 3};
+  host->logoPng = notPng;
+  host->logoPngSize = sizeof notPng;
+  StubPopup dialog(host.get(), {3});
+  EXPECT_EQ(dialog.aboutPanel->logo, nullptr);
+  EXPECT_NE(dialog.aboutPanel->versionLabel, nullptr) << "the rest of the page is built";
 }
 
 TEST_F(PopupTest, ModalAboutDialogHasItsOkButton) {
@@ -291,6 +319,37 @@ TEST_F(PopupTest, ClosingDuringAStalledDownloadReturnsPromptly) {
   EXPECT_EQ(dialog->thread, nullptr);
   EXPECT_TRUE(dialog->builds.empty());
   delete dialog;
+}
+
+// Addresses that leave the guide are vetoed; only web addresses go on to the browser, so a page
+// in the view cannot have a local file or another scheme's handler opened.
+TEST_F(PopupTest, VetoedNavigationOpensOnlyWebAddresses) {
+  host->userGuideUrl = "http://127.0.0.1:9/ovelta/guide#user-guide";
+  StubPopup dialog(host.get(), {});
+  struct Case {
+    const char* url;
+    bool staysInView;
+    bool opened;
+  } cases[] = {
+      {"http://127.0.0.1:9/ovelta/guide#codecs", true, false},
+      {"https://example.org/page", false, true},
+      {"HTTP://example.org/", false, true},
+      {"file:///etc/passwd", false, false},
+      {"ftp://example.org/file", false, false},
+      {"mailto:someone@example.org", false, false},
+      {"data:text/html,<b>x</b>", false, false},
+      {"smb://server/share", false, false},
+  };
+  for (const Case& c : cases) {
+    launched.clear();
+    wxWebViewEvent navigating(wxEVT_WEBVIEW_NAVIGATING, wxID_ANY, c.url, "");
+    dialog.OnWebviewNavigating(navigating);
+    EXPECT_EQ(navigating.IsAllowed(), c.staysInView) << c.url;
+    EXPECT_EQ(launched.size(), c.opened ? 1u : 0u) << c.url;
+    if (c.opened && !launched.empty()) {
+      EXPECT_EQ(launched[0], c.url);
+    }
+  }
 }
 
 // The user guide lives in the web view; links that leave it go to the launcher instead.

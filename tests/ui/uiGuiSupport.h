@@ -100,6 +100,8 @@ class StubPopup : public bvPopup {
   struct Options {
     int initialTab = 0;
     bool updateCheck = false;
+    // A help area with its line beside the pages, as the codec settings dialog adds one.
+    bool helpArea = false;
   };
 
   StubPopup(bksHost* host, Options options)
@@ -131,6 +133,12 @@ class StubPopup : public bvPopup {
     contentSizer->Add(pages[1], 1, wxEXPAND);
     if (webView) contentSizer->Add(webView, 1, wxEXPAND);
     contentSizer->Add(aboutPanel, 1, wxEXPAND);
+    if (options.helpArea) {
+      helpLine = new wxPanel(mainPanel, wxID_ANY, wxDefaultPosition, wxSize(1, -1));
+      helpPanel = new wxStaticText(mainPanel, wxID_ANY, "Help about the control under the mouse");
+      contentSizer->Add(helpLine, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+      contentSizer->Add(helpPanel, 0, wxEXPAND);
+    }
     SetupFinish(true);
   }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/fileconf.h>
+#include <wx/log.h>
 #include <wx/wfstream.h>
 
 #include <chrono>
@@ -101,6 +102,52 @@ TEST_F(UpdateCheckTest, ArchiveOutcomesGiveTheBuildOrZero) {
     EXPECT_EQ(FilesLeft(), 0u) << c.name << ": the download must always be deleted";
   }
   EXPECT_NE(recorder.texts.back().find("Unable to download"), std::string::npos);
+}
+
+// Counts the log records that reach the active target.
+class CountingLog : public wxLog {
+ public:
+  std::vector<std::string> records;
+
+ protected:
+  void DoLogTextAtLevel(wxLogLevel, const wxString& text) override {
+    records.push_back(text.ToStdString());
+  }
+};
+
+TEST_F(UpdateCheckTest, BrokenArchivesLogNothing) {
+  // In the host the active log target is a message box: a broken download must not raise one.
+  CountingLog* counting = new CountingLog;
+  wxLog* previous = wxLog::SetActiveTarget(counting);
+  server.Set("/html.zip", {200, "<html>not here</html>"});
+  server.Set("/cut.zip", {200, MakeZip({{"Ovelta.txt", "507"}}).substr(0, 40)});
+  server.Set("/gone.zip", {404, "gone"});
+  for (const char* path : {"/html.zip", "/cut.zip", "/gone.zip"}) RunWorker(path);
+  wxLog::FlushActive();
+  wxLog::SetActiveTarget(previous);
+  EXPECT_TRUE(counting->records.empty()) << counting->records.front();
+  delete counting;
+  EXPECT_EQ(recorder.ints, (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(UpdateCheckTest, DownloadNeverTouchesAFileOfTheSameName) {
+  // Another dialog's download, or anything else the user keeps under that name.
+  const std::string mine = folder_ + "Changelog_Ovelta.zip";
+  FILE* f = std::fopen(mine.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("mine", f);
+  std::fclose(f);
+  server.Set("/log.zip", {200, MakeZip({{"Ovelta.txt", "507"}})});
+  RunWorker("/log.zip");
+  ASSERT_EQ(recorder.ints.size(), 1u);
+  EXPECT_EQ(recorder.ints[0], 507);
+  EXPECT_EQ(FilesLeft(), 1u) << "only the file that was there before remains";
+  char text[16] = {0};
+  f = std::fopen(mine.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fread(text, 1, sizeof text - 1, f), 4u);
+  std::fclose(f);
+  EXPECT_STREQ(text, "mine");
 }
 
 TEST_F(UpdateCheckTest, OversizedBodyIsRefusedAndRemoved) {
