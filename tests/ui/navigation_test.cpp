@@ -11,7 +11,7 @@ struct NavCase {
 
 const char* const kGuide = "http://127.0.0.1:8080/ovelta/guide#user-guide";
 
-TEST(GuideNavigation, AddressesAreVettedByParts) {
+TEST(GuideNavigation, AddressesAreVettedComponentByComponent) {
   const NavCase cases[] = {
       // The guide itself, its anchors, queries and pages below it.
       {"http://127.0.0.1:8080/ovelta/guide", true},
