@@ -66,6 +66,8 @@ TEST_F(DisplayTest, ScreenshotOfTheFrameWithStubPages) {
   }
   EXPECT_TRUE(accent) << path;
 
+  // As a click on the strip does: the strip marks its tab, then tells the frame.
+  dialog.tabStrip->selected = 3;
   wxCommandEvent about(wxEVT_RADIOBUTTON, 0);
   about.SetInt(3);
   wxPostEvent(&dialog, about);
