@@ -4,9 +4,11 @@
 //                 [-rate 24000/1001] [--alpha]
 // Without -in the frames and a stereo tone are generated. Exit code 0 on success, 1 when the
 // export recorded an error, 2 on a usage error.
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <langinfo.h>
 #include <map>
 #include <string>

@@ -85,7 +85,15 @@ ovtDesktopResult& LastResult() {
     return result;
 }
 
-// Ends a driver's session: the record and the session are deleted and the host forgets it.
+// Deletes a driver's record and session; the host forgets the session.
+void DropSession(ovtHost* host, wxCodec* codec) {
+    delete codec->info;
+    codec->info = nullptr;
+    if (host->currentCodec == codec) host->currentCodec = nullptr;
+    delete codec;
+}
+
+// Ends a driver's session and keeps what the caller may ask for afterwards.
 void FinishSession(ovtHost* host, wxCodec* codec, wxStopWatch& watch, const StopRule& rule, bool launchFailed) {
     codec->logLines.Add(wxString::Format("Time elapsed : %ld ms", watch.Time()));
     codec->EndCompression();
@@ -97,10 +105,7 @@ void FinishSession(ovtHost* host, wxCodec* codec, wxStopWatch& watch, const Stop
               : HostError(host)   ? host->errorHandler->lastError.ToStdWstring()
                                   : std::wstring();
     if (r.failed && r.error.empty()) r.error = L"The video encoder could not be started; see the session log.";
-    delete codec->info;
-    codec->info = nullptr;
-    if (host->currentCodec == codec) host->currentCodec = nullptr;
-    delete codec;
+    DropSession(host, codec);
 }
 
 }  // namespace
@@ -184,10 +189,7 @@ bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, co
     Block frame = Allocate(frameBytes);
     if (!frame) {
         std::fprintf(stderr, "Malloc error ! %llu\n", static_cast<unsigned long long>(frameBytes));
-        delete codec->info;
-        codec->info = nullptr;
-        host->currentCodec = nullptr;
-        delete codec;
+        DropSession(host, codec);
         return true;
     }
     std::memset(frame.get(), 0, static_cast<size_t>(frameBytes));
@@ -280,10 +282,7 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const
     Block frame = Allocate(rowBytes * h);
     Block audio = Allocate(2048);
     if (!frame || !audio) {
-        delete codec->info;
-        codec->info = nullptr;
-        host->currentCodec = nullptr;
-        delete codec;
+        DropSession(host, codec);
         return true;
     }
     const PIXEL_FORMAT format = what.deep ? PIXEL_FORMAT_RGBA64 : PIXEL_FORMAT_ARGB;
@@ -302,8 +301,8 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const
     rule.Begin(host, codec);
     const bool launchFailed = codec->Launch() || codec->LaunchCompression();
 
+    const uint64_t frames = static_cast<uint64_t>(std::max(what.frameCount, 10L));
     for (long i = 0; !launchFailed && i < what.frameCount && !rule.Stop(host, codec); ++i) {
-        const uint64_t frames = static_cast<uint64_t>(std::max(what.frameCount, 10L));
         for (uint64_t y = 0; y < h; ++y) {
             for (uint64_t x = 0; x < w; ++x) {
                 if (what.deep) {

@@ -179,7 +179,7 @@ std::wstring bksHost::GetLogURL() { return GetLocalFolder() + logFileName; }
 
 void bksHost::SetKestrowFolder() {
     makerFolder = bksMakerFolderPath();
-    if (!bvFileSystem::doesFilepathExist(makerFolder)) bvFileSystem::createDirectory(makerFolder);
+    bvFileSystem::createDirectory(makerFolder);  // an existing folder counts as success
 }
 
 void bksHost::WxCreateErrorHandler() {

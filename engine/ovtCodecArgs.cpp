@@ -10,8 +10,6 @@
 
 #include "wxCodecInfo.h"
 
-const char* const OVT_PRODUCT_VERSION = "1.11.2";
-
 namespace {
 
 locale_t CLocale() {

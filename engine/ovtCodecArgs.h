@@ -119,6 +119,3 @@ struct ovtVrInput {
     int ambisonicOrder = -1;
 };
 wxString ovtVrText(const ovtVrInput& in);
-
-// Product version written into the encoder tag.
-extern const char* const OVT_PRODUCT_VERSION;

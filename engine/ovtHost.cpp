@@ -1,7 +1,6 @@
 #include "ovtHost.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,8 +86,8 @@ ovtHost::~ovtHost() {
 void ovtHost::UpdateHostInfo() {
     buildNumber = 506;
     productName = L"Ovelta";
-    versionText = L"1.11.2";
-    fullName = L"Ovelta 1.11.2";
+    versionText = bvString::from_string_to_wstring(OVT_PRODUCT_VERSION);
+    fullName = productName + L" " + versionText;
     product = BV_PRODUCT_OVELTA;
     extraDialogHeight = 48;
     changelogFileName = "Changelog_Ovelta.zip";
@@ -131,7 +130,7 @@ void ovtHost::LoadSettingsINI() {
     ownsGuiSide = 1;
 
     const std::string localFs = FsPath(GetLocalFolder());
-    if (!Exists(localFs) && !localFs.empty()) mkdir(localFs.c_str(), 0777);
+    if (!localFs.empty()) CreateFolderIfMissing(localFs);
 
     {
         wxLogNull quiet;
@@ -146,7 +145,6 @@ void ovtHost::LoadSettingsINI() {
 
     localFolder = GetLocalFolder();
     configPath = GetFileConfigURL();
-    if (!localFs.empty()) CreateFolderIfMissing(localFs);
 
     const std::string configFs = FsPath(configPath);
     if (Exists(configFs)) {
@@ -194,7 +192,6 @@ void ovtHost::LoadSettingsINI() {
         }
         firstRun = version != OVT_SETTINGS_VERSION ? 1 : 0;
     } else {
-        firstRun = version != OVT_SETTINGS_VERSION ? 1 : 0;
         SaveConfig();
         firstRun = 1;
     }

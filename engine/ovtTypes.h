@@ -23,6 +23,9 @@ enum BV_PLUGIN : int32_t {
     BV_PLUGIN_DESKTOP = 7,  // desktop settings tool
 };
 
+// Product version shown in titles, descriptions, the session log and the encoder tag.
+inline constexpr char OVT_PRODUCT_VERSION[] = "1.11.2";
+
 // Which of the maker's products the host object describes.
 enum BV_PRODUCT : int32_t {
     BV_PRODUCT_NONE = 0,

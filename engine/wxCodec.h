@@ -151,10 +151,6 @@ public:
     long compId = -1;          // After Effects composition id (project link)
     wxString ffmpegDirText;    // host's configured encoder folder, kept for messages
 
-    // ===== Video and mux command lines: declarations owned by the video command builder =====
-    // (begin video block)
-    // (end video block)
-
 private:
     void ClearStructs();
     void DeleteSlots();

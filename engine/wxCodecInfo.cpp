@@ -415,10 +415,7 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
     // 11. Summary texts.
     if (info->fastStart && !info->hideStreamingRow) text += L", Streaming";
     info->shortCodecText = std::wstring(row.shortName) + text;
-    if (info->vrMeta >= 1 && info->vrMeta <= 8 && !info->hideVrRow && !info->skipVrMeta &&
-        HasVrName(info->vrMeta)) {
-        info->shortCodecText += L" ";
-    }
+    if (!info->hideVrRow && !info->skipVrMeta && HasVrName(info->vrMeta)) info->shortCodecText += L" ";
     info->longCodecName = row.longName;
     wxStringCopyChar(info->shortCodecText, info->shortDescription, sizeof info->shortDescription);
 
@@ -446,7 +443,8 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
     }
 
     // 13. Long description.
-    wxStringCopyChar(info->shortCodecText + L"\n" + info->audioDescription + L"\nOvelta v1.11.2",
+    wxStringCopyChar(wxString(info->shortCodecText + L"\n" + info->audioDescription + L"\nOvelta v") +
+                         OVT_PRODUCT_VERSION,
                      info->longDescription, sizeof info->longDescription);
     wxStringCopyChar("Ovelta", info->productTag, sizeof info->productTag);
 

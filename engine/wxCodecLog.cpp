@@ -84,7 +84,7 @@ void wxCodec::WriteLog(bool)
     WriteUtf8(file, wxString::Format("\n-- Encoding Loop In %s (%s) ", host ? wxString(host->hostName) : wxString(),
                                      host ? wxString(host->hostVersionText) : wxString()));
     WriteUtf8(file, "\n---------------------------------\n");
-    WriteUtf8(file, "\nOvelta 1.11.2\n");
+    WriteUtf8(file, wxString("\nOvelta ") + OVT_PRODUCT_VERSION + "\n");
     WriteFileArrayString(&file, &logLines, true);
 
     bool anyErrors = false;

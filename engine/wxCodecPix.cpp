@@ -174,6 +174,11 @@ bool wxCodec::CheckFrameFits()
 
 bool wxCodec::WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t rowLength, uint64_t rows)
 {
+    if (rows == 0)
+        return true;
+    // Rows that follow each other without padding, in order, are one run: a single write.
+    if (!flip && rowBytes >= 0 && uint64_t(rowBytes) == rowLength)
+        return WriteCompression(base, rowLength * rows, OVT_SLOT_VIDEO);
     bool ok = true;
     for (uint64_t r = 0; r < rows && ok; ++r) {
         const uint64_t row = flip ? rows - 1 - r : r;
@@ -211,30 +216,31 @@ bool wxCodec::WriteFramePass(bool convert)
     case 2: {
         if (h == 0)
             return true;
+        // Rows are read from their second channel on: each reaches one channel into what follows
+        // it, except the last, which is cut short and closed with an opaque channel.
         const uint64_t rowLength = dstBytesPerPixel * w;
+        const uint8_t* start = pixels + dstBytesPerChannel;
         bool ok = true;
-        for (uint64_t r = 0; r + 1 < h && ok; ++r)
-            ok = WriteCompression(pixels + static_cast<int64_t>(r) * srcRowBytes + dstBytesPerChannel, rowLength,
-                                  OVT_SLOT_VIDEO);
-        if (!ok)
-            return false;
-        const uint8_t* last = pixels + static_cast<int64_t>(h - 1) * srcRowBytes + dstBytesPerChannel;
-        if (rowLength > dstBytesPerChannel &&
-            !WriteCompression(last, rowLength - dstBytesPerChannel, OVT_SLOT_VIDEO))
-            return false;
+        if (srcRowBytes >= 0 && uint64_t(srcRowBytes) == rowLength) {
+            // Packed rows make the shifted view a single run.
+            if (h * rowLength > dstBytesPerChannel)
+                ok = WriteCompression(start, h * rowLength - dstBytesPerChannel, OVT_SLOT_VIDEO);
+        } else {
+            for (uint64_t r = 0; r + 1 < h && ok; ++r)
+                ok = WriteCompression(start + static_cast<int64_t>(r) * srcRowBytes, rowLength, OVT_SLOT_VIDEO);
+            if (ok && rowLength > dstBytesPerChannel)
+                ok = WriteCompression(start + static_cast<int64_t>(h - 1) * srcRowBytes,
+                                      rowLength - dstBytesPerChannel, OVT_SLOT_VIDEO);
+        }
         static const uint8_t opaque[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        return WriteCompression(opaque, dstBytesPerChannel, OVT_SLOT_VIDEO);
+        return ok && WriteCompression(opaque, dstBytesPerChannel, OVT_SLOT_VIDEO);
     }
     case 7:
     case 8:
     case 10:
-        // A single write only when the rows are packed and in order.
-        if (rowsMatch && !flip)
-            return WriteCompression(pixels, pixBufferSize, OVT_SLOT_VIDEO);
         return WritePlaneRows(pixels, srcRowBytes, dstRowBytes, h);
     case 9: {
-        bool ok = (rowsMatch && !flip) ? WriteCompression(pixels, w * h, OVT_SLOT_VIDEO)
-                                       : WritePlaneRows(pixels, srcRowBytes, dstRowBytes, h);
+        bool ok = WritePlaneRows(pixels, srcRowBytes, dstRowBytes, h);
         const uint64_t halfW = w / 2, halfH = h / 2;
         if (ok && halfW && halfH)
             ok = WritePlaneRows(plane2, plane2RowBytes, halfW, halfH) &&

@@ -173,9 +173,9 @@ bool wxCodec::LaunchCompression()
         videoOutputEscaped, audioLayoutArgs, VideoMuxingAudioGetAudioPathEscaped(), work.metadata, muxMovflags,
         muxExtraArgs, vrText, muxOutputEscaped);
 
-    if (!HasError()) {
-        if (video->Launch()) return true;
-    }
+    // A video encoder that cannot start keeps the reason in its own slot; the session must know
+    // it too, or the end of the export would pad, mux and report success without a video file.
+    if (!HasError() && video->Launch()) RecordSlotFailure(OVT_SLOT_VIDEO);
     if (HasError()) {
         CheckError();
         return true;

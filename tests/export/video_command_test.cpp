@@ -3,6 +3,9 @@
 #include "ExportTestSupport.h"
 
 #include <cstdlib>
+#include <vector>
+
+#include <unistd.h>
 
 #include "Fraction64.h"
 #include "ListenFFmpegThread.h"
@@ -250,6 +253,47 @@ TEST_F(ExportVideoCommand, RefusalsDoNotStartTheEncoder) {
         EXPECT_EQ(b.error, c.error) << c.name;
         EXPECT_FALSE(b.video.empty()) << "the command is built even when refused";
     }
+}
+
+// An encoder that cannot be started must fail the session itself, so that the end of the export
+// takes the error road instead of muxing a video file that was never written.
+TEST_F(ExportVideoCommand, VideoEncoderThatCannotStartFailsTheSession) {
+    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; });
+    wxCodec codec(nullptr);
+    host->currentCodec = &codec;
+    codec.SetHost(host);
+    wxCodecInfo info;
+    ovtOS_ToCodecInfo(&record, &info, false);
+    wxCodecInfo_SetInfo(&info);
+    *info.frameRate = Fraction64(25, 1);
+    info.fps = 25.0f;
+    info.width = 64;
+    info.height = 48;
+    info.hasVideo = 1;
+    info.hasAudio = 1;
+    info.frameCount = 1;
+    info.bytesPerSample = 2;
+    info.channels = 2;
+    info.sampleType = 2;
+    info.sampleRate = 48000;
+    codec.info = &info;
+    std::vector<char> frame(64 * 48 * 4);
+    codec.UpdatePxConv(64, 48, 64 * 4, 1, frame.data(), false, false, false, PIXEL_FORMAT_BGRA,
+                       PIXEL_FORMAT_NONE);
+    wxString out = wxString::FromUTF8((outDir + "/clip.mov").c_str()), proj;
+    codec.ValidateFilePath(&info, out, proj);
+    ASSERT_FALSE(codec.Launch()) << codec.errorHandler->lastError.Get();
+    ASSERT_FALSE(codec.HasError());
+    // A program named without an absolute path is never run.
+    codec.processes[OVT_SLOT_VIDEO]->commandPrefix = "fftorlin ";
+
+    EXPECT_TRUE(codec.LaunchCompression());
+    EXPECT_TRUE(codec.HasError());
+    EXPECT_FALSE(codec.errorHandler->lastError.Get().empty());
+    codec.EndCompression();
+    EXPECT_EQ(access((outDir + "/clip.mov").c_str(), F_OK), -1);
+    codec.info = nullptr;
+    host->currentCodec = nullptr;
 }
 
 // The size check is for chroma-subsampled layouts only: these odd sizes must reach the encoder.

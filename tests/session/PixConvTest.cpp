@@ -322,6 +322,34 @@ TEST_F(PixConvTest, PlanarYuv420WritesThreePlanesWithHalfSizes)
     }
 }
 
+TEST_F(PixConvTest, PackedPlanarYuv420KeepsRowOrderOfEveryPlane)
+{
+    // No padding in any plane: the rows may go out as one run, but only while they stay in order.
+    Depths(false, false, 1);
+    for (bool flipRows : {false, true}) {
+        const uint64_t w = 4, h = 4;
+        std::vector<uint8_t> y(w * h), cb(w / 2 * h / 2), cr(w / 2 * h / 2);
+        for (size_t i = 0; i < y.size(); ++i) y[i] = uint8_t(i);
+        for (size_t i = 0; i < cb.size(); ++i) { cb[i] = uint8_t(100 + i); cr[i] = uint8_t(200 + i); }
+        codec->plane2 = cb.data();
+        codec->plane2RowBytes = w / 2;
+        codec->plane3 = cr.data();
+        codec->plane3RowBytes = w / 2;
+        const std::vector<uint8_t> out = Run(y, w, h, w, PIXEL_FORMAT_YUV420P, PIXEL_FORMAT_NONE, flipRows);
+        std::vector<uint8_t> want;
+        auto rows = [&](const std::vector<uint8_t>& plane, uint64_t rowLen, uint64_t count) {
+            for (uint64_t r = 0; r < count; ++r) {
+                const uint64_t row = flipRows ? count - 1 - r : r;
+                want.insert(want.end(), plane.begin() + row * rowLen, plane.begin() + (row + 1) * rowLen);
+            }
+        };
+        rows(y, w, h);
+        rows(cb, w / 2, h / 2);
+        rows(cr, w / 2, h / 2);
+        EXPECT_EQ(out, want) << "flip " << flipRows;
+    }
+}
+
 TEST_F(PixConvTest, Yuyv8ToPlanar10BitLayoutAndClamp)
 {
     Depths(false, false, 2);
@@ -358,6 +386,22 @@ TEST_F(PixConvTest, EightBitArgbRowsShiftedByOneChannelWithOpaqueEnd)
     want.insert(want.end(), frame.begin() + 25, frame.begin() + 32);
     want.push_back(0xFF);
     EXPECT_EQ(out, want);
+}
+
+TEST_F(PixConvTest, PackedEightBitArgbRowsGiveTheSameShiftedStream)
+{
+    Depths(false, false, 1);
+    // Two pixels per row, three rows, no padding: each row but the last ends with the next row's
+    // first byte, the last is closed by an opaque byte.
+    std::vector<uint8_t> frame(24);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint8_t(i + 1);
+    const std::vector<uint8_t> out = Run(frame, 2, 3, 8, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE);
+    ASSERT_EQ(codec->convKind, 2);
+    std::vector<uint8_t> want(frame.begin() + 1, frame.end());
+    want.push_back(0xFF);
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(codec->framesWritten, 1);
 }
 
 TEST_F(PixConvTest, RepeatWritesTheFrameAgainAndCountsEachPass)
