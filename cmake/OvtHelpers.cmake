@@ -1,14 +1,19 @@
-# ovt_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [GUI]): a GoogleTest program registered with
-# CTest, one CTest test per test case. GUI tests carry the label gui; the test command runs the
-# whole suite under xvfb-run, so they get a display.
+# ovt_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [GUI] [SERIAL]): a GoogleTest program
+# registered with CTest, one CTest test per test case. GUI tests carry the label gui; the test
+# command runs the whole suite under xvfb-run, so they get a display. SERIAL tests never run beside
+# another test (for tests that drive the real pointer and keyboard).
 function(ovt_add_gtest name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   set(labels ${T_LABELS})
   if(T_GUI)
     list(APPEND labels gui)
+  endif()
+  set(serial FALSE)
+  if(T_SERIAL)
+    set(serial TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # Labels and environment are set by a script of our own that CTest runs after the discovered
@@ -17,7 +22,7 @@ function(ovt_add_gtest name)
   set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${props_file}
 "foreach(t IN LISTS ${name}_TESTS)
-  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"
+  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" RUN_SERIAL ${serial}
     ENVIRONMENT \"OVT_TEST_BIN_DIR=${OVT_BIN_DIR};OVT_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")
 endforeach()
 ")

@@ -32,15 +32,13 @@ protected:
         unsetenv("FFTORLIN_FFMPEG");
     }
 
-    // Runs a session up to the first frame with the options of `edit` and the export description
-    // of `describe`.
-    Built Build(const std::function<void(wxCodecInfo&)>& edit, const std::function<void(wxCodecInfo&)>& describe,
-                const std::wstring& project = L"") {
+    // Sets up `codec` and `info` for a 64x48 export at 25 fps with stereo audio, with the options
+    // of `edit` and the export description of `describe`, up to the first frame.
+    void Prepare(wxCodec& codec, wxCodecInfo& info, const std::function<void(wxCodecInfo&)>& edit,
+                 const std::function<void(wxCodecInfo&)>& describe, const std::wstring& project = L"") {
         ovtOptionsSealed record = MakeRecord(edit);
-        wxCodec codec(nullptr);
         host->currentCodec = &codec;
         codec.SetHost(host);
-        wxCodecInfo info;
         ovtOS_ToCodecInfo(&record, &info, false);
         wxCodecInfo_SetInfo(&info);
         *info.frameRate = Fraction64(25, 1);
@@ -56,11 +54,19 @@ protected:
         info.sampleRate = 48000;
         if (describe) describe(info);
         codec.info = &info;
-        std::vector<char> frame(static_cast<size_t>(info.width) * info.height * 4);
+        frame.assign(static_cast<size_t>(info.width) * info.height * 4, 0);
         codec.UpdatePxConv(info.width, info.height, info.width * 4, 1, frame.data(), false, false, false,
                            PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
         wxString out = wxString::FromUTF8((outDir + "/clip.mov").c_str()), proj(project);
         codec.ValidateFilePath(&info, out, proj);
+    }
+
+    // Runs a session up to the first frame and collects its command lines.
+    Built Build(const std::function<void(wxCodecInfo&)>& edit, const std::function<void(wxCodecInfo&)>& describe,
+                const std::wstring& project = L"") {
+        wxCodec codec(nullptr);
+        wxCodecInfo info;
+        Prepare(codec, info, edit, describe, project);
         Built b;
         b.failed = codec.Launch() || codec.LaunchCompression();
         b.video = Tokens(codec.processes[0]->commandLine);
@@ -79,6 +85,8 @@ protected:
     static bool Has(const std::string& line, const std::string& piece) {
         return (" " + line + " ").find(" " + piece + " ") != std::string::npos;
     }
+
+    std::vector<char> frame;  // the first frame's pixels, kept while the session may read them
 };
 
 TEST_F(ExportVideoCommand, MuxedProResGetsTemporaryOutputAndFastStartOnTheMux) {
@@ -258,30 +266,10 @@ TEST_F(ExportVideoCommand, RefusalsDoNotStartTheEncoder) {
 // An encoder that cannot be started must fail the session itself, so that the end of the export
 // takes the error road instead of muxing a video file that was never written.
 TEST_F(ExportVideoCommand, VideoEncoderThatCannotStartFailsTheSession) {
-    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; });
     wxCodec codec(nullptr);
-    host->currentCodec = &codec;
-    codec.SetHost(host);
     wxCodecInfo info;
-    ovtOS_ToCodecInfo(&record, &info, false);
-    wxCodecInfo_SetInfo(&info);
-    *info.frameRate = Fraction64(25, 1);
-    info.fps = 25.0f;
-    info.width = 64;
-    info.height = 48;
-    info.hasVideo = 1;
-    info.hasAudio = 1;
-    info.frameCount = 1;
-    info.bytesPerSample = 2;
-    info.channels = 2;
-    info.sampleType = 2;
-    info.sampleRate = 48000;
-    codec.info = &info;
-    std::vector<char> frame(64 * 48 * 4);
-    codec.UpdatePxConv(64, 48, 64 * 4, 1, frame.data(), false, false, false, PIXEL_FORMAT_BGRA,
-                       PIXEL_FORMAT_NONE);
-    wxString out = wxString::FromUTF8((outDir + "/clip.mov").c_str()), proj;
-    codec.ValidateFilePath(&info, out, proj);
+    Prepare(codec, info, [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; },
+            [](wxCodecInfo& i) { i.frameCount = 1; });
     ASSERT_FALSE(codec.Launch()) << codec.errorHandler->lastError.Get();
     ASSERT_FALSE(codec.HasError());
     // A program named without an absolute path is never run.
