@@ -11,14 +11,13 @@
 
 namespace {
 
-struct Frame
-{
+struct Frame {
     uint64_t width, height;
     uint64_t srcBytesPerPixel, dstBytesPerPixel;
     std::vector<uint8_t> src, dst;
     Frame(uint64_t w, uint64_t h, uint64_t srcBpp, uint64_t dstBpp)
-        : width(w), height(h), srcBytesPerPixel(srcBpp), dstBytesPerPixel(dstBpp), src(w * h * srcBpp),
-          dst(w * h * dstBpp)
+        : width(w), height(h), srcBytesPerPixel(srcBpp), dstBytesPerPixel(dstBpp),
+          src(w * h * srcBpp), dst(w * h * dstBpp)
     {
         for (size_t i = 0; i < src.size(); ++i)
             src[i] = uint8_t(i * 31 + 7);
@@ -59,7 +58,8 @@ void BM_Kind0_Argb16ToRgba64(benchmark::State& state)
 {
     Frame f(W(state), H(state), 8, 8);
     for (auto _ : state) {
-        ovtpix::ConvertArgb16ToRgba64(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data(), false);
+        ovtpix::ConvertArgb16ToRgba64(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data(),
+                                      false);
         benchmark::DoNotOptimize(f.dst.data());
     }
     SetBytes(state, f);
@@ -69,7 +69,8 @@ void BM_Kind1_Argb16ToRgba64ProRes(benchmark::State& state)
 {
     Frame f(W(state), H(state), 8, 8);
     for (auto _ : state) {
-        ovtpix::ConvertArgb16ToRgba64(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data(), true);
+        ovtpix::ConvertArgb16ToRgba64(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data(),
+                                      true);
         benchmark::DoNotOptimize(f.dst.data());
     }
     SetBytes(state, f);
@@ -80,7 +81,8 @@ void BM_Kind3_Argb8ToRgba64(benchmark::State& state)
 {
     Frame f(W(state), H(state), 4, 8);
     for (auto _ : state) {
-        ovtpix::ConvertArgb8ToRgba64(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data(), false);
+        ovtpix::ConvertArgb8ToRgba64(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data(),
+                                     false);
         benchmark::DoNotOptimize(f.dst.data());
     }
     SetBytes(state, f);
@@ -90,7 +92,8 @@ void BM_Kind4_Argb8ToRgba64ProRes(benchmark::State& state)
 {
     Frame f(W(state), H(state), 4, 8);
     for (auto _ : state) {
-        ovtpix::ConvertArgb8ToRgba64(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data(), true);
+        ovtpix::ConvertArgb8ToRgba64(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data(),
+                                     true);
         benchmark::DoNotOptimize(f.dst.data());
     }
     SetBytes(state, f);
@@ -100,7 +103,8 @@ void BM_Kind11_Bgra8ToRgba64ProResFlipped(benchmark::State& state)
 {
     Frame f(W(state), H(state), 4, 8);
     for (auto _ : state) {
-        ovtpix::ConvertBgra8ToRgba64ProRes(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data(), true);
+        ovtpix::ConvertBgra8ToRgba64ProRes(f.src.data(), f.rowBytes(), f.width, f.height,
+                                           f.dst.data(), true);
         benchmark::DoNotOptimize(f.dst.data());
     }
     SetBytes(state, f);
@@ -110,7 +114,8 @@ void BM_Kind12_Yuyv8ToYuv422p10(benchmark::State& state)
 {
     Frame f(W(state), H(state), 2, 4);
     for (auto _ : state) {
-        ovtpix::ConvertYuyv8ToYuv422p10(f.src.data(), f.rowBytes(), f.width, f.height, f.dst.data());
+        ovtpix::ConvertYuyv8ToYuv422p10(f.src.data(), f.rowBytes(), f.width, f.height,
+                                        f.dst.data());
         benchmark::DoNotOptimize(f.dst.data());
     }
     SetBytes(state, f);
@@ -127,4 +132,4 @@ BENCHMARK(BM_Kind4_Argb8ToRgba64ProRes) OVT_SIZES;
 BENCHMARK(BM_Kind11_Bgra8ToRgba64ProResFlipped) OVT_SIZES;
 BENCHMARK(BM_Kind12_Yuyv8ToYuv422p10) OVT_SIZES;
 
-} // namespace
+}  // namespace

@@ -32,29 +32,41 @@ struct FreeDeleter {
 };
 using Block = std::unique_ptr<unsigned char, FreeDeleter>;
 
-Block Allocate(uint64_t bytes) {
-    if (bytes == 0 || bytes > SIZE_MAX) return Block();
+Block Allocate(uint64_t bytes)
+{
+    if (bytes == 0 || bytes > SIZE_MAX)
+        return Block();
     return Block(static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes))));
 }
 
-void EnsureImageHandlers() {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_TIFF)) wxImage::AddHandler(new wxTIFFHandler);
+void EnsureImageHandlers()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+        wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_TIFF))
+        wxImage::AddHandler(new wxTIFFHandler);
 }
 
-bool HostError(ovtHost* host) {
+bool HostError(ovtHost* host)
+{
     return host && host->errorHandler && host->errorHandler->errorOccurred;
 }
 
-bool SessionError(wxCodec* codec) { return codec->errorHandler && codec->errorHandler->errorOccurred; }
+bool SessionError(wxCodec* codec)
+{
+    return codec->errorHandler && codec->errorHandler->errorOccurred;
+}
 
 // The conversion buffer, grown when the session asks for more than the last frame did.
 struct PixBuffer {
     Block block;
     uint64_t size = 0;
-    void Supply(wxCodec* codec) {
-        if (!codec->NeedsPixBuffer()) return;
+    void Supply(wxCodec* codec)
+    {
+        if (!codec->NeedsPixBuffer())
+            return;
         if (codec->pixBufferSize > size) {
             block = Allocate(codec->pixBufferSize);
             size = block ? codec->pixBufferSize : 0;
@@ -69,32 +81,39 @@ struct PixBuffer {
 // instead.
 struct StopRule {
     bool hostErrorBefore = false;
-    void Begin(ovtHost* host, wxCodec* codec) {
+    void Begin(ovtHost* host, wxCodec* codec)
+    {
         hostErrorBefore = HostError(host);
         if (hostErrorBefore)
             codec->AddLog("Host error before the export (ignored by the export): " +
                           host->errorHandler->lastError.Get());
     }
-    bool Stop(ovtHost* host, wxCodec* codec) const {
+    bool Stop(ovtHost* host, wxCodec* codec) const
+    {
         return SessionError(codec) || (!hostErrorBefore && HostError(host));
     }
 };
 
-ovtDesktopResult& LastResult() {
+ovtDesktopResult& LastResult()
+{
     static thread_local ovtDesktopResult result;
     return result;
 }
 
 // Deletes a driver's record and session; the host forgets the session.
-void DropSession(ovtHost* host, wxCodec* codec) {
+void DropSession(ovtHost* host, wxCodec* codec)
+{
     delete codec->info;
     codec->info = nullptr;
-    if (host->currentCodec == codec) host->currentCodec = nullptr;
+    if (host->currentCodec == codec)
+        host->currentCodec = nullptr;
     delete codec;
 }
 
 // Ends a driver's session and keeps what the caller may ask for afterwards.
-void FinishSession(ovtHost* host, wxCodec* codec, wxStopWatch& watch, const StopRule& rule, bool launchFailed) {
+void FinishSession(ovtHost* host, wxCodec* codec, wxStopWatch& watch, const StopRule& rule,
+                   bool launchFailed)
+{
     codec->logLines.Add(wxString::Format("Time elapsed : %ld ms", watch.Time()));
     codec->EndCompression();
     ovtDesktopResult& r = LastResult();
@@ -104,7 +123,8 @@ void FinishSession(ovtHost* host, wxCodec* codec, wxStopWatch& watch, const Stop
     r.error = SessionError(codec) ? codec->errorHandler->lastError.ToStdWstring()
               : HostError(host)   ? host->errorHandler->lastError.ToStdWstring()
                                   : std::wstring();
-    if (r.failed && r.error.empty()) r.error = L"The video encoder could not be started; see the session log.";
+    if (r.failed && r.error.empty())
+        r.error = L"The video encoder could not be started; see the session log.";
     DropSession(host, codec);
 }
 
@@ -112,23 +132,29 @@ void FinishSession(ovtHost* host, wxCodec* codec, wxStopWatch& watch, const Stop
 
 const ovtDesktopResult& ovtLastDesktopResult() { return LastResult(); }
 
-bool ovtCheckFramePattern(const std::wstring& pattern, std::wstring* why) {
+bool ovtCheckFramePattern(const std::wstring& pattern, std::wstring* why)
+{
     int conversions = 0;
     std::wstring problem;
     for (size_t i = 0; i < pattern.size() && problem.empty(); ++i) {
-        if (pattern[i] != L'%') continue;
+        if (pattern[i] != L'%')
+            continue;
         size_t j = i + 1;
         if (j < pattern.size() && pattern[j] == L'%') {
             i = j;
             continue;
         }
-        while (j < pattern.size() && std::wcschr(L"-+ #0", pattern[j]) && pattern[j]) ++j;
-        while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9') ++j;
+        while (j < pattern.size() && std::wcschr(L"-+ #0", pattern[j]) && pattern[j])
+            ++j;
+        while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9')
+            ++j;
         if (j < pattern.size() && pattern[j] == L'.') {
             ++j;
-            while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9') ++j;
+            while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9')
+                ++j;
         }
-        if (j < pattern.size() && (pattern[j] == L'd' || pattern[j] == L'i' || pattern[j] == L'u')) {
+        if (j < pattern.size() &&
+            (pattern[j] == L'd' || pattern[j] == L'i' || pattern[j] == L'u')) {
             ++conversions;
             i = j;
         } else {
@@ -137,22 +163,26 @@ bool ovtCheckFramePattern(const std::wstring& pattern, std::wstring* why) {
     }
     if (problem.empty() && conversions != 1)
         problem = conversions == 0 ? L"it holds no integer field" : L"it holds more than one field";
-    if (problem.empty()) return true;
+    if (problem.empty())
+        return true;
     if (why)
         *why = L"The image name pattern \"" + pattern + L"\" is refused: " + problem +
                L". Use exactly one integer field such as %04d.";
     return false;
 }
 
-bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, const std::wstring&, int width,
-                       int height, int rateNum, int rateDen, long frameCount, int firstNumber, bool alpha, int,
-                       const std::wstring& namePattern, const std::wstring&, const std::wstring& outputPath,
-                       const std::wstring& projectPath) {
+bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, const std::wstring&,
+                       int width, int height, int rateNum, int rateDen, long frameCount,
+                       int firstNumber, bool alpha, int, const std::wstring& namePattern,
+                       const std::wstring&, const std::wstring& outputPath,
+                       const std::wstring& projectPath)
+{
     wxStopWatch watch;
     LastResult() = ovtDesktopResult();
     std::wstring refused;
     if (!ovtCheckFramePattern(namePattern, &refused)) {
-        if (host->errorHandler) host->errorHandler->Error(refused);
+        if (host->errorHandler)
+            host->errorHandler->Error(refused);
         std::fprintf(stderr, "%s\n", wxString(refused).utf8_str().data());
         delete info;
         return true;
@@ -195,8 +225,9 @@ bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, co
     std::memset(frame.get(), 0, static_cast<size_t>(frameBytes));
 
     auto update = [&]() {
-        codec->UpdatePxConv(width, height, static_cast<int64_t>(rowBytes), 1, reinterpret_cast<char*>(frame.get()),
-                            false, false, false, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
+        codec->UpdatePxConv(width, height, static_cast<int64_t>(rowBytes), 1,
+                            reinterpret_cast<char*>(frame.get()), false, false, false,
+                            PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
     };
     PixBuffer pix;
     update();
@@ -213,7 +244,8 @@ bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, co
         const wxString name = wxString::Format(pattern, static_cast<int>(firstNumber + i));
         if (!wxFileName::FileExists(name)) {
             const wxString msg = "File doesn't exists !\n" + name;
-            if (host->errorHandler) host->errorHandler->Error(msg);
+            if (host->errorHandler)
+                host->errorHandler->Error(msg);
             codec->ShowError(msg);
             break;
         }
@@ -238,14 +270,17 @@ bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, co
         OutputLog(L"\n Will add %d images !", 1);
         update();
         pix.Supply(codec);
-        if (codec->WriteFrames()) OutputLog(L"\n Wrote frames !");
+        if (codec->WriteFrames())
+            OutputLog(L"\n Wrote frames !");
     }
 
     FinishSession(host, codec, watch, rule, launchFailed);
     return false;
 }
 
-bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const ovtFakeExport& what) {
+bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
+                    const ovtFakeExport& what)
+{
     wxStopWatch watch;
     LastResult() = ovtDesktopResult();
     wxCodec* codec = new wxCodec(window);
@@ -287,8 +322,9 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const
     }
     const PIXEL_FORMAT format = what.deep ? PIXEL_FORMAT_RGBA64 : PIXEL_FORMAT_ARGB;
     auto update = [&]() {
-        codec->UpdatePxConv(w, h, static_cast<int64_t>(rowBytes), 1, reinterpret_cast<char*>(frame.get()), false,
-                            false, false, format, PIXEL_FORMAT_NONE);
+        codec->UpdatePxConv(w, h, static_cast<int64_t>(rowBytes), 1,
+                            reinterpret_cast<char*>(frame.get()), false, false, false, format,
+                            PIXEL_FORMAT_NONE);
     };
     PixBuffer pix;
     update();
@@ -307,7 +343,8 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const
             for (uint64_t x = 0; x < w; ++x) {
                 if (what.deep) {
                     uint16_t* p = reinterpret_cast<uint16_t*>(frame.get() + y * rowBytes) + 4 * x;
-                    p[0] = static_cast<uint16_t>((x + y) * 32768 / 3000 > 32768 ? 32768 : (x + y) * 32768 / 3000);
+                    p[0] = static_cast<uint16_t>(
+                        (x + y) * 32768 / 3000 > 32768 ? 32768 : (x + y) * 32768 / 3000);
                     p[1] = static_cast<uint16_t>(x * 32768 / std::max<uint64_t>(w, 1));
                     p[2] = static_cast<uint16_t>(y * 32768 / std::max<uint64_t>(h, 1));
                     p[3] = static_cast<uint16_t>(static_cast<uint64_t>(i) * 32768 / frames);
@@ -323,12 +360,13 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const
         OutputLog(L"\n Will add %d images !", 1);
         update();
         pix.Supply(codec);
-        if (codec->WriteFrames()) OutputLog(L"\n Wrote frames !");
+        if (codec->WriteFrames())
+            OutputLog(L"\n Wrote frames !");
     }
 
     if (!launchFailed && what.audio && !rule.Stop(host, codec)) {
-        const long blocks = static_cast<long>(std::floor(static_cast<double>(what.frameCount) / info->fps *
-                                                         what.sampleRate / 512.0));
+        const long blocks = static_cast<long>(
+            std::floor(static_cast<double>(what.frameCount) / info->fps * what.sampleRate / 512.0));
         int16_t* samples = reinterpret_cast<int16_t*>(audio.get());
         for (long b = 0; b <= blocks && !rule.Stop(host, codec); ++b) {
             for (int k = 0; k < 512; ++k) {
@@ -341,7 +379,8 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const
                 samples[2 * k + 1] = clamp16(30000.0 * std::cos(3.14 * t * t * t * 482.0 / 6.0));
             }
             OutputLog(L"\nAjout de %d samples sonores ! ", 512);
-            codec->WriteSound(samples, 512, static_cast<uint64_t>(info->channels) * info->bytesPerSample * 512);
+            codec->WriteSound(samples, 512,
+                              static_cast<uint64_t>(info->channels) * info->bytesPerSample * 512);
         }
     }
 
@@ -349,16 +388,19 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const
     return false;
 }
 
-bool fakeHostTest(ovtHost* host, ovtOptionsSealed* record, wxCodecInfo* reference, void* window) {
+bool fakeHostTest(ovtHost* host, ovtOptionsSealed* record, wxCodecInfo* reference, void* window)
+{
     ovtFakeExport what;
     what.deep = !reference || reference->codecFamily != 1;
     wxString documents = wxStandardPaths::Get().GetDocumentsDir();
-    what.outputPath = (documents + wxFileName::GetPathSeparator() + "ovelta-fake-host.mov").ToStdWstring();
+    what.outputPath =
+        (documents + wxFileName::GetPathSeparator() + "ovelta-fake-host.mov").ToStdWstring();
     return fakeHostExport(host, record, window, what);
 }
 
 void parseArgs(const std::vector<std::wstring>& args, const std::vector<std::wstring>& accepted,
-               std::map<std::wstring, std::wstring>& out) {
+               std::map<std::wstring, std::wstring>& out)
+{
     out.clear();
     std::vector<std::wstring> left = accepted;
     size_t i = 0;
@@ -379,39 +421,50 @@ void parseArgs(const std::vector<std::wstring>& args, const std::vector<std::wst
             ++i;
             continue;
         }
-        if (i + 1 < args.size() && out.find(key) == out.end()) out[key] = args[i + 1];
+        if (i + 1 < args.size() && out.find(key) == out.end())
+            out[key] = args[i + 1];
         i += 2;
     }
     std::fflush(stdout);
 }
 
-std::wstring ConvertCharToWString(const char* text) {
-    if (!text) return std::wstring();
+std::wstring ConvertCharToWString(const char* text)
+{
+    if (!text)
+        return std::wstring();
     return wxString::FromUTF8(text).ToStdWstring();
 }
 
-void CheckDirectoryExistsAndPermissionsToWrite(ovtHost* host, const std::wstring& path) {
+void CheckDirectoryExistsAndPermissionsToWrite(ovtHost* host, const std::wstring& path)
+{
     const wxString folder = wxFileName(wxString(path)).GetPath(wxPATH_GET_VOLUME);
-    if (folder.empty() || wxFileName::DirExists(folder)) return;
+    if (folder.empty() || wxFileName::DirExists(folder))
+        return;
     bool made;
     {
         wxLogNull quiet;
         made = wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
     }
     if (made) {
-        std::fprintf(stderr, "The following output folder didn't exists and had to be created : %s\n",
+        std::fprintf(stderr,
+                     "The following output folder didn't exists and had to be created : %s\n",
                      folder.utf8_str().data());
     } else if (host && host->errorHandler) {
-        host->errorHandler->Error("The following output folder doesn't exists and cannot be created : " + folder);
+        host->errorHandler->Error(
+            "The following output folder doesn't exists and cannot be created : " + folder);
     }
 }
 
-bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output, const wxString& arrayName) {
+bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output,
+                            const wxString& arrayName)
+{
     wxLogNull quiet;
     wxFileInputStream in(input);
-    if (!in.IsOk()) return false;
+    if (!in.IsOk())
+        return false;
     wxFileOutputStream outFile(output);
-    if (!outFile.IsOk()) return false;
+    if (!outFile.IsOk())
+        return false;
     wxTextOutputStream text(outFile);
     text << "static const unsigned char " << arrayName << "[] = {\n";
     unsigned long count = 0;
@@ -419,10 +472,13 @@ bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output, const
     while (!in.Eof()) {
         in.Read(buffer, sizeof buffer);
         const size_t n = in.LastRead();
-        if (n == 0) break;
+        if (n == 0)
+            break;
         for (size_t k = 0; k < n; ++k) {
-            if (count) text << ",";
-            if (count && count % 20 == 0) text << "\n";
+            if (count)
+                text << ",";
+            if (count && count % 20 == 0)
+                text << "\n";
             text << wxString::Format("0x%.2X", buffer[k]);
             ++count;
         }
@@ -433,4 +489,7 @@ bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output, const
 
 void genlogo() { ovtDumpFileAsByteArray("logo.png", "logo_png.h", "logo_png"); }
 
-void colorspace() { ovtDumpFileAsByteArray("colorspace.png", "colorspace_png.h", "colorspace_png"); }
+void colorspace()
+{
+    ovtDumpFileAsByteArray("colorspace.png", "colorspace_png.h", "colorspace_png");
+}

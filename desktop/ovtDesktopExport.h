@@ -43,7 +43,8 @@ struct ovtFakeExport {
 
 // Runs one export of generated frames and tones with the options of `record` and the description
 // in `what`. True when a buffer cannot be allocated.
-bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window, const ovtFakeExport& what);
+bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
+                    const ovtFakeExport& what);
 
 // The fixed developer export: ten 1920x1080 frames at 24 fps with tones, into the Documents folder;
 // 16-bit frames unless the reference codec is of the x26x family.
@@ -81,4 +82,5 @@ const ovtDesktopResult& ovtLastDesktopResult();
 void genlogo();
 void colorspace();
 // The same dump for any pair of files; answers false when either cannot be opened.
-bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output, const wxString& arrayName);
+bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output,
+                            const wxString& arrayName);

@@ -23,7 +23,8 @@ namespace {
 // fails with EPIPE. The process-wide disposition is left alone (a plug-in shares it with its host).
 class SigpipeBlock {
 public:
-    SigpipeBlock() {
+    SigpipeBlock()
+    {
         sigemptyset(&pipeSet_);
         sigaddset(&pipeSet_, SIGPIPE);
         sigset_t pending;
@@ -33,7 +34,8 @@ public:
         wasPending_ = sigismember(&pending, SIGPIPE) == 1;
         pthread_sigmask(SIG_BLOCK, &pipeSet_, &saved_);
     }
-    ~SigpipeBlock() {
+    ~SigpipeBlock()
+    {
         int savedErrno = errno;
         if (!wasPending_) {
             struct timespec zero = {0, 0};
@@ -52,12 +54,14 @@ private:
     bool wasPending_ = false;
 };
 
-std::string Narrow(const wxString& token) {
+std::string Narrow(const wxString& token)
+{
     wxCharBuffer buf = wxConvLibc.cWC2MB(token.wc_str());
     return buf.data() ? std::string(buf.data()) : std::string();
 }
 
-void WaitForChild(pid_t pid) {
+void WaitForChild(pid_t pid)
+{
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -65,7 +69,8 @@ void WaitForChild(pid_t pid) {
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(const wxString& commandLine) {
+std::vector<std::string> SplitCommandLine(const wxString& commandLine)
+{
     std::vector<std::string> args;
     std::string pending;
     const wxString::size_type length = commandLine.length();
@@ -76,13 +81,15 @@ std::vector<std::string> SplitCommandLine(const wxString& commandLine) {
             continue;
         }
         wxString::size_type end = commandLine.find(L' ', pos);
-        if (end == wxString::npos) end = length;
+        if (end == wxString::npos)
+            end = length;
         wxString token = commandLine.substr(pos, end - pos);
         pos = end;
         std::string narrow = Narrow(token);
         if (token.Last() == L'\\') {
             pending += narrow;
-            if (!pending.empty()) pending.back() = ' ';
+            if (!pending.empty())
+                pending.back() = ' ';
         } else if (pending.empty()) {
             args.push_back(narrow);
         } else {
@@ -95,13 +102,17 @@ std::vector<std::string> SplitCommandLine(const wxString& commandLine) {
 }
 
 ListenFFmpegThread::ListenFFmpegThread(kzErrorHandler* parent, void* hostData_)
-    : errorHandler(new kzErrorHandler(parent, "Ovelta Error")), hostData(hostData_) {}
+    : errorHandler(new kzErrorHandler(parent, "Ovelta Error")), hostData(hostData_)
+{
+}
 
-ListenFFmpegThread::~ListenFFmpegThread() {
+ListenFFmpegThread::~ListenFFmpegThread()
+{
     // The reader thread uses this object until it ends: give the encoder the end of its input so
     // that it exits and closes standard error, then wait for the reader (which reaps the child).
     if (readerThread) {
-        if (!inputClosed) CloseInput();
+        if (!inputClosed)
+            CloseInput();
         inputClosed = 1;
         if (readerThread->joinable()) {
             try {
@@ -113,21 +124,27 @@ ListenFFmpegThread::~ListenFFmpegThread() {
         delete readerThread;
         readerThread = nullptr;
     }
-    if (inputStream || inputPipe[1] != 0) CloseInput();
-    if (errorPipe[0] != 0) CloseErrorRead();
+    if (inputStream || inputPipe[1] != 0)
+        CloseInput();
+    if (errorPipe[0] != 0)
+        CloseErrorRead();
     // Without the error pipe no reader reaps the encoder; one never waited for is reaped here.
-    if (!listen && launched && !finished && pid > 0) WaitForChild(pid);
+    if (!listen && launched && !finished && pid > 0)
+        WaitForChild(pid);
     readerDone = 1;
     delete errorHandler;
     errorHandler = nullptr;
 }
 
-void ListenFFmpegThread::Report(const wchar_t* where, int line) {
+void ListenFFmpegThread::Report(const wchar_t* where, int line)
+{
     errorHandler->WindowsError(where, line);
 }
 
-bool ListenFFmpegThread::Launch() {
-    if (!LaunchThread_OS()) return true;
+bool ListenFFmpegThread::Launch()
+{
+    if (!LaunchThread_OS())
+        return true;
     launched = 1;
     // Marked running before the reader starts: the reader clears readerDone when it ends.
     inputClosed = 0;
@@ -145,7 +162,8 @@ bool ListenFFmpegThread::Launch() {
     return false;
 }
 
-bool ListenFFmpegThread::LaunchThread_OS() {
+bool ListenFFmpegThread::LaunchThread_OS()
+{
     if (!enabled) {
         Report(L"LaunchThread_OS Enable is false", 736);
         return false;
@@ -166,7 +184,8 @@ bool ListenFFmpegThread::LaunchThread_OS() {
 
     std::vector<std::string> args = SplitCommandLine(commandLine);
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
     argv.push_back(nullptr);
     pid = -1;
 
@@ -174,7 +193,8 @@ bool ListenFFmpegThread::LaunchThread_OS() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
-    if (devNull >= 0) posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
+    if (devNull >= 0)
+        posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
     if (listen)
         posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
     else if (devNull >= 0)
@@ -203,7 +223,8 @@ bool ListenFFmpegThread::LaunchThread_OS() {
         rc = posix_spawn(&child, args[0].c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (devNull >= 0) close(devNull);
+    if (devNull >= 0)
+        close(devNull);
 
     if (rc != 0) {
         errno = rc;
@@ -216,7 +237,8 @@ bool ListenFFmpegThread::LaunchThread_OS() {
         Report(L"Could not fork child process.", 914);
         // Nothing runs on the other ends: release all four descriptors.
         for (int* fd : {&inputPipe[0], &inputPipe[1], &errorPipe[0], &errorPipe[1]}) {
-            if (*fd != 0) close(*fd);
+            if (*fd != 0)
+                close(*fd);
             *fd = 0;
         }
     } else if (pid > 0) {
@@ -236,16 +258,19 @@ bool ListenFFmpegThread::LaunchThread_OS() {
 }
 
 // A child that was spawned but cannot be fed: stop it and reap it so that nothing is left behind.
-void ListenFFmpegThread::AbandonChild() {
+void ListenFFmpegThread::AbandonChild()
+{
     CloseInput();
-    if (errorPipe[0] != 0) CloseErrorRead();
+    if (errorPipe[0] != 0)
+        CloseErrorRead();
     if (pid > 0) {
         kill(pid, SIGKILL);
         WaitForChild(pid);
     }
 }
 
-bool ListenFFmpegThread::WriteCompression_OS(const void* data, unsigned size, unsigned* written) {
+bool ListenFFmpegThread::WriteCompression_OS(const void* data, unsigned size, unsigned* written)
+{
     if (!inputStream) {
         Report(L"out_stream closed !", 953);
         return false;
@@ -272,11 +297,13 @@ bool ListenFFmpegThread::WriteCompression_OS(const void* data, unsigned size, un
             return false;
         }
     }
-    if (written) *written = size;
+    if (written)
+        *written = size;
     return true;
 }
 
-bool ListenFFmpegThread::CloseInput() {
+bool ListenFFmpegThread::CloseInput()
+{
     bool ok = true;
     if (inputStream) {
         int rc;
@@ -301,14 +328,17 @@ bool ListenFFmpegThread::CloseInput() {
     return ok;
 }
 
-bool ListenFFmpegThread::CloseFeedingThread_OS() {
+bool ListenFFmpegThread::CloseFeedingThread_OS()
+{
     CloseInput();
     inputClosed = 1;
     return !errorHandler->errorOccurred;
 }
 
-bool ListenFFmpegThread::Wait_() {
-    if (!enabled || !launched || finished) return true;
+bool ListenFFmpegThread::Wait_()
+{
+    if (!enabled || !launched || finished)
+        return true;
     if (!inputClosed) {
         CloseInput();
         inputClosed = 1;
@@ -319,7 +349,8 @@ bool ListenFFmpegThread::Wait_() {
     }
     if (readerThread) {
         try {
-            if (readerThread->joinable()) readerThread->join();
+            if (readerThread->joinable())
+                readerThread->join();
         } catch (const std::system_error&) {
             Report(L"Could not join lft thread", 195);
             return false;
@@ -327,21 +358,26 @@ bool ListenFFmpegThread::Wait_() {
         delete readerThread;
         readerThread = nullptr;
     }
-    if (!listen && pid > 0) WaitForChild(pid);
+    if (!listen && pid > 0)
+        WaitForChild(pid);
     finished = 1;
     return true;
 }
 
-void ListenFFmpegThread::Begin_Read_OS() {
-    if (listen && errorPipe[0] != 0 && !errorStream) errorStream = fdopen(errorPipe[0], "r");
+void ListenFFmpegThread::Begin_Read_OS()
+{
+    if (listen && errorPipe[0] != 0 && !errorStream)
+        errorStream = fdopen(errorPipe[0], "r");
 }
 
-int ListenFFmpegThread::Read_OS() {
+int ListenFFmpegThread::Read_OS()
+{
     lastChunk.clear();
     lastReadCount = 0;
     readBuffer[0] = 0;
     wideBuffer[0] = 0;
-    if (!listen) return 0;
+    if (!listen)
+        return 0;
     if (!errorStream) {
         Report(L"Could not fdopen in stream", 1052);
         return 2;
@@ -373,12 +409,15 @@ int ListenFFmpegThread::Read_OS() {
     wideBuffer[out] = 0;
     lastChunk = wxString(wideBuffer, out);
 
-    if (count == chunk) return 1;
-    if (feof(errorStream)) return 0;
+    if (count == chunk)
+        return 1;
+    if (feof(errorStream))
+        return 0;
     return 2;
 }
 
-void ListenFFmpegThread::CloseErrorRead() {
+void ListenFFmpegThread::CloseErrorRead()
+{
     int rc = 0;
     if (errorStream) {
         rc = fclose(errorStream);
@@ -387,14 +426,18 @@ void ListenFFmpegThread::CloseErrorRead() {
         rc = close(errorPipe[0]);
     }
     errorPipe[0] = 0;
-    if (rc != 0) Report(L"Error closing the output pipe", 1102);
+    if (rc != 0)
+        Report(L"Error closing the output pipe", 1102);
 }
 
-void ListenFFmpegThread::ReapChild() {
-    if (pid > 0) WaitForChild(pid);
+void ListenFFmpegThread::ReapChild()
+{
+    if (pid > 0)
+        WaitForChild(pid);
 }
 
-void ListenFFmpegThread::Entry() {
+void ListenFFmpegThread::Entry()
+{
     // The host's signals are not for this thread: a handler run here could interrupt a read and
     // end the capture early.
     sigset_t all;
@@ -404,7 +447,8 @@ void ListenFFmpegThread::Entry() {
     int result;
     do {
         result = Read_OS();
-        if (!lastChunk.empty()) errorChunks.Add(lastChunk);
+        if (!lastChunk.empty())
+            errorChunks.Add(lastChunk);
     } while (result == 1 && !stopRequested);
     if (listen) {
         CloseErrorRead();
@@ -414,15 +458,18 @@ void ListenFFmpegThread::Entry() {
     readerDone = 1;
 }
 
-void ListenFFmpegThread::Stop_OS() {
+void ListenFFmpegThread::Stop_OS()
+{
     if (readerThread && !readerDone) {
         stopRequested = 1;
         return;
     }
-    if (listen && errorPipe[0] != 0) CloseErrorRead();
+    if (listen && errorPipe[0] != 0)
+        CloseErrorRead();
 }
 
-void ListenFFmpegThread::Stop() {
+void ListenFFmpegThread::Stop()
+{
     if (readerThread && !readerDone) {
         stopRequested = 1;
         return;

@@ -23,17 +23,21 @@ bool IsDigit(wxUniChar c) { return c >= L'0' && c <= L'9'; }
 const std::int64_t kPartLimit = 999999;
 
 // Compares versions part by part as numbers; 4.1-50 is older than 4.1-103.
-bool AtLeast(const std::int64_t have[4], const std::int64_t need[4]) {
+bool AtLeast(const std::int64_t have[4], const std::int64_t need[4])
+{
     for (int i = 0; i < 4; ++i) {
-        if (have[i] != need[i]) return have[i] > need[i];
+        if (have[i] != need[i])
+            return have[i] > need[i];
     }
     return true;
 }
 
 }  // namespace
 
-wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4]) {
-    for (int i = 0; i < 4; ++i) parts[i] = 0;
+wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4])
+{
+    for (int i = 0; i < 4; ++i)
+        parts[i] = 0;
     wxString line = firstLine;
     line.Replace(L"-", L".");
 
@@ -47,14 +51,16 @@ wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4
             continue;
         }
         size_t end = i;
-        while (end < length && IsDigit(line[end])) ++end;
+        while (end < length && IsDigit(line[end]))
+            ++end;
         if (end + 1 < length && line[end] == L'.' && IsDigit(line[end + 1])) {
             start = i;
             break;
         }
         i = end;
     }
-    if (start == wxString::npos) return wxString();
+    if (start == wxString::npos)
+        return wxString();
 
     // At most 20 characters and four dots.
     wxString text;
@@ -62,14 +68,16 @@ wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4
     for (size_t i = start; i < length && text.length() < 20; ++i) {
         wxUniChar c = line[i];
         if (c == L'.') {
-            if (dots == 4) break;
+            if (dots == 4)
+                break;
             ++dots;
         } else if (!IsDigit(c)) {
             break;
         }
         text += c;
     }
-    if (!text.empty() && text.Last() == L'.') text.RemoveLast();
+    if (!text.empty() && text.Last() == L'.')
+        text.RemoveLast();
 
     int part = 0;
     for (size_t i = 0; i < text.length() && part < 4; ++i) {
@@ -77,28 +85,35 @@ wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4
             ++part;
             continue;
         }
-        if (parts[part] < kPartLimit) parts[part] = parts[part] * 10 + (text[i].GetValue() - L'0');
-        if (parts[part] > kPartLimit) parts[part] = kPartLimit;
+        if (parts[part] < kPartLimit)
+            parts[part] = parts[part] * 10 + (text[i].GetValue() - L'0');
+        if (parts[part] > kPartLimit)
+            parts[part] = kPartLimit;
     }
     return text;
 }
 
-TestFFmpeg* TestFFmpeg::getInstance(wxString folder, kzErrorHandler* parent) {
+TestFFmpeg* TestFFmpeg::getInstance(wxString folder, kzErrorHandler* parent)
+{
     std::lock_guard<std::mutex> lock(instanceMutex);
-    if (!instance) instance = new TestFFmpeg(folder, parent);
+    if (!instance)
+        instance = new TestFFmpeg(folder, parent);
     return instance;
 }
 
 TestFFmpeg::TestFFmpeg(wxString folder, kzErrorHandler* parent)
-    : errorHandler(new kzErrorHandler(parent, "Ovelta Error")),
-      localFolder(folder),
-      minimumVersionText(L"4.1-103") {}
+    : errorHandler(new kzErrorHandler(parent, "Ovelta Error")), localFolder(folder),
+      minimumVersionText(L"4.1-103")
+{
+}
 
 TestFFmpeg::~TestFFmpeg() { delete errorHandler; }
 
-bool TestFFmpeg::findFFmpeg(bool) {
+bool TestFFmpeg::findFFmpeg(bool)
+{
     std::lock_guard<std::recursive_mutex> lock(searchMutex);
-    if (searched) return found;
+    if (searched)
+        return found;
     searched = 1;
     found = 0;
     usable = 0;
@@ -112,11 +127,14 @@ bool TestFFmpeg::findFFmpeg(bool) {
         size_t pos = 0;
         while (!ok && pos <= entries.length()) {
             size_t end = entries.find(L':', pos);
-            if (end == wxString::npos) end = entries.length();
+            if (end == wxString::npos)
+                end = entries.length();
             wxString folder = entries.substr(pos, end - pos);
             pos = end + 1;
-            if (folder.empty() || folder[0] != L'/') continue;
-            if (folder.Last() != L'/') folder += L'/';
+            if (folder.empty() || folder[0] != L'/')
+                continue;
+            if (folder.Last() != L'/')
+                folder += L'/';
             ok = testBothFFmpeg(folder, L"OS", false);
         }
     }
@@ -130,7 +148,8 @@ bool TestFFmpeg::findFFmpeg(bool) {
     return found;
 }
 
-bool TestFFmpeg::testBothFFmpeg(wxString& folder, wxString label, bool) {
+bool TestFFmpeg::testBothFFmpeg(wxString& folder, wxString label, bool)
+{
     std::lock_guard<std::recursive_mutex> lock(searchMutex);
     wxString description;
     bool result = retrieveFFmpegVersionDescription(folder, description, false);
@@ -143,12 +162,14 @@ bool TestFFmpeg::testBothFFmpeg(wxString& folder, wxString label, bool) {
     return result;
 }
 
-bool TestFFmpeg::retrieveFFmpegVersionDescription(wxString& folder, wxString& description, bool) {
+bool TestFFmpeg::retrieveFFmpegVersionDescription(wxString& folder, wxString& description, bool)
+{
     std::lock_guard<std::recursive_mutex> lock(searchMutex);
     wxString path = folder + kExecutableName;
     const bool exists = wxFileExists(path);
     // Execute bits only: the encoder never becomes writable by others.
-    if (exists) SetFileInExecutableMode(path);
+    if (exists)
+        SetFileInExecutableMode(path);
     description = path + L" wasn't found or doesn't work";
     EscapePathString(path, probePath, false);
     versionOk = 0;
@@ -166,12 +187,15 @@ bool TestFFmpeg::retrieveFFmpegVersionDescription(wxString& folder, wxString& de
         probe.outputPath = L"C:\\TestFFmpeg.mp4";
         probe.Launch();
         probe.Wait_();
-        for (size_t i = 0; i < probe.errorChunks.size() && i < 4; ++i) output += probe.errorChunks[i];
+        for (size_t i = 0; i < probe.errorChunks.size() && i < 4; ++i)
+            output += probe.errorChunks[i];
     }
-    if (output.empty()) return false;
+    if (output.empty())
+        return false;
 
     const bool runs = output.StartsWith(kExecutableName);
-    if (runs) foundFolder = folder;
+    if (runs)
+        foundFolder = folder;
     size_t lineEnd = output.find_first_of(L"\r\n");
     description = lineEnd == wxString::npos ? output : output.substr(0, lineEnd);
 

@@ -18,7 +18,8 @@ namespace {
 const char* const kMakerName = "Brenvik";
 const char* const kDefaultSiteBase = "https://www.brenvik.com";
 
-std::wstring Widen(const std::string& s) {
+std::wstring Widen(const std::string& s)
+{
     try {
         return bvString::from_utf8String_to_wstring(s);
     } catch (const std::range_error&) {
@@ -26,9 +27,11 @@ std::wstring Widen(const std::string& s) {
     }
 }
 
-std::string HomeFolder() {
+std::string HomeFolder()
+{
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
+    if (home != nullptr && home[0] == '/')
+        return home;
     struct passwd pw;
     struct passwd* result = nullptr;
     char buffer[4096];
@@ -39,7 +42,8 @@ std::string HomeFolder() {
 }
 
 // Path of the file (shared object or program) that holds this code.
-std::string ModulePath() {
+std::string ModulePath()
+{
     Dl_info info{};
     struct link_map* map = nullptr;
     if (dladdr1(reinterpret_cast<void*>(&GetDylibParentFolderPath), &info,
@@ -47,50 +51,61 @@ std::string ModulePath() {
         map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0') {
         // A shared object: the loader's name may be relative to the working folder of the load.
         char resolved[PATH_MAX];
-        if (realpath(map->l_name, resolved) != nullptr) return resolved;
-        if (map->l_name[0] == '/') return map->l_name;
+        if (realpath(map->l_name, resolved) != nullptr)
+            return resolved;
+        if (map->l_name[0] == '/')
+            return map->l_name;
     }
     // Linked into the program itself.
     char exe[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return std::string();
+    if (n <= 0)
+        return std::string();
     exe[n] = '\0';
     return exe;
 }
 
 }  // namespace
 
-std::wstring GetDylibParentFolderPath(BV_PLUGIN) {
+std::wstring GetDylibParentFolderPath(BV_PLUGIN)
+{
     // Deliverables are plain files here, not bundles: the folder that holds the file is the one
     // the encoder is placed in.
     const std::wstring path = Widen(ModulePath());
     const size_t slash = path.rfind(L'/');
-    if (slash == std::wstring::npos) return std::wstring();
+    if (slash == std::wstring::npos)
+        return std::wstring();
     return path.substr(0, slash + 1);
 }
 
-std::wstring bksMakerFolderPath() {
+std::wstring bksMakerFolderPath()
+{
     std::string base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && xdg[0] == '/') {
         base = xdg;
     } else {
         base = HomeFolder();
-        if (base.empty() || base.back() != '/') base += '/';
+        if (base.empty() || base.back() != '/')
+            base += '/';
         base += ".config";
     }
-    if (base.empty() || base.back() != '/') base += '/';
+    if (base.empty() || base.back() != '/')
+        base += '/';
     return Widen(base + kMakerName + "/");
 }
 
-std::string bksSiteBase() {
+std::string bksSiteBase()
+{
     const char* env = std::getenv("OVELTA_SITE_BASE");
     std::string base = (env != nullptr && env[0] != '\0') ? env : kDefaultSiteBase;
-    while (!base.empty() && base.back() == '/') base.pop_back();
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
     return base;
 }
 
-bksHost::bksHost(BV_PLUGIN plugin, OVT_HOST hostKind, bool skipInit) {
+bksHost::bksHost(BV_PLUGIN plugin, OVT_HOST hostKind, bool skipInit)
+{
     encoderFolderName = L"ffmpeg";
     configFileName = L"Config.ini";
     logFileName = L"Log.txt";
@@ -104,7 +119,8 @@ bksHost::bksHost(BV_PLUGIN plugin, OVT_HOST hostKind, bool skipInit) {
 
 bksHost::~bksHost() = default;
 
-void bksHost::UpdateHostInfo() {
+void bksHost::UpdateHostInfo()
+{
     buildNumber = -1;
     productName.clear();
     versionText.clear();
@@ -112,39 +128,40 @@ void bksHost::UpdateHostInfo() {
     extraDialogHeight = 0;
 }
 
-void bksHost::SetupAfterDerivedHostInfo() {
+void bksHost::SetupAfterDerivedHostInfo()
+{
     hostName = L"Unknown Host";
     isAE = isPPro = isAME = isPremiereFamily = isOtherHost = 0;
     switch (host) {
-        case OVT_HOST_AE:
-            hostName = L"After Effects";
-            isAE = 1;
-            break;
-        case OVT_HOST_PPRO:
-            hostName = L"Premiere Pro";
-            isPPro = isPremiereFamily = 1;
-            break;
-        case OVT_HOST_AME:
-            hostName = L"Media Encoder";
-            isAME = isPremiereFamily = 1;
-            break;
-        case OVT_HOST_NONE:
-            hostName = L"[[None]]";
-            isOtherHost = 1;
-            break;
-        case OVT_HOST_DESKTOP:
-            hostName = L"Desktop";
-            isOtherHost = 1;
-            break;
+    case OVT_HOST_AE:
+        hostName = L"After Effects";
+        isAE = 1;
+        break;
+    case OVT_HOST_PPRO:
+        hostName = L"Premiere Pro";
+        isPPro = isPremiereFamily = 1;
+        break;
+    case OVT_HOST_AME:
+        hostName = L"Media Encoder";
+        isAME = isPremiereFamily = 1;
+        break;
+    case OVT_HOST_NONE:
+        hostName = L"[[None]]";
+        isOtherHost = 1;
+        break;
+    case OVT_HOST_DESKTOP:
+        hostName = L"Desktop";
+        isOtherHost = 1;
+        break;
     }
     struct PaletteEntry {
         int slot;
         unsigned char r, g, b;
     };
     static const PaletteEntry kDark[] = {
-        {0, 42, 42, 42},    {1, 155, 155, 155}, {2, 11, 11, 11},   {3, 149, 149, 149},
-        {4, 47, 146, 211},  {5, 16, 192, 32},   {6, 41, 41, 41},   {7, 51, 51, 51},
-        {8, 26, 26, 26},    {11, 255, 255, 255}, {13, 56, 16, 8},
+        {0, 42, 42, 42},   {1, 155, 155, 155},  {2, 11, 11, 11}, {3, 149, 149, 149},
+        {4, 47, 146, 211}, {5, 16, 192, 32},    {6, 41, 41, 41}, {7, 51, 51, 51},
+        {8, 26, 26, 26},   {11, 255, 255, 255}, {13, 56, 16, 8},
     };
     for (const PaletteEntry& e : kDark) {
         colors[e.slot][0] = e.r;
@@ -156,16 +173,19 @@ void bksHost::SetupAfterDerivedHostInfo() {
     hostTitle = productName + L" for " + hostName;
 }
 
-void bksHost::UpdatePopupTitle() {
+void bksHost::UpdatePopupTitle()
+{
     popupTitle = productName + L" " + versionText + L" for " + hostName;
 }
 
-void bksHost::AddFolderPath(std::wstring& path, const std::wstring& name) {
+void bksHost::AddFolderPath(std::wstring& path, const std::wstring& name)
+{
     path += name;
     path += L"/";
 }
 
-std::wstring bksHost::GetLocalFolder() {
+std::wstring bksHost::GetLocalFolder()
+{
     std::wstring folder = makerFolder;
     AddFolderPath(folder, productName);
     return folder;
@@ -177,16 +197,19 @@ std::wstring bksHost::GetFileConfigURL() { return GetLocalFolder() + configFileN
 
 std::wstring bksHost::GetLogURL() { return GetLocalFolder() + logFileName; }
 
-void bksHost::SetKestrowFolder() {
+void bksHost::SetKestrowFolder()
+{
     makerFolder = bksMakerFolderPath();
     bvFileSystem::createDirectory(makerFolder);  // an existing folder counts as success
 }
 
-void bksHost::WxCreateErrorHandler() {
+void bksHost::WxCreateErrorHandler()
+{
     errorHandler = new kzErrorHandler(wxString(), errorCaption.c_str());
 }
 
-void bksHost::WxDeleteErrorHandler() {
+void bksHost::WxDeleteErrorHandler()
+{
     delete errorHandler;
     errorHandler = nullptr;
 }

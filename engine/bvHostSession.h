@@ -7,8 +7,7 @@
 class ovtHost;
 class wxCodecInfo;
 
-class bvHostSession
-{
+class bvHostSession {
 public:
     bvHostSession() = default;
     // Deletes the host's current session, then the host, then the record; never the buffer,
@@ -20,9 +19,9 @@ public:
     // Forgets host, record, buffer and dialog flag without deleting anything.
     void reset();
 
-    ovtHost* host = nullptr;       // owned
-    wxCodecInfo* info = nullptr;   // owned
-    void* pixBuffer = nullptr;     // not owned
+    ovtHost* host = nullptr;      // owned
+    wxCodecInfo* info = nullptr;  // owned
+    void* pixBuffer = nullptr;    // not owned
     unsigned char optionsDialogOpened = 0;
-    std::string reportText;        // handed to the session log by the exporter
+    std::string reportText;  // handed to the session log by the exporter
 };

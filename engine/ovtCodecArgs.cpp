@@ -12,7 +12,8 @@
 
 namespace {
 
-locale_t CLocale() {
+locale_t CLocale()
+{
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return loc;
 }
@@ -24,7 +25,8 @@ float CapRate(float v) { return v > kRateCap ? kRateCap : v; }
 
 }  // namespace
 
-wxString ovtFormatC(const char* format, ...) {
+wxString ovtFormatC(const char* format, ...)
+{
     locale_t previous = uselocale(CLocale());
     va_list args;
     va_start(args, format);
@@ -49,11 +51,13 @@ wxString ovtFormatC(const char* format, ...) {
 // ---------------------------------------------------------------------------------------------
 // x26x
 
-wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in) {
+wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in)
+{
     float crf = 0.0f;
     if (!in.lossless) {
         crf = (100.0f - static_cast<float>(in.quality)) / 100.0f * 51.0f;
-        if (crf < 0.0f) crf = 0.0f;
+        if (crf < 0.0f)
+            crf = 0.0f;
     }
     uint32_t mode = in.tradeoff;
     double rate = in.bitrateMbps;
@@ -65,7 +69,8 @@ wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in) {
         double f = 0.175 + 0.16 * 0.5 * s * (1.0 + s);
         f = std::min(0.335, std::max(0.175, f));
         rate = f * (static_cast<double>(in.width) * in.height / 1000.0 / 1000.0) * fr;
-        if (fps > 40.0) rate *= 1.5;
+        if (fps > 40.0)
+            rate *= 1.5;
         if (in.speed == 8) {
             mode = 1;
             crf = 19.0f;
@@ -74,7 +79,8 @@ wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in) {
         }
     }
 
-    if (mode == 1) return ovtFormatC("-crf %.1f ", static_cast<double>(crf));
+    if (mode == 1)
+        return ovtFormatC("-crf %.1f ", static_cast<double>(crf));
 
     float b, maxrate, bufsize;
     if (mode == 2) {
@@ -85,18 +91,29 @@ wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in) {
         double q = static_cast<double>(in.fps) * in.fileSizeGB / 1.005 * 1024.0 * 8.0 /
                    static_cast<double>(in.frameCount);
         b = static_cast<float>(q);
-        if (in.hasAudio) b -= static_cast<float>(in.audioTotalKbps / 1024.0);
+        if (in.hasAudio)
+            b -= static_cast<float>(in.audioTotalKbps / 1024.0);
         b = std::max(b, 0.001f);
         // Encoders overshoot the asked bitrate by a speed-dependent amount.
         double factor;
         switch (in.speed) {
-            case 3:
-            case 4: factor = 0.96; break;
-            case 5:
-            case 6: factor = 0.97333333; break;
-            case 7: factor = 0.94666667; break;
-            case 8: factor = 0.94; break;
-            default: factor = 0.96; break;
+        case 3:
+        case 4:
+            factor = 0.96;
+            break;
+        case 5:
+        case 6:
+            factor = 0.97333333;
+            break;
+        case 7:
+            factor = 0.94666667;
+            break;
+        case 8:
+            factor = 0.94;
+            break;
+        default:
+            factor = 0.96;
+            break;
         }
         b = static_cast<float>(b / factor * 0.95);
         maxrate = static_cast<float>(1.5 * b);
@@ -106,7 +123,8 @@ wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in) {
                       static_cast<double>(CapRate(maxrate)), static_cast<double>(CapRate(bufsize)));
 }
 
-void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
+void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
+{
     wxString library;
     if (in.hasVideo) {
         library = in.videoCodec == OVT_CODEC_H264_RGB ? "libx264rgb"
@@ -117,10 +135,11 @@ void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
     wxString pixFmt;
     if (in.videoCodec != OVT_CODEC_H264_RGB) {
         pixFmt = wxString::Format(" -pix_fmt yuv4%sp", in.is444 ? "44" : in.is422 ? "22" : "20");
-        if (in.bitDepth == 2) pixFmt += "10le";
+        if (in.bitDepth == 2)
+            pixFmt += "10le";
     }
 
-    static const char* const kPresets[] = {"veryslow", "slower", "slow",      "medium",   "fast",
+    static const char* const kPresets[] = {"veryslow", "slower",   "slow",      "medium",   "fast",
                                            "faster",   "veryfast", "superfast", "ultrafast"};
     const wxString preset = in.speed <= 8 ? kPresets[in.speed] : "faster";
 
@@ -128,8 +147,10 @@ void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
     if (in.lossless) {
         profile = in.videoCodec == OVT_CODEC_H265 ? "-x265-params lossless=1 " : "-qp 0 ";
     } else if (in.videoCodec == OVT_CODEC_H264) {
-        if (in.h264Profile == 2) profile = "-profile:v main -level 4.2 ";
-        else if (in.h264Profile == 1) profile = "-profile:v baseline -level 3.2 ";
+        if (in.h264Profile == 2)
+            profile = "-profile:v main -level 4.2 ";
+        else if (in.h264Profile == 1)
+            profile = "-profile:v baseline -level 3.2 ";
     }
     if (in.videoCodec == OVT_CODEC_H265 && in.hevcTag)
         profile += " -tag:v hvc1 -bsf:v hevc_mp4toannexb ";
@@ -139,14 +160,17 @@ void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
         extra = " -bf 2 ";
         work.x264Params.Add("b_pyramid=0");
     }
-    extra = wxString::Format(" -g %lld ", static_cast<long long>(in.gop == 0 ? 192 : in.gop)) + extra;
+    extra =
+        wxString::Format(" -g %lld ", static_cast<long long>(in.gop == 0 ? 192 : in.gop)) + extra;
 
     if (in.videoCodec != OVT_CODEC_H264_RGB && !in.rec601) {
         extra += " -color_primaries bt709 -color_trc bt709 -colorspace bt709 ";
         // The encoder's own RGB-to-YUV step would otherwise use the BT.601 matrix.
-        if (work.packedInput) work.filters.Add("scale=out_color_matrix=bt709");
+        if (work.packedInput)
+            work.filters.Add("scale=out_color_matrix=bt709");
     }
-    if (in.colorRange == 2) extra += " -color_range pc";
+    if (in.colorRange == 2)
+        extra += " -color_range pc";
 
     const wxString rate = ovtCodecArgs_X26xRateText(in);
 
@@ -155,22 +179,24 @@ void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
         extra += wxString(" -tune ") + kTunes[in.x264Tune - 2] + " ";
     }
 
-    work.codecArgs = wxString::Format(" -c:v %s %s -preset %s%s  %s %s %s ", library, profile, preset,
-                                      pixFmt, work.metadata, rate, extra);
+    work.codecArgs = wxString::Format(" -c:v %s %s -preset %s%s  %s %s %s ", library, profile,
+                                      preset, pixFmt, work.metadata, rate, extra);
     work.writeColr = !in.rec601;
 }
 
 // ---------------------------------------------------------------------------------------------
 // ProRes
 
-void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxArrayString& log) {
+void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxArrayString& log)
+{
     wxString pixFmt = "yuv422p10le";
     const wxString encoder = "prores_ks -vendor apl0";
     wxString extra, quantMatrix;
 
     int profile = in.proresProfile;
     if (profile >= 6 || profile < 0) {
-        log.Add(wxString::Format("Bad ProRes Profile chosen %d : setting ProRes 422 Normal.", profile));
+        log.Add(
+            wxString::Format("Bad ProRes Profile chosen %d : setting ProRes 422 Normal.", profile));
         profile = 2;
     }
 
@@ -185,24 +211,35 @@ void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wx
 
     int quant = 4;
     if (in.isProRes4444) {
-        if (!in.exportAlpha) pixFmt = "yuv444p10le";
+        if (!in.exportAlpha)
+            pixFmt = "yuv444p10le";
         switch (in.videoCodec) {
-            case OVT_CODEC_PRORES_4444_XQ: quant = 2; break;
-            case OVT_CODEC_PRORES_4444_LIGHT:
-                quant = 6;
-                quantMatrix = " -quant_mat hq ";
-                break;
-            default: quant = 3; break;
+        case OVT_CODEC_PRORES_4444_XQ:
+            quant = 2;
+            break;
+        case OVT_CODEC_PRORES_4444_LIGHT:
+            quant = 6;
+            quantMatrix = " -quant_mat hq ";
+            break;
+        default:
+            quant = 3;
+            break;
         }
     } else {
         switch (in.videoCodec) {
-            case OVT_CODEC_PRORES_PROXY:
-                quant = 12;
-                quantMatrix = " -quant_mat lt ";
-                break;
-            case OVT_CODEC_PRORES_LT: quant = 5; break;
-            case OVT_CODEC_PRORES_ULTRA: quant = 2; break;
-            default: quant = 4; break;  // Standard, HQ
+        case OVT_CODEC_PRORES_PROXY:
+            quant = 12;
+            quantMatrix = " -quant_mat lt ";
+            break;
+        case OVT_CODEC_PRORES_LT:
+            quant = 5;
+            break;
+        case OVT_CODEC_PRORES_ULTRA:
+            quant = 2;
+            break;
+        default:
+            quant = 4;
+            break;  // Standard, HQ
         }
     }
 
@@ -211,53 +248,62 @@ void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wx
     extra += wxString::Format("-q:v %d ", quant);
     extra += quantMatrix;
 
-    work.codecArgs = wxString::Format(" -c:v %s -profile:v %d  %s  -pix_fmt %s %s ", encoder, profile,
-                                      work.metadata, pixFmt, extra);
+    work.codecArgs = wxString::Format(" -c:v %s -profile:v %d  %s  -pix_fmt %s %s ", encoder,
+                                      profile, work.metadata, pixFmt, extra);
     work.writeColr = true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Hap
 
-void ovtCodecArgs_Hap(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
+void ovtCodecArgs_Hap(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
+{
     wxString dxt = "auto";
     if (in.videoCodec == OVT_CODEC_HAP) {
-        if (in.hapAlgorithm == 1) dxt = "squish";
-        else if (in.hapAlgorithm == 2) dxt = "ffmpeg";
-        else if (in.hapAlgorithm == 3) dxt = "jmp";
+        if (in.hapAlgorithm == 1)
+            dxt = "squish";
+        else if (in.hapAlgorithm == 2)
+            dxt = "ffmpeg";
+        else if (in.hapAlgorithm == 3)
+            dxt = "jmp";
     }
     wxString format = in.videoCodec == OVT_CODEC_HAP_Q ? "hap_q" : "hap";
-    if (in.exportAlpha) format += "_alpha";
+    if (in.exportAlpha)
+        format += "_alpha";
     const wxString compressor = in.hapSnappy ? "snappy" : "none";
     wxString chunks;
     if (in.hapChunks >= 2 && in.hapSnappy)
         chunks = wxString::Format("-chunks %lld", static_cast<long long>(in.hapChunks));
 
     work.codecArgs = wxString::Format(
-        " -c:v hap_qz -squish_stats 1 -format %s -dxt_encoder %s -compressor %s %s %s ", format, dxt,
-        compressor, chunks, work.metadata);
+        " -c:v hap_qz -squish_stats 1 -format %s -dxt_encoder %s -compressor %s %s %s ", format,
+        dxt, compressor, chunks, work.metadata);
     work.writeColr = false;
 }
 
 // ---------------------------------------------------------------------------------------------
 // GIF
 
-int ovtCodecArgs_GifColours(uint64_t gifQuality) {
+int ovtCodecArgs_GifColours(uint64_t gifQuality)
+{
     const double q = 5.0 * static_cast<double>(gifQuality) + 10.0;
     double colours = std::floor((q - 10.0) / 90.0 * 252.0 + 4.0);
     colours = std::min(256.0, std::max(4.0, colours));
     return static_cast<int>(colours);
 }
 
-void ovtCodecArgs_Gif(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
+void ovtCodecArgs_Gif(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
+{
     // The palette graph replaces the ordinary filters; the flip is part of the graph.
     work.filters.Clear();
 
     const double p = (5.0 * static_cast<double>(in.gifDownscale) + 10.0) / 100.0;
     long long w = static_cast<long long>(std::floor(in.width * p));
     long long h = static_cast<long long>(std::floor(in.height * p));
-    if (w == 0) w = 1;
-    if (h == 0) h = 1;
+    if (w == 0)
+        w = 1;
+    if (h == 0)
+        h = 1;
 
     const double q = 5.0 * static_cast<double>(in.gifQuality) + 10.0;
     const int colours = ovtCodecArgs_GifColours(in.gifQuality);
@@ -265,7 +311,8 @@ void ovtCodecArgs_Gif(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
 
     wxString head;
     bool format = false;
-    if (in.vflipInEncoder) head += "vflip,";
+    if (in.vflipInEncoder)
+        head += "vflip,";
     if (in.srcFormat == PIXEL_FORMAT_ARGB || in.srcFormat == PIXEL_FORMAT_BGRA) {
         head += "format=bgr24";
         format = true;
@@ -277,9 +324,11 @@ void ovtCodecArgs_Gif(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
     wxString chain;
     wxString first = "0:v", second = "0:v";
     if (in.gifDownscale < 18 || format) {
-        if (format) head += ",";
+        if (format)
+            head += ",";
         wxString scale;
-        if (in.gifDownscale < 18) scale = wxString::Format("scale=%lld:%lld:flags=lanczos,", w, h);
+        if (in.gifDownscale < 18)
+            scale = wxString::Format("scale=%lld:%lld:flags=lanczos,", w, h);
         chain = wxString::Format("[0:v]%s%ssplit=2[vs1][vs2];", head, scale);
         first = "vs1";
         second = "vs2";
@@ -292,11 +341,16 @@ void ovtCodecArgs_Gif(const ovtCodecArgsInput& in, ovtCodecArgsWork& work) {
     work.writeColr = false;
 }
 
-void ovtCodecArgs_Build(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxArrayString& log) {
-    if (in.codecFamily == 3) ovtCodecArgs_Hap(in, work);
-    else if (in.codecFamily == 2) ovtCodecArgs_ProRes(in, work, log);
-    else if (in.videoCodec == OVT_CODEC_GIF) ovtCodecArgs_Gif(in, work);
-    else if (in.codecFamily == 1) ovtCodecArgs_X26x(in, work);
+void ovtCodecArgs_Build(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxArrayString& log)
+{
+    if (in.codecFamily == 3)
+        ovtCodecArgs_Hap(in, work);
+    else if (in.codecFamily == 2)
+        ovtCodecArgs_ProRes(in, work, log);
+    else if (in.videoCodec == OVT_CODEC_GIF)
+        ovtCodecArgs_Gif(in, work);
+    else if (in.codecFamily == 1)
+        ovtCodecArgs_X26x(in, work);
     else {
         work.codecArgs.clear();
         work.writeColr = true;
@@ -306,7 +360,8 @@ void ovtCodecArgs_Build(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxA
 // ---------------------------------------------------------------------------------------------
 // Command-line pieces around the codec arguments
 
-wxString ovtRateText(float fps, bool* ntsc) {
+wxString ovtRateText(float fps, bool* ntsc)
+{
     bool isNtsc = false;
     wxString text;
     const double r = std::round(static_cast<double>(fps));
@@ -322,47 +377,68 @@ wxString ovtRateText(float fps, bool* ntsc) {
             text = ovtFormatC("%.6f", static_cast<double>(fps));
         }
     }
-    if (ntsc) *ntsc = isNtsc;
+    if (ntsc)
+        *ntsc = isNtsc;
     return text;
 }
 
-wxString ovtOddSizeMessage(int width, int height, bool is422, const wxString& pixelLayoutText) {
+wxString ovtOddSizeMessage(int width, int height, bool is422, const wxString& pixelLayoutText)
+{
     auto odd = [](int v) { return v > 0 && (v % 2) == 1; };
     const bool heightOdd = !is422 && odd(height);
     const bool widthOdd = odd(width);
-    if (!heightOdd && !widthOdd) return wxString();
+    if (!heightOdd && !widthOdd)
+        return wxString();
     wxString msg;
-    if (heightOdd) msg += "Height";
-    if (heightOdd && widthOdd) msg += " and ";
-    if (widthOdd) msg += "Width";
+    if (heightOdd)
+        msg += "Height";
+    if (heightOdd && widthOdd)
+        msg += " and ";
+    if (widthOdd)
+        msg += "Width";
     msg += " cannot be odd ! (Pixel Format : " + pixelLayoutText + ")";
     const int v = widthOdd ? width : height;
     msg += wxString::Format("\n%d is odd ! But you can use %d or %d", v, v - 1, v + 1);
     return msg;
 }
 
-wxString ovtAlphaMetadata(int alphaType, unsigned char red, unsigned char green, unsigned char blue) {
+wxString ovtAlphaMetadata(int alphaType, unsigned char red, unsigned char green, unsigned char blue)
+{
     return wxString(" -metadata adobe_alpha=") + (alphaType == 2 ? "premul" : "straight") +
            wxString::Format(":0x%02X%02X%02X", red, green, blue) + " ";
 }
 
-wxString ovtXmlEscape(const wxString& text) {
+wxString ovtXmlEscape(const wxString& text)
+{
     wxString out;
     out.reserve(text.length());
     for (wxUniChar c : text) {
         switch (c.GetValue()) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
 }
 
-wxString ovtXmpPacket(long compId, const wxString& projectPath) {
+wxString ovtXmpPacket(long compId, const wxString& projectPath)
+{
     wxArrayString l;
     l.Add("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>");
     l.Add("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 5.6-c140 79.160302, "
@@ -394,25 +470,31 @@ wxString ovtXmpPacket(long compId, const wxString& projectPath) {
     l.Add("<?xpacket end=\"w\"?>");
     wxString out;
     for (size_t i = 0; i < l.size(); ++i) {
-        if (i) out += "\n";
+        if (i)
+            out += "\n";
         out += l[i];
     }
     return out;
 }
 
 wxString ovtEncoderTag(const wxString& shortCodecText, bool exportAlpha, int codecFamily,
-                       int videoCodec, const wxString& encoderVersion) {
+                       int videoCodec, const wxString& encoderVersion)
+{
     wxString tag = shortCodecText;
     if (exportAlpha && codecFamily == 3) {
-        if (videoCodec == OVT_CODEC_HAP_Q) tag.Replace("Hap Q", "Hap Q Alpha");
-        else if (videoCodec == OVT_CODEC_HAP) tag.Replace("Hap", "Hap Alpha");
+        if (videoCodec == OVT_CODEC_HAP_Q)
+            tag.Replace("Hap Q", "Hap Q Alpha");
+        else if (videoCodec == OVT_CODEC_HAP)
+            tag.Replace("Hap", "Hap Alpha");
     }
     return wxString::Format("%s, OVT %s %s", tag, OVT_PRODUCT_VERSION, encoderVersion);
 }
 
-wxString ovtVrText(const ovtVrInput& in) {
+wxString ovtVrText(const ovtVrInput& in)
+{
     auto videoPart = [&]() -> wxString {
-        if (in.vrMeta < 3 || in.vrMeta > 8) return wxString();
+        if (in.vrMeta < 3 || in.vrMeta > 8)
+            return wxString();
         const char* layout = (in.vrMeta == 3 || in.vrMeta == 6)   ? "mono"
                              : (in.vrMeta == 4 || in.vrMeta == 7) ? "left-right"
                                                                   : "top-bottom";
@@ -423,18 +505,21 @@ wxString ovtVrText(const ovtVrInput& in) {
     if (!ambisonic) {
         if (!in.skipVrMeta) {
             wxString v = videoPart();
-            if (!v.empty()) return v;
+            if (!v.empty())
+                return v;
         }
         return " ";
     }
-    if (in.skipVrMeta) return " ";
+    if (in.skipVrMeta)
+        return " ";
     wxString text = videoPart();
     text += " -vr_audio type=periphonic";
     text += in.ambisonicOrder == 0 ? ":channel_map=0,1,2,3" : ":channel_map=0,1,3,2";
     return text;
 }
 
-ovtCodecArgsInput ovtCodecArgs_FromInfo(const wxCodecInfo& info) {
+ovtCodecArgsInput ovtCodecArgs_FromInfo(const wxCodecInfo& info)
+{
     ovtCodecArgsInput in;
     in.videoCodec = info.videoCodec;
     in.codecFamily = info.codecFamily;

@@ -98,7 +98,8 @@ wxString ovtRateText(float fps, bool* ntsc);
 wxString ovtOddSizeMessage(int width, int height, bool is422, const wxString& pixelLayoutText);
 
 // " -metadata adobe_alpha=straight:0xRRGGBB " (premultiplied when alphaType is 2).
-wxString ovtAlphaMetadata(int alphaType, unsigned char red, unsigned char green, unsigned char blue);
+wxString ovtAlphaMetadata(int alphaType, unsigned char red, unsigned char green,
+                          unsigned char blue);
 
 // Project-link XMP packet (lines joined with line feeds); the project path is escaped for XML.
 wxString ovtXmpPacket(long compId, const wxString& projectPath);

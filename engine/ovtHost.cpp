@@ -26,7 +26,8 @@ const wchar_t* const kDefaultFfmpegDir = L"fftorlin should be local to the plugi
 const char* const kErrorCaption = "Ovelta Error";
 
 // File-system form of a wide path; empty when the text cannot be encoded.
-std::string FsPath(const std::wstring& path) {
+std::string FsPath(const std::wstring& path)
+{
     try {
         return bvString::from_wstring_to_utf8String(path);
     } catch (const std::range_error&) {
@@ -34,10 +35,14 @@ std::string FsPath(const std::wstring& path) {
     }
 }
 
-bool Exists(const std::string& path) { return !path.empty() && bvFileSystem::doesFilepathExist(path); }
+bool Exists(const std::string& path)
+{
+    return !path.empty() && bvFileSystem::doesFilepathExist(path);
+}
 
 // Decimal text to a signed 64-bit value; empty or unreadable text gives 0.
-int64_t ParseInt64(const wxString& text) {
+int64_t ParseInt64(const wxString& text)
+{
     const std::string s = text.ToStdString();
     errno = 0;
     char* end = nullptr;
@@ -45,11 +50,13 @@ int64_t ParseInt64(const wxString& text) {
     return (errno != 0 || end == s.c_str()) ? 0 : v;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
+bool WriteAll(int fd, const char* data, size_t size)
+{
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += n;
@@ -60,8 +67,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-ovtHost::ovtHost(BV_PLUGIN plugin, OVT_HOST hostKind, bool skipInit, bool loadSettings, bool createWx)
-    : bksHost(plugin, hostKind, skipInit) {
+ovtHost::ovtHost(BV_PLUGIN plugin, OVT_HOST hostKind, bool skipInit, bool loadSettings,
+                 bool createWx)
+    : bksHost(plugin, hostKind, skipInit)
+{
     if (createWx) {
         errorCaption = kErrorCaption;
         WxCreateErrorHandler();
@@ -73,17 +82,20 @@ ovtHost::ovtHost(BV_PLUGIN plugin, OVT_HOST hostKind, bool skipInit, bool loadSe
     configCreated = 0;
     SetSettingsDefaults();
     onlineUpdateCheckLastTimeText.clear();
-    if (loadSettings) LoadSettingsINI();
+    if (loadSettings)
+        LoadSettingsINI();
 }
 
-ovtHost::~ovtHost() {
+ovtHost::~ovtHost()
+{
     if (ownsGuiSide) {
         WxDeleteErrorHandler();
         ownsGuiSide = 0;
     }
 }
 
-void ovtHost::UpdateHostInfo() {
+void ovtHost::UpdateHostInfo()
+{
     buildNumber = 506;
     productName = L"Ovelta";
     versionText = bvString::from_string_to_wstring(OVT_PRODUCT_VERSION);
@@ -100,7 +112,8 @@ void ovtHost::UpdateHostInfo() {
     contactUrl = base + "/contact";
 }
 
-void ovtHost::SetSettingsDefaults() {
+void ovtHost::SetSettingsDefaults()
+{
     ffmpegCustomDir = false;
     ffmpegDir = kDefaultFfmpegDir;
     writeLog = false;
@@ -117,7 +130,8 @@ void ovtHost::SetSettingsDefaults() {
 
 std::wstring ovtHost::GetTimecodesURL() { return GetLocalFolder() + L"Timecodes.ini"; }
 
-void ovtHost::LoadSettingsINI() {
+void ovtHost::LoadSettingsINI()
+{
     // Each load decides afresh whether the file has to be created.
     configCreated = 0;
 
@@ -130,12 +144,14 @@ void ovtHost::LoadSettingsINI() {
     ownsGuiSide = 1;
 
     const std::string localFs = FsPath(GetLocalFolder());
-    if (!localFs.empty()) CreateFolderIfMissing(localFs);
+    if (!localFs.empty())
+        CreateFolderIfMissing(localFs);
 
     {
         wxLogNull quiet;
         const std::string logFs = FsPath(errorHandler->logFilePath.ToStdWstring());
-        if (Exists(logFs)) unlink(logFs.c_str());  // every load starts a fresh log
+        if (Exists(logFs))
+            unlink(logFs.c_str());  // every load starts a fresh log
     }
 
     // Exports run without a display: the settings are still read, and the problem is recorded
@@ -160,7 +176,8 @@ void ovtHost::LoadSettingsINI() {
         wxLogNull quiet;
         std::ifstream in(configFs, std::ios::binary);
         if (in) {
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
             // The whole file is decoded at once (UTF-8, or UTF-16/32 by their byte-order mark):
             // the configuration's own stream reader converts in zero-terminated chunks and would
             // stop at the first zero byte of UTF-16 text.
@@ -173,20 +190,25 @@ void ovtHost::LoadSettingsINI() {
 
             config.Read("ffmpegCustomDir", &ffmpegCustomDir, ffmpegCustomDir);
             wxString dir;
-            if (config.Read("ffmpegDir", &dir, wxString(ffmpegDir))) ffmpegDir = dir.ToStdWstring();
+            if (config.Read("ffmpegDir", &dir, wxString(ffmpegDir)))
+                ffmpegDir = dir.ToStdWstring();
             config.Read("writeLog", &writeLog, writeLog);
             config.Read("openDirEnd", &openDirEnd, openDirEnd);
             long value;
-            if (config.Read("windowWidth", &value, static_cast<long>(windowWidth))) windowWidth = value;
-            if (config.Read("windowHeight", &value, static_cast<long>(windowHeight))) windowHeight = value;
-            if (config.Read("version", &value, static_cast<long>(version))) version = value;
+            if (config.Read("windowWidth", &value, static_cast<long>(windowWidth)))
+                windowWidth = value;
+            if (config.Read("windowHeight", &value, static_cast<long>(windowHeight)))
+                windowHeight = value;
+            if (config.Read("version", &value, static_cast<long>(version)))
+                version = value;
             config.Read("enableXmp", &enableXmp, enableXmp);
             config.Read("metadataTimecode", &metadataTimecode, metadataTimecode);
             config.Read("disableAVX512", &disableAVX512, disableAVX512);
             config.Read("appendEncodingOptions", &appendEncodingOptions, appendEncodingOptions);
             wxString timeText;
-            config.Read("onlineUpdateCheckLastTime", &timeText,
-                        wxString::Format("%lld", static_cast<long long>(onlineUpdateCheckLastTime)));
+            config.Read(
+                "onlineUpdateCheckLastTime", &timeText,
+                wxString::Format("%lld", static_cast<long long>(onlineUpdateCheckLastTime)));
             onlineUpdateCheckLastTimeText = timeText.ToStdWstring();
             onlineUpdateCheckLastTime = ParseInt64(timeText);
         }
@@ -197,11 +219,14 @@ void ovtHost::LoadSettingsINI() {
     }
     version = OVT_SETTINGS_VERSION;
 
-    if (started) wxEnd();
+    if (started)
+        wxEnd();
 }
 
-void ovtHost::SaveConfig() {
-    onlineUpdateCheckLastTimeText = std::to_wstring(static_cast<long long>(onlineUpdateCheckLastTime));
+void ovtHost::SaveConfig()
+{
+    onlineUpdateCheckLastTimeText =
+        std::to_wstring(static_cast<long long>(onlineUpdateCheckLastTime));
 
     std::string content;
     {
@@ -224,7 +249,8 @@ void ovtHost::SaveConfig() {
         wxMemoryOutputStream out;
         config.Save(out, wxConvAuto());
         content.resize(out.GetLength());
-        if (!content.empty()) out.CopyTo(&content[0], content.size());
+        if (!content.empty())
+            out.CopyTo(&content[0], content.size());
     }
 
     // Written beside the file and renamed over it, so a failed write never leaves a cut file.
@@ -240,9 +266,11 @@ void ovtHost::SaveConfig() {
             const bool written = WriteAll(fd, content.data(), content.size());
             const bool closed = ::close(fd) == 0;
             ok = written && closed && ::rename(temp.c_str(), target.c_str()) == 0;
-            if (!ok) ::unlink(temp.c_str());
+            if (!ok)
+                ::unlink(temp.c_str());
         }
     }
     if (!ok && errorHandler != nullptr)
-        errorHandler->Error(wxString(L"Couldn't write the settings file : ") + wxString(configPath));
+        errorHandler->Error(wxString(L"Couldn't write the settings file : ") +
+                            wxString(configPath));
 }

@@ -29,45 +29,55 @@ constexpr uint64_t kStepMul = 3;
 inline unsigned SlotIndex(unsigned offset) { return (offset - 8) / 8; }
 
 inline uint32_t Low32(uint64_t v) { return static_cast<uint32_t>(v); }
-inline uint64_t SignExtend32(uint64_t v) {
-    return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(v))));
+inline uint64_t SignExtend32(uint64_t v)
+{
+    return static_cast<uint64_t>(
+        static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(v))));
 }
 inline unsigned char AnyFlag(uint64_t v) { return v != 0 ? 1 : 0; }
 inline unsigned char ExactFlag(uint64_t v) { return v == 1 ? 1 : 0; }
 
-inline uint64_t DoubleBits(double d) {
+inline uint64_t DoubleBits(double d)
+{
     uint64_t v;
     std::memcpy(&v, &d, sizeof v);
     return v;
 }
-inline double BitsDouble(uint64_t v) {
+inline double BitsDouble(uint64_t v)
+{
     double d;
     std::memcpy(&d, &v, sizeof d);
     return d;
 }
 
-const unsigned char* BodyBytes(const ovtOptionsSealed* rec) {
+const unsigned char* BodyBytes(const ovtOptionsSealed* rec)
+{
     return reinterpret_cast<const unsigned char*>(rec) + 8;
 }
 
 }  // namespace
 
-uint64_t ovtOS_GetSlot(const ovtOptionsSealed* rec, unsigned offset) {
+uint64_t ovtOS_GetSlot(const ovtOptionsSealed* rec, unsigned offset)
+{
     return rec->slots[SlotIndex(offset)];
 }
 
-void ovtOS_SetSlot(ovtOptionsSealed* rec, unsigned offset, uint64_t value) {
+void ovtOS_SetSlot(ovtOptionsSealed* rec, unsigned offset, uint64_t value)
+{
     rec->slots[SlotIndex(offset)] = value;
 }
 
-uint64_t ComputeHash(const unsigned char* data, unsigned long length) {
+uint64_t ComputeHash(const unsigned char* data, unsigned long length)
+{
     uint64_t acc = kSeed;
     for (unsigned long p = 0; p < length; ++p) {
         const uint64_t b = data[p];
         const uint64_t combined = acc ^ (b * kTermMul + kTermAdd);
         // Signed 32-bit multiply-and-subtract, computed unsigned to keep the wrap-around defined.
-        int32_t mod = static_cast<int32_t>(static_cast<uint32_t>(b) * kModMul - kModSub) >> kModShift;
-        if (mod < kModMin) mod = kModMin;
+        int32_t mod =
+            static_cast<int32_t>(static_cast<uint32_t>(b) * kModMul - kModSub) >> kModShift;
+        if (mod < kModMin)
+            mod = kModMin;
         const uint64_t r = combined % static_cast<uint64_t>(mod);
         acc += (r * kSmallMulA) << ((p % kPeriodA) % 64);
         acc += (r * kSmallMulB) >> (((kStepStart + kStepMul * p) % kPeriodB) % 64);
@@ -75,11 +85,13 @@ uint64_t ComputeHash(const unsigned char* data, unsigned long length) {
     return acc;
 }
 
-uint64_t ovtOS_ComputeHash(ovtOptionsSealed* rec) {
+uint64_t ovtOS_ComputeHash(ovtOptionsSealed* rec)
+{
     return ComputeHash(BodyBytes(rec), OVT_OS_BODY_SIZE);
 }
 
-void ovtOS_Default(ovtOptionsSealed* rec) {
+void ovtOS_Default(ovtOptionsSealed* rec)
+{
     const uint64_t host = Low32(ovtOS_GetSlot(rec, OVT_OS_HOST));
     struct SlotDefault {
         unsigned offset;
@@ -118,25 +130,32 @@ void ovtOS_Default(ovtOptionsSealed* rec) {
         {OVT_OS_MULTI_RENDER, 0},
         {OVT_OS_MULTI_RENDER_UNIQUE, 0},
     };
-    for (const SlotDefault& d : defaults) ovtOS_SetSlot(rec, d.offset, d.value);
+    for (const SlotDefault& d : defaults)
+        ovtOS_SetSlot(rec, d.offset, d.value);
 }
 
-ovtOptionsSealed* ovtOS_Seal(ovtOptionsSealed* rec) {
+ovtOptionsSealed* ovtOS_Seal(ovtOptionsSealed* rec)
+{
     ovtOS_SetSlot(rec, OVT_OS_VERSION, OVT_OPTIONS_VERSION);
     ovtOS_SetSlot(rec, OVT_OS_INITIALISED, 1);
     rec->checkValue = ovtOS_ComputeHash(rec);
     return rec;
 }
 
-void ovtOS_Unseal(ovtOptionsSealed* rec) {
-    if (ovtOS_ComputeHash(rec) != rec->checkValue) ovtOS_Default(rec);
+void ovtOS_Unseal(ovtOptionsSealed* rec)
+{
+    if (ovtOS_ComputeHash(rec) != rec->checkValue)
+        ovtOS_Default(rec);
 }
 
 bool ovtOS_DecodeMemory(const unsigned char* data, unsigned long length, ovtOptionsSealed* out,
-                        unsigned long* size) {
+                        unsigned long* size)
+{
     ovtOS_Default(out);
-    if (size) *size = OVT_OS_SIZE;
-    if (data == nullptr || length < 25) return false;
+    if (size)
+        *size = OVT_OS_SIZE;
+    if (data == nullptr || length < 25)
+        return false;
 
     uint64_t storedCheck;
     uint64_t storedVersion;
@@ -144,7 +163,8 @@ bool ovtOS_DecodeMemory(const unsigned char* data, unsigned long length, ovtOpti
     std::memcpy(&storedVersion, data + 8, 8);
 
     unsigned long bodyLength = length - 8;
-    if (bodyLength > OVT_OS_BODY_SIZE) bodyLength = OVT_OS_BODY_SIZE;
+    if (bodyLength > OVT_OS_BODY_SIZE)
+        bodyLength = OVT_OS_BODY_SIZE;
     if (storedVersion <= OVT_OS_OLD_VERSION_MAX && bodyLength > OVT_OS_OLD_BODY_SIZE)
         bodyLength = OVT_OS_OLD_BODY_SIZE;
 
@@ -159,7 +179,8 @@ bool ovtOS_DecodeMemory(const unsigned char* data, unsigned long length, ovtOpti
     return matched;
 }
 
-void ovtOS_ToCodecInfo(ovtOptionsSealed* rec, wxCodecInfo* info, bool) {
+void ovtOS_ToCodecInfo(ovtOptionsSealed* rec, wxCodecInfo* info, bool)
+{
     auto u32 = [rec](unsigned o) { return Low32(ovtOS_GetSlot(rec, o)); };
     auto s64 = [rec](unsigned o) { return SignExtend32(ovtOS_GetSlot(rec, o)); };
     auto flag = [rec](unsigned o) { return AnyFlag(ovtOS_GetSlot(rec, o)); };
@@ -198,7 +219,8 @@ void ovtOS_ToCodecInfo(ovtOptionsSealed* rec, wxCodecInfo* info, bool) {
     info->multiRenderUnique = flag(OVT_OS_MULTI_RENDER_UNIQUE);
 }
 
-void ovtOS_FromCodecInfo(wxCodecInfo* info, ovtOptionsSealed* rec) {
+void ovtOS_FromCodecInfo(wxCodecInfo* info, ovtOptionsSealed* rec)
+{
     auto u32 = [rec](unsigned o, uint32_t v) { ovtOS_SetSlot(rec, o, v); };
     auto u64 = [rec](unsigned o, uint64_t v) { ovtOS_SetSlot(rec, o, v); };
     auto flag = [rec](unsigned o, unsigned char v) { ovtOS_SetSlot(rec, o, v); };
@@ -237,38 +259,47 @@ void ovtOS_FromCodecInfo(wxCodecInfo* info, ovtOptionsSealed* rec) {
     flag(OVT_OS_MULTI_RENDER_UNIQUE, info->multiRenderUnique);
 }
 
-OVT_PLUGIN_TYPE ovtOS_GetPluginExt(ovtOptionsSealed* rec) {
+OVT_PLUGIN_TYPE ovtOS_GetPluginExt(ovtOptionsSealed* rec)
+{
     return static_cast<OVT_PLUGIN_TYPE>(Low32(ovtOS_GetSlot(rec, OVT_OS_CONTAINER)));
 }
 
-void ovtOS_ChangePluginExt(ovtOptionsSealed* rec, OVT_PLUGIN_TYPE container) {
+void ovtOS_ChangePluginExt(ovtOptionsSealed* rec, OVT_PLUGIN_TYPE container)
+{
     ovtOS_SetSlot(rec, OVT_OS_CONTAINER, static_cast<uint32_t>(container));
 }
 
-void ovtOS_ChangeHost(ovtOptionsSealed* rec, OVT_HOST host) {
+void ovtOS_ChangeHost(ovtOptionsSealed* rec, OVT_HOST host)
+{
     ovtOS_SetSlot(rec, OVT_OS_HOST, static_cast<uint32_t>(host));
 }
 
-bool ovtOS_IsAuthorized(bool, OVT_PLUGIN_TYPE container, OVTCODECS codec) {
-    if (codec < OVT_CODEC_FIRST || codec > OVT_CODEC_LAST) return false;
-    if (container != OVT_PLUGIN_MP4) return true;
+bool ovtOS_IsAuthorized(bool, OVT_PLUGIN_TYPE container, OVTCODECS codec)
+{
+    if (codec < OVT_CODEC_FIRST || codec > OVT_CODEC_LAST)
+        return false;
+    if (container != OVT_PLUGIN_MP4)
+        return true;
     return codec == OVT_CODEC_H264 || codec == OVT_CODEC_H264_RGB || codec == OVT_CODEC_H265 ||
            codec == OVT_CODEC_H264_YOUTUBE;
 }
 
 void ovtOS_JSONDataDefault(ovtOptionsSealed*) {}
 
-bool ovtOS_ToEPSTR(ovtOptionsSealed* rec, std::string* text) {
+bool ovtOS_ToEPSTR(ovtOptionsSealed* rec, std::string* text)
+{
     const int bufferSize = Base64encode_len(static_cast<int>(OVT_OS_SIZE));
     char* buffer = new (std::nothrow) char[bufferSize];
-    if (buffer == nullptr) return false;
+    if (buffer == nullptr)
+        return false;
     Base64encode(buffer, reinterpret_cast<const char*>(rec), static_cast<int>(OVT_OS_SIZE));
     text->assign(buffer);
     delete[] buffer;
     return true;
 }
 
-bool ovtOS_FromEPSTR(std::string* text, ovtOptionsSealed* rec) {
+bool ovtOS_FromEPSTR(std::string* text, ovtOptionsSealed* rec)
+{
     std::vector<char> decoded(static_cast<size_t>(Base64decode_len(text->c_str())));
     const int count = Base64decode(decoded.data(), text->c_str());
     unsigned long size = 0;
@@ -276,7 +307,8 @@ bool ovtOS_FromEPSTR(std::string* text, ovtOptionsSealed* rec) {
                               count > 0 ? static_cast<unsigned long>(count) : 0UL, rec, &size);
 }
 
-bool ovtOS_FromEPWSTR(std::wstring* text, ovtOptionsSealed* rec) {
+bool ovtOS_FromEPWSTR(std::wstring* text, ovtOptionsSealed* rec)
+{
     std::string narrow = qorvan::wstrToStr(*text);
     return ovtOS_FromEPSTR(&narrow, rec);
 }

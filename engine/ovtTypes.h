@@ -15,8 +15,8 @@ enum OVT_HOST : int32_t {
 // Which deliverable is running. 3, 4 and 6 belong to the maker's other products.
 enum BV_PLUGIN : int32_t {
     BV_PLUGIN_NONE = 0,
-    BV_PLUGIN_AE = 1,       // output module
-    BV_PLUGIN_PPRO = 2,     // exporter
+    BV_PLUGIN_AE = 1,    // output module
+    BV_PLUGIN_PPRO = 2,  // exporter
     BV_PLUGIN_OTHER_APP = 3,
     BV_PLUGIN_OTHER_BUNDLE = 4,
     BV_PLUGIN_OTHER_PLUGIN = 6,
@@ -35,9 +35,9 @@ enum BV_PRODUCT : int32_t {
 // Container variant. 4 is accepted and behaves like automatic.
 enum OVT_PLUGIN_TYPE : int32_t {
     OVT_PLUGIN_NONE = 0,
-    OVT_PLUGIN_AUTO = 1,   // MP4 for the H264/H265 codecs, MOV otherwise
+    OVT_PLUGIN_AUTO = 1,  // MP4 for the H264/H265 codecs, MOV otherwise
     OVT_PLUGIN_MOV = 2,
-    OVT_PLUGIN_MP4 = 3,    // forces AAC audio
+    OVT_PLUGIN_MP4 = 3,  // forces AAC audio
     OVT_PLUGIN_AUTO2 = 4,
 };
 

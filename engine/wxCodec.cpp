@@ -42,7 +42,7 @@ void DeleteFileQuietly(const wxString& path)
     wxRemoveFile(path);
 }
 
-} // namespace
+}  // namespace
 
 wxCodec::wxCodec(void* data) : hostData(data)
 {
@@ -245,8 +245,8 @@ bool wxCodec::Launch()
         const wxString text = wxString::Format(
             "Ovelta didn't find some of ffmpeg binaries please download them in Ovelta Settings ! Try "
             "to continue the render anyway ?\r\n%d\r\n%s\r\n%s\r\n%s",
-            host->ffmpegCustomDir ? 1 : 0, wxString(host->ffmpegDir), wxString(locator->versionDescription),
-            wxString(locator->locationDescription));
+            host->ffmpegCustomDir ? 1 : 0, wxString(host->ffmpegDir),
+            wxString(locator->versionDescription), wxString(locator->locationDescription));
         if (!errorHandler->warnOnly)
             errorHandler->Error(text);
         AddLog("Warning : ffmpeg wasn't found !");
@@ -255,8 +255,8 @@ bool wxCodec::Launch()
 
     // Every process writes its own report file, copied into the session log later.
     writing = 1;
-    const wxString prefix = wxString(locator->executablePath) + "  -loglevel " + "error " +
-                            " -benchmark -y -nostdin ";
+    const wxString prefix =
+        wxString(locator->executablePath) + "  -loglevel " + "error " + " -benchmark -y -nostdin ";
     for (unsigned i = 0; i < OVT_SLOT_COUNT; ++i) {
         ListenFFmpegThread* p = processes[i];
         p->commandPrefix = prefix;
@@ -297,7 +297,10 @@ bool wxCodec::Launch()
     return false;
 }
 
-bool wxCodec::WriteFrame(const void* data, uint64_t bytes) { return WriteCompression(data, bytes, OVT_SLOT_VIDEO); }
+bool wxCodec::WriteFrame(const void* data, uint64_t bytes)
+{
+    return WriteCompression(data, bytes, OVT_SLOT_VIDEO);
+}
 
 bool wxCodec::WriteSound(const void* data, unsigned long samples, uint64_t bytes)
 {
@@ -334,8 +337,9 @@ bool wxCodec::WriteCompression(const void* data, uint64_t bytes, int slot)
             break;
         }
         if (written < size) {
-            errorHandler->Error(wxString::Format("Error line %d : trying to write %d, wrote %d\n", 2984,
-                                                 static_cast<int>(size), static_cast<int>(written)));
+            errorHandler->Error(wxString::Format("Error line %d : trying to write %d, wrote %d\n",
+                                                 2984, static_cast<int>(size),
+                                                 static_cast<int>(written)));
             break;
         }
         done += size;
@@ -375,14 +379,16 @@ void wxCodec::EndAudioCompression(bool fromFrameCount)
     const bool accepting = audio->launched && !audio->inputClosed && !audio->finished &&
                            !(audio->errorHandler && audio->errorHandler->errorOccurred);
     if (samplesWritten < expected && !renameVideo && info->hasAudio && !HasError() && accepting) {
-        const uint64_t frameBytes = uint64_t(info->bytesPerSample) * uint64_t(info->channels > 0 ? info->channels : 0);
+        const uint64_t frameBytes =
+            uint64_t(info->bytesPerSample) * uint64_t(info->channels > 0 ? info->channels : 0);
         if (frameBytes > 0) {
             std::vector<uint8_t> silence(frameBytes * OVT_SILENCE_CHUNK_SAMPLES, 0);
             // Unsigned 8-bit audio is silent at its mid value.
             if (info->sampleType == 1 && info->bytesPerSample == 1)
                 std::fill(silence.begin(), silence.end(), uint8_t(0x80));
             while (samplesWritten < expected && !HasError()) {
-                const uint64_t n = std::min<uint64_t>(expected - samplesWritten, OVT_SILENCE_CHUNK_SAMPLES);
+                const uint64_t n =
+                    std::min<uint64_t>(expected - samplesWritten, OVT_SILENCE_CHUNK_SAMPLES);
                 samplesWritten += n;
                 if (!WriteCompression(silence.data(), n * frameBytes, OVT_SLOT_AUDIO))
                     break;
@@ -397,8 +403,8 @@ void wxCodec::EndAudioCompression(bool fromFrameCount)
 
 void wxCodec::EndCompression()
 {
-    AddLog(wxString::Format("\r\nExported frames count : \t %d\r\nExpected : \t \t %d", framesWritten,
-                            info ? static_cast<int>(info->frameCount) : 0));
+    AddLog(wxString::Format("\r\nExported frames count : \t %d\r\nExpected : \t \t %d",
+                            framesWritten, info ? static_cast<int>(info->frameCount) : 0));
     if (HasError()) {
         StopAllSlots();
         if (!SlotFinished(OVT_SLOT_VIDEO))
@@ -437,8 +443,9 @@ void wxCodec::EndCompression()
                 RemoveTempsFiles();
                 streamCount = 3;
             } else if (renameVideo) {
-                AddLog("Rendering done without audio content.\nCancelling muxing, renaming video file to "
-                       "final output name.");
+                AddLog(
+                    "Rendering done without audio content.\nCancelling muxing, renaming video file to "
+                    "final output name.");
                 SleepMs(200);
                 if (wxFileExists(video->outputPath)) {
                     wxLogNull noLog;
@@ -477,12 +484,14 @@ void wxCodec::WaitThreads()
 
 void wxCodec::RemoveTempsFiles()
 {
-    const wxString videoPath = processes[OVT_SLOT_VIDEO] ? processes[OVT_SLOT_VIDEO]->outputPath : wxString();
-    const wxString audioPath = processes[OVT_SLOT_AUDIO] ? processes[OVT_SLOT_AUDIO]->outputPath : wxString();
+    const wxString videoPath =
+        processes[OVT_SLOT_VIDEO] ? processes[OVT_SLOT_VIDEO]->outputPath : wxString();
+    const wxString audioPath =
+        processes[OVT_SLOT_AUDIO] ? processes[OVT_SLOT_AUDIO]->outputPath : wxString();
     const bool videoExists = !videoPath.empty() && wxFileExists(videoPath);
     const bool audioExists = !audioPath.empty() && wxFileExists(audioPath);
-    AddLog(wxString("Deleting ") + "Temporary Files :" + "\n" + videoPath + " -> " + (videoExists ? "1" : "0") +
-           "\n" + audioPath + " -> " + (audioExists ? "1" : "0"));
+    AddLog(wxString("Deleting ") + "Temporary Files :" + "\n" + videoPath + " -> " +
+           (videoExists ? "1" : "0") + "\n" + audioPath + " -> " + (audioExists ? "1" : "0"));
     DeleteFileQuietly(videoPath);
     DeleteFileQuietly(audioPath);
 }

@@ -27,8 +27,7 @@ enum : int {
 // Samples per chunk of silence written when the host delivered less audio than the frames imply.
 constexpr uint64_t OVT_SILENCE_CHUNK_SAMPLES = 4096;
 
-class wxCodec
-{
+class wxCodec {
 public:
     explicit wxCodec(void* hostData);
     ~wxCodec();
@@ -77,9 +76,9 @@ public:
     wxString VideoMuxingAudioGetAudioPathEscaped();
 
     // --- pixel conversion ---
-    void UpdatePxConv(uint64_t width, uint64_t height, int64_t rowBytes, uint64_t repeat, char* pixels,
-                      bool flip, bool letEncoderFlip, bool unused, PIXEL_FORMAT source,
-                      PIXEL_FORMAT destination);
+    void UpdatePxConv(uint64_t width, uint64_t height, int64_t rowBytes, uint64_t repeat,
+                      char* pixels, bool flip, bool letEncoderFlip, bool unused,
+                      PIXEL_FORMAT source, PIXEL_FORMAT destination);
     int EvaluateDepthTransfer(bool premiereFamily) const;
     bool NeedsPixBuffer() const;
     // Supplies the conversion buffer for the current frame (UpdatePxConv clears it). `capacity` is
@@ -89,23 +88,23 @@ public:
     bool WriteFrames();
 
     // ===== Fields, in declared order =====
-    ovtHost* host = nullptr;          // not owned
-    void* hostData = nullptr;         // handed to each process slot
-    wxCodecInfo* info = nullptr;      // not owned
+    ovtHost* host = nullptr;      // not owned
+    void* hostData = nullptr;     // handed to each process slot
+    wxCodecInfo* info = nullptr;  // not owned
 
     // Pixel conversion state.
     int convKind = 0;
     uint64_t frameWidth = 0;
     uint64_t frameHeight = 0;
-    uint8_t* pixBuffer = nullptr;     // supplied by the caller through SetPixBuffer
+    uint8_t* pixBuffer = nullptr;  // supplied by the caller through SetPixBuffer
     int64_t srcRowBytes = 0;
     uint64_t repeatCount = 0;
-    uint8_t* pixels = nullptr;        // host frame (first plane when planar)
+    uint8_t* pixels = nullptr;  // host frame (first plane when planar)
     uint64_t srcBytesPerPixel = 4;
     uint64_t dstBytesPerPixel = 4;
     uint64_t srcBytesPerChannel = 1;
     uint64_t dstBytesPerChannel = 1;
-    uint64_t pixBufferSize = 0;       // bytes the buffer must hold for this frame
+    uint64_t pixBufferSize = 0;  // bytes the buffer must hold for this frame
     uint8_t flip = 0;
     uint8_t vflipInEncoder = 0;
     PIXEL_FORMAT srcFormat = PIXEL_FORMAT_NONE;
@@ -117,7 +116,7 @@ public:
     int64_t plane2RowBytes = 0;
     uint8_t* plane3 = nullptr;
     int64_t plane3RowBytes = 0;
-    uint64_t pixBufferCapacity = 0;   // bytes available at pixBuffer
+    uint64_t pixBufferCapacity = 0;  // bytes available at pixBuffer
 
     kzErrorHandler* errorHandler = nullptr;  // owned, "Ovelta Error"
     uint8_t writing = 0;
@@ -127,7 +126,7 @@ public:
     uint8_t writeLogAlways = 0;
     uint8_t needsMux = 0;
     int framesWritten = 0;
-    wxString basePath;        // output folder + separator + name without extension
+    wxString basePath;  // output folder + separator + name without extension
     wxString outputPath;
     wxString outputFolder;
     wxString projectPath;
@@ -148,8 +147,8 @@ public:
     wxString videoOutputEscaped;
     wxString muxOutputEscaped;
     uint8_t appendReports = 1;
-    long compId = -1;          // After Effects composition id (project link)
-    wxString ffmpegDirText;    // host's configured encoder folder, kept for messages
+    long compId = -1;        // After Effects composition id (project link)
+    wxString ffmpegDirText;  // host's configured encoder folder, kept for messages
 
 private:
     void ClearStructs();

@@ -32,7 +32,8 @@ bool wxCodec::LaunchAudioCompression()
         if (info->sampleType == 3) {
             info->encoderBytesPerSample = 4;
             if (info->bytesPerSample != 4) {
-                errorHandler->WindowsError(L"LaunchCompression Float should be 4 byte per sample", 804);
+                errorHandler->WindowsError(L"LaunchCompression Float should be 4 byte per sample",
+                                           804);
                 formatRefused = true;
             }
         } else if (info->bytesPerSample >= 1 && info->bytesPerSample <= 4) {
@@ -41,8 +42,9 @@ bool wxCodec::LaunchAudioCompression()
             errorHandler->WindowsError(L"LaunchCompression Wrong number of bytes for audio", 808);
             formatRefused = true;
         }
-        const wxString sampleFormat = wxString::Format("%s%d%s", letter, info->encoderBytesPerSample * 8,
-                                                       info->encoderBytesPerSample > 1 ? "le" : "");
+        const wxString sampleFormat =
+            wxString::Format("%s%d%s", letter, info->encoderBytesPerSample * 8,
+                             info->encoderBytesPerSample > 1 ? "le" : "");
 
         // Channels.
         audioLayoutArgs.clear();
@@ -59,7 +61,8 @@ bool wxCodec::LaunchAudioCompression()
         }
 
         // Input options.
-        const wxString inputOptions = wxString::Format("-f %s -ar %d %s", sampleFormat, info->sampleRate, channelArgs);
+        const wxString inputOptions =
+            wxString::Format("-f %s -ar %d %s", sampleFormat, info->sampleRate, channelArgs);
 
         // Rates.
         info->audioTotalKbps = info->channels * info->audioKbps * 0.5;
@@ -87,12 +90,15 @@ bool wxCodec::LaunchAudioCompression()
                 if (i > 0)
                     filter += ";";
                 if (stereo && !(oddExtra && i == tracks - 1))
-                    filter += wxString::Format("[0:a]channelmap=map=%u-FL|%u-FR:channel_layout=stereo[s%u]", 2 * i,
-                                               2 * i + 1, i);
+                    filter += wxString::Format(
+                        "[0:a]channelmap=map=%u-FL|%u-FR:channel_layout=stereo[s%u]", 2 * i,
+                        2 * i + 1, i);
                 else if (stereo)
-                    filter += wxString::Format("[0:a]channelmap=map=%u-FC:channel_layout=mono[s%u]", 2 * i, i);
+                    filter += wxString::Format("[0:a]channelmap=map=%u-FC:channel_layout=mono[s%u]",
+                                               2 * i, i);
                 else
-                    filter += wxString::Format("[0:a]channelmap=map=%u-FC:channel_layout=mono[s%u]", i, i);
+                    filter += wxString::Format("[0:a]channelmap=map=%u-FC:channel_layout=mono[s%u]",
+                                               i, i);
                 if (i > 0)
                     audioMapArgs += wxString::Format(" -map 1:a:%u ", i);
                 trackMaps += wxString::Format(" -map [s%u]", i);
@@ -119,24 +125,29 @@ bool wxCodec::LaunchAudioCompression()
         // Command line.
         muxExtraArgs.clear();
         const wxString audioPath = VideoMuxingAudioGetAudioPathEscaped();
-        audio->commandLine = wxString::Format("%s %s -i - %s %s", audio->commandPrefix, inputOptions, codecArgs, audioPath);
+        audio->commandLine = wxString::Format("%s %s -i - %s %s", audio->commandPrefix,
+                                              inputOptions, codecArgs, audioPath);
 
         // Second input of the video encoder.
         if (info->audioFirst) {
-            audioSecondInput = wxString::Format(" %s -i %s -map 0:v:0 %s ", audioLayoutArgs, audioPath, audioMapArgs);
+            audioSecondInput = wxString::Format(" %s -i %s -map 0:v:0 %s ", audioLayoutArgs,
+                                                audioPath, audioMapArgs);
             if (info->audioPcm)
                 audioSecondInput += "-c:a copy";
             else
-                audioSecondInput += "-c:a" + wxString::Format(" aac -b:a %dk", static_cast<int>(info->audioStreamKbps));
+                audioSecondInput +=
+                    "-c:a" +
+                    wxString::Format(" aac -b:a %dk", static_cast<int>(info->audioStreamKbps));
             audioSecondInput += muxExtraArgs;
         }
     }
 
     // Summary.
-    AddLog(wxString::Format("Exporting desc : \t\t %s\r\nExporting sound : \t\t %d\r\nExporting alpha : \t\t "
-                            "%d\r\nExpecting frames count : %ld\r\n",
-                            wxString(info->shortCodecText), int(info->hasAudio), int(info->exportAlpha),
-                            static_cast<long>(info->frameCount)));
+    AddLog(wxString::Format(
+        "Exporting desc : \t\t %s\r\nExporting sound : \t\t %d\r\nExporting alpha : \t\t "
+        "%d\r\nExpecting frames count : %ld\r\n",
+        wxString(info->shortCodecText), int(info->hasAudio), int(info->exportAlpha),
+        static_cast<long>(info->frameCount)));
 
     // Start. A sample format the encoder cannot be told stops here, before any encoder runs.
     if (info->hasAudio && !info->audioFileProvided && audio && !formatRefused && !HasError())

@@ -39,12 +39,19 @@ const CodecRow kCodecs[] = {
     {L"GIF", L"GIF", 0, -1, 0, 1.0},
 };
 
-enum Layout { LAYOUT_NONE = 0, LAYOUT_RGB = 1, LAYOUT_420 = 2, LAYOUT_422 = 3, LAYOUT_444 = 4 };
+enum Layout {
+    LAYOUT_NONE = 0,
+    LAYOUT_RGB = 1,
+    LAYOUT_420 = 2,
+    LAYOUT_422 = 3,
+    LAYOUT_444 = 4
+};
 
 bool HasVrName(uint32_t vrMeta) { return vrMeta >= 3 && vrMeta <= 8; }
 
 // Numbers in descriptions never follow the user's locale.
-std::wstring Fixed(double value, int decimals) {
+std::wstring Fixed(double value, int decimals)
+{
     std::wostringstream out;
     out.imbue(std::locale::classic());
     out.setf(std::ios::fixed, std::ios::floatfield);
@@ -53,23 +60,29 @@ std::wstring Fixed(double value, int decimals) {
     return out.str();
 }
 
-std::wstring Decimal(long long value) {
+std::wstring Decimal(long long value)
+{
     std::wostringstream out;
     out.imbue(std::locale::classic());
     out << value;
     return out.str();
 }
 
-int DecimalsFor(double value) {
-    if (value < 0.1) return 3;
-    if (value < 1.0) return 2;
-    if (value < 10.0) return 1;
+int DecimalsFor(double value)
+{
+    if (value < 0.1)
+        return 3;
+    if (value < 1.0)
+        return 2;
+    if (value < 10.0)
+        return 1;
     return 0;
 }
 
 bool OutOfRange(uint64_t value, uint64_t low, uint64_t high) { return value < low || value > high; }
 // NaN and infinities count as out of range.
-bool OutOfRange(double value, double low, double high) {
+bool OutOfRange(double value, double low, double high)
+{
     return !std::isfinite(value) || value < low || value > high;
 }
 
@@ -77,7 +90,8 @@ bool OutOfRange(double value, double low, double high) {
 
 double gifToPercent(uint64_t step) { return 5.0 * static_cast<double>(step) + 10.0; }
 
-wxCodecInfo::wxCodecInfo() {
+wxCodecInfo::wxCodecInfo()
+{
     host = OVT_HOST_NONE;
     SetOptionDefaults(true);
     frameRate = new Fraction64();
@@ -90,7 +104,8 @@ wxCodecInfo::wxCodecInfo() {
     sourceTimecode = new Fraction64();
 }
 
-wxCodecInfo::~wxCodecInfo() {
+wxCodecInfo::~wxCodecInfo()
+{
     delete frameRate;
     delete timecodeRate;
     delete duration;
@@ -101,7 +116,8 @@ wxCodecInfo::~wxCodecInfo() {
     delete sourceTimecode;
 }
 
-void wxCodecInfo::SetOptionDefaults(bool keepHost) {
+void wxCodecInfo::SetOptionDefaults(bool keepHost)
+{
     optionsVersion = OVT_OPTIONS_VERSION;
     initialised = 1;
     wasReset = 1;
@@ -117,7 +133,8 @@ void wxCodecInfo::SetOptionDefaults(bool keepHost) {
     alphaDepth8 = 0;
     hapSnappy = 1;
     hapChunks = 1;
-    if (!keepHost) host = OVT_HOST_NONE;
+    if (!keepHost)
+        host = OVT_HOST_NONE;
     fileSizeGB = 0.7;
     x264Tune = 1;
     gop = 0;
@@ -135,8 +152,10 @@ void wxCodecInfo::SetOptionDefaults(bool keepHost) {
     multiRenderUnique = 0;
 }
 
-void wxCodecInfo::CopyParamsFrom(wxCodecInfo* other) {
-    if (other == nullptr || other == this) return;
+void wxCodecInfo::CopyParamsFrom(wxCodecInfo* other)
+{
+    if (other == nullptr || other == this)
+        return;
     optionsVersion = other->optionsVersion;
     initialised = other->initialised;
     wasReset = other->wasReset;
@@ -170,8 +189,10 @@ void wxCodecInfo::CopyParamsFrom(wxCodecInfo* other) {
     multiRenderUnique = other->multiRenderUnique;
 }
 
-void wxCodecInfo_Default(wxCodecInfo* info, bool force) {
-    if (info == nullptr) return;
+void wxCodecInfo_Default(wxCodecInfo* info, bool force)
+{
+    if (info == nullptr)
+        return;
     if (force || info->initialised != 1 || info->wasReset) {
         info->SetOptionDefaults(true);
         info->wasReset = 1;
@@ -181,7 +202,8 @@ void wxCodecInfo_Default(wxCodecInfo* info, bool force) {
                 field = static_cast<std::remove_reference_t<decltype(field)>>(fallback);
         };
         auto clampD = [](double& field, double low, double high, double fallback) {
-            if (OutOfRange(field, low, high)) field = fallback;
+            if (OutOfRange(field, low, high))
+                field = fallback;
         };
         // Enums are tested as unsigned 32-bit values, so negative ones are out of range.
         if (OutOfRange(static_cast<uint64_t>(static_cast<uint32_t>(info->container)), 1, 4))
@@ -214,8 +236,10 @@ void wxCodecInfo_Default(wxCodecInfo* info, bool force) {
     info->initialised = 1;
 }
 
-void wxCodecInfo_SetInfo(wxCodecInfo* info) {
-    if (info == nullptr) return;
+void wxCodecInfo_SetInfo(wxCodecInfo* info)
+{
+    if (info == nullptr)
+        return;
 
     // 1. Always-reset fields.
     info->nameSuffix.clear();
@@ -226,7 +250,8 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
     info->hideStreamingRow = 0;
     info->skipVrMeta = 0;
     const int codec = static_cast<int>(info->videoCodec);
-    if (codec < OVT_CODEC_FIRST || codec > OVT_CODEC_LAST) return;
+    if (codec < OVT_CODEC_FIRST || codec > OVT_CODEC_LAST)
+        return;
     const CodecRow& row = kCodecs[codec];
 
     const bool isGif = codec == OVT_CODEC_GIF;
@@ -236,11 +261,20 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
 
     // 2. Capabilities.
     switch (codec) {
-        case 1: case 3: case 4: case 5: case 6: case 7: case 8: case 11: case 12: case 13:
-            info->interlaceCapable = 1;
-            break;
-        default:
-            info->interlaceCapable = 0;
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+    case 13:
+        info->interlaceCapable = 1;
+        break;
+    default:
+        info->interlaceCapable = 0;
     }
     info->audioCodecFixed = (codec == 9 || codec == 10 || codec == 15) ? 1 : 0;
     info->alphaCapable = (codec >= 8 && codec <= 12) ? 1 : 0;
@@ -265,14 +299,16 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
         info->isProRes422 = is4444 ? 0 : 1;
         info->proresProfile = row.proresProfile;
         info->rateConstant = row.rateConstant;
-        if (is4444) info->alphaRateFactor = row.alphaFactor;
+        if (is4444)
+            info->alphaRateFactor = row.alphaFactor;
     }
 
     // 4. Colour handling.
     info->reimportable = 1;
     info->rec601 = 0;
     info->bt709Tags = 1;
-    if (isHap || isRgbH264) info->bt709Tags = 0;
+    if (isHap || isRgbH264)
+        info->bt709Tags = 0;
     if (codec == OVT_CODEC_H264 && info->height <= 576) {
         info->rec601 = 1;
         info->bt709Tags = 0;
@@ -286,14 +322,18 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
 
     // 6. Audio as PCM.
     info->audioPcm = (row.family == 2 || row.family == 3 || isGif ||
-                      (isYouTube && info->container == OVT_PLUGIN_MOV)) ? 1 : 0;
-    if (info->audioCodec == 2) info->audioPcm = 0;
-    if (info->audioCodec == 3) info->audioPcm = 1;
+                      (isYouTube && info->container == OVT_PLUGIN_MOV))
+                         ? 1
+                         : 0;
+    if (info->audioCodec == 2)
+        info->audioPcm = 0;
+    if (info->audioCodec == 3)
+        info->audioPcm = 1;
 
     // 7. Extensions.
     info->lossless = 0;
-    const bool mov = info->container == OVT_PLUGIN_MOV ||
-                     (!info->isX26x && info->container != OVT_PLUGIN_MP4);
+    const bool mov =
+        info->container == OVT_PLUGIN_MOV || (!info->isX26x && info->container != OVT_PLUGIN_MP4);
     info->containerExtension = mov ? L"mov" : L"mp4";
     if (isGif) {
         info->extension = L"gif";
@@ -312,18 +352,22 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
     // 9. Options text.
     std::wstring text;
     if (info->isX26x) {
-        if (isRgbH264) info->pixelLayout = LAYOUT_RGB;
-        if (isYouTube || isRgbH264 || info->width > 8000 || info->height > 8000) info->reimportable = 0;
+        if (isRgbH264)
+            info->pixelLayout = LAYOUT_RGB;
+        if (isYouTube || isRgbH264 || info->width > 8000 || info->height > 8000)
+            info->reimportable = 0;
         if (!isYouTube) {
             if (info->tradeoff == 1) {
                 const bool autoChroma = info->chroma == 1;
                 if (!isRgbH264 && (info->quality == 100 || info->quality == 99)) {
                     info->lossless = 1;
-                    if (autoChroma) info->pixelLayout = info->quality == 100 ? LAYOUT_444 : LAYOUT_422;
+                    if (autoChroma)
+                        info->pixelLayout = info->quality == 100 ? LAYOUT_444 : LAYOUT_422;
                     text += L" Lossless";
                 } else {
                     text += L" Q=" + Decimal(static_cast<long long>(info->quality));
-                    if (autoChroma && info->pixelLayout == LAYOUT_NONE) info->pixelLayout = LAYOUT_420;
+                    if (autoChroma && info->pixelLayout == LAYOUT_NONE)
+                        info->pixelLayout = LAYOUT_420;
                 }
             } else if (info->tradeoff == 2) {
                 const double value = info->bitrateMbps;
@@ -339,12 +383,15 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
                 } else if (value < 100.0) {
                     decimals = 1;
                 }
-                if (decimals < 0) decimals = 0;
+                if (decimals < 0)
+                    decimals = 0;
                 text += L" " + Fixed(value, decimals) + L" " + unit;
             }
         }
         if (info->pixelLayout == LAYOUT_NONE) {
-            info->pixelLayout = info->chroma == 4 ? LAYOUT_444 : info->chroma == 3 ? LAYOUT_422 : LAYOUT_420;
+            info->pixelLayout = info->chroma == 4   ? LAYOUT_444
+                                : info->chroma == 3 ? LAYOUT_422
+                                                    : LAYOUT_420;
         }
         text += L" S=" + Decimal(static_cast<long long>(info->speed));
         if (info->bitDepth == 2) {
@@ -355,12 +402,17 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
             info->reimportable = 0;
             text += L" Full";
         }
-        if (info->pixelLayout == LAYOUT_RGB) text += L" RGB";
-        else if (info->pixelLayout == LAYOUT_422) text += L" 4:2:2";
-        else if (info->pixelLayout == LAYOUT_444) text += L" 4:4:4";
+        if (info->pixelLayout == LAYOUT_RGB)
+            text += L" RGB";
+        else if (info->pixelLayout == LAYOUT_422)
+            text += L" 4:2:2";
+        else if (info->pixelLayout == LAYOUT_444)
+            text += L" 4:4:4";
         if (codec == OVT_CODEC_H264 && !info->lossless) {
-            if (info->h264Profile == 1) text += L", Baseline";
-            else if (info->h264Profile == 2) text += L", Main";
+            if (info->h264Profile == 1)
+                text += L", Baseline";
+            else if (info->h264Profile == 2)
+                text += L", Main";
         }
     } else if (info->isProRes422) {
         info->pixelLayout = LAYOUT_422;
@@ -388,34 +440,54 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
         info->rateConstant = row.rateConstant;
         if (info->hapSnappy) {
             info->rateConstant *= factor;
-            if (info->hapChunks > 1) text += L" " + Decimal(static_cast<long long>(info->hapChunks)) + L"C";
+            if (info->hapChunks > 1)
+                text += L" " + Decimal(static_cast<long long>(info->hapChunks)) + L"C";
         } else {
             text += L" No Snappy";
         }
     } else if (isGif) {
-        text += L" D" + Decimal(static_cast<long long>(std::floor(gifToPercent(info->gifDownscale)))) +
-                L"% Q" + Decimal(static_cast<long long>(std::floor(gifToPercent(info->gifQuality)))) + L"%";
+        text += L" D" +
+                Decimal(static_cast<long long>(std::floor(gifToPercent(info->gifDownscale)))) +
+                L"% Q" +
+                Decimal(static_cast<long long>(std::floor(gifToPercent(info->gifQuality)))) + L"%";
     }
 
     // 10. Pixel layout.
     info->is444 = info->is422 = 0;
     switch (info->pixelLayout) {
-        case LAYOUT_RGB: info->pixelLayoutText = L"RGB"; info->is444 = 1; break;
-        case LAYOUT_420: info->pixelLayoutText = L"YUV420"; break;
-        case LAYOUT_422: info->pixelLayoutText = L"YUV422"; info->is422 = 1; break;
-        case LAYOUT_444: info->pixelLayoutText = L"YUV444"; info->is444 = 1; break;
-        default: info->pixelLayoutText.clear();
+    case LAYOUT_RGB:
+        info->pixelLayoutText = L"RGB";
+        info->is444 = 1;
+        break;
+    case LAYOUT_420:
+        info->pixelLayoutText = L"YUV420";
+        break;
+    case LAYOUT_422:
+        info->pixelLayoutText = L"YUV422";
+        info->is422 = 1;
+        break;
+    case LAYOUT_444:
+        info->pixelLayoutText = L"YUV444";
+        info->is444 = 1;
+        break;
+    default:
+        info->pixelLayoutText.clear();
     }
-    if (isGif) info->is444 = 1;
+    if (isGif)
+        info->is444 = 1;
     info->precisionNeeded =
         (info->isX26x && (info->is444 || info->is422 || isRgbH264 || info->bitDepth == 2)) ? 1 : 0;
-    info->needsRgbSource =
-        (info->isX26x && (info->is444 || info->is422 || info->bitDepth == 2 || info->colorRange == 2)) ? 1 : 0;
+    info->needsRgbSource = (info->isX26x && (info->is444 || info->is422 || info->bitDepth == 2 ||
+                                             info->colorRange == 2))
+                               ? 1
+                               : 0;
 
     // 11. Summary texts.
-    if (info->fastStart && !info->hideStreamingRow) text += L", Streaming";
+    if (info->fastStart && !info->hideStreamingRow)
+        text += L", Streaming";
     info->shortCodecText = std::wstring(row.shortName) + text;
-    if (!info->hideVrRow && !info->skipVrMeta && HasVrName(info->vrMeta)) info->shortCodecText += L" ";
+    if (!info->hideVrRow && !info->skipVrMeta && HasVrName(info->vrMeta))
+        info->shortCodecText += L" ";
     info->longCodecName = row.longName;
     wxStringCopyChar(info->shortCodecText, info->shortDescription, sizeof info->shortDescription);
 
@@ -430,12 +502,26 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
             info->audioKbps = 256.0;
             if (info->isX26x) {
                 switch (info->speed) {
-                    case 0: case 1: info->audioKbps = 384.0; break;
-                    case 2: case 3: case 4: info->audioKbps = 320.0; break;
-                    case 6: info->audioKbps = 232.0; break;
-                    case 7: info->audioKbps = 216.0; break;
-                    case 8: info->audioKbps = 192.0; break;
-                    default: break;
+                case 0:
+                case 1:
+                    info->audioKbps = 384.0;
+                    break;
+                case 2:
+                case 3:
+                case 4:
+                    info->audioKbps = 320.0;
+                    break;
+                case 6:
+                    info->audioKbps = 232.0;
+                    break;
+                case 7:
+                    info->audioKbps = 216.0;
+                    break;
+                case 8:
+                    info->audioKbps = 192.0;
+                    break;
+                default:
+                    break;
                 }
             }
         }
@@ -443,13 +529,15 @@ void wxCodecInfo_SetInfo(wxCodecInfo* info) {
     }
 
     // 13. Long description.
-    wxStringCopyChar(wxString(info->shortCodecText + L"\n" + info->audioDescription + L"\nOvelta v") +
-                         OVT_PRODUCT_VERSION,
-                     info->longDescription, sizeof info->longDescription);
+    wxStringCopyChar(
+        wxString(info->shortCodecText + L"\n" + info->audioDescription + L"\nOvelta v") +
+            OVT_PRODUCT_VERSION,
+        info->longDescription, sizeof info->longDescription);
     wxStringCopyChar("Ovelta", info->productTag, sizeof info->productTag);
 
     // 14. Rate per pixel and frame.
-    if (info->rateConstant != 0.0) info->rateConstant = info->rateConstant * 1024.0 / 62145792.0;
+    if (info->rateConstant != 0.0)
+        info->rateConstant = info->rateConstant * 1024.0 / 62145792.0;
 
     // 15. Bitrate estimate.
     if (info->tradeoff == 2 && row.family == 1 && !isYouTube)

@@ -32,28 +32,28 @@ public:
     OVTCODECS videoCodec;
     unsigned char fastStart;
     uint32_t reservedOption;
-    uint32_t h264Profile;       // 1 Baseline, 2 Main, 3 automatic (High)
-    uint64_t quality;           // 0..100
-    uint32_t tradeoff;          // 1 quality, 2 bitrate, 3 file size
+    uint32_t h264Profile;  // 1 Baseline, 2 Main, 3 automatic (High)
+    uint64_t quality;      // 0..100
+    uint32_t tradeoff;     // 1 quality, 2 bitrate, 3 file size
     double bitrateMbps;
-    uint64_t speed;             // 0 slowest .. 8 fastest
+    uint64_t speed;  // 0 slowest .. 8 fastest
     unsigned char alphaDepth8;
     unsigned char hapSnappy;
     uint64_t hapChunks;
     OVT_HOST host;
     double fileSizeGB;
-    uint32_t x264Tune;          // 1 none, 2 animation, 3 film, 4 grain, 5 fastdecode
-    uint64_t gop;               // 0 automatic, 1 all-intra
-    uint32_t audioCodec;        // 1 automatic, 2 AAC, 3 PCM
-    uint32_t vrMeta;            // 1 none, 2 from host, 3..5 VR360, 6..8 VR180
-    uint32_t hapAlgorithm;      // 1 squish, 2 encoder's own, 3 fast
-    uint32_t bitDepth;          // 1: 8 bpc, 2: 10 bpc
-    uint32_t colorRange;        // 1 TV, 2 full
-    uint32_t chroma;            // 1 automatic, 2 4:2:0, 3 4:2:2, 4 4:4:4
-    uint64_t gifDownscale;      // step n: 5n + 10 percent
-    uint64_t gifQuality;        // step n: 5n + 10 percent
+    uint32_t x264Tune;      // 1 none, 2 animation, 3 film, 4 grain, 5 fastdecode
+    uint64_t gop;           // 0 automatic, 1 all-intra
+    uint32_t audioCodec;    // 1 automatic, 2 AAC, 3 PCM
+    uint32_t vrMeta;        // 1 none, 2 from host, 3..5 VR360, 6..8 VR180
+    uint32_t hapAlgorithm;  // 1 squish, 2 encoder's own, 3 fast
+    uint32_t bitDepth;      // 1: 8 bpc, 2: 10 bpc
+    uint32_t colorRange;    // 1 TV, 2 full
+    uint32_t chroma;        // 1 automatic, 2 4:2:0, 3 4:2:2, 4 4:4:4
+    uint64_t gifDownscale;  // step n: 5n + 10 percent
+    uint64_t gifQuality;    // step n: 5n + 10 percent
     unsigned char hevcTag;
-    uint64_t aacBitrate;        // kbps per stereo pair, 0 automatic
+    uint64_t aacBitrate;  // kbps per stereo pair, 0 automatic
     unsigned char multiRender;
     unsigned char multiRenderUnique;
 
@@ -65,11 +65,11 @@ public:
     char longDescription[128] = {};
     char shortDescription[128] = {};
     unsigned char lossless = 0;
-    int pixelLayout = 0;        // 1 RGB, 2 YUV420, 3 YUV422, 4 YUV444
+    int pixelLayout = 0;  // 1 RGB, 2 YUV420, 3 YUV422, 4 YUV444
     std::wstring pixelLayoutText;
     unsigned char is444 = 0;
     unsigned char is422 = 0;
-    int codecFamily = 0;        // 0 GIF, 1 x26x, 2 ProRes, 3 Hap
+    int codecFamily = 0;  // 0 GIF, 1 x26x, 2 ProRes, 3 Hap
     std::wstring shortCodecText;
     std::wstring longCodecName;
     unsigned char isProRes = 0;
@@ -87,7 +87,7 @@ public:
     unsigned char exportAlpha = 0;
     unsigned char alphaRequested = 0;
     unsigned char matteColor[3] = {};
-    int32_t alphaType = 0;       // 1 straight, 2 premultiplied
+    int32_t alphaType = 0;  // 1 straight, 2 premultiplied
     unsigned char alphaInverted = 0;
     int32_t width = 0;
     int32_t height = 0;
@@ -104,10 +104,10 @@ public:
     uint64_t parDen = 1;
     float pixelAspect = 0.0f;
     std::wstring hostPixelFormats;
-    int32_t fieldType = 0;        // 0 none, 1 upper first, 2 lower first
+    int32_t fieldType = 0;  // 0 none, 1 upper first, 2 lower first
     uint32_t bytesPerSample = 0;
     int32_t channels = 0;
-    int32_t sampleType = 0;       // 1 unsigned, 2 signed, 3 float
+    int32_t sampleType = 0;  // 1 unsigned, 2 signed, 3 float
     int32_t sampleRate = 0;
     unsigned char allChannels = 0;
     unsigned char monoTracks = 0;
@@ -126,7 +126,7 @@ public:
     unsigned char sourceDropFrame = 0;
     Fraction64* timecodeStart = nullptr;
     Fraction64* sourceTimecode = nullptr;
-    int32_t fieldOrder = 0;       // 0 progressive, 1 upper first, 2 lower first, 3 unsupported
+    int32_t fieldOrder = 0;  // 0 progressive, 1 upper first, 2 lower first, 3 unsupported
 
     // ---- Encoding information, continued ----
     unsigned char reimportable = 1;
@@ -136,8 +136,8 @@ public:
     double videoKbpsEstimate = 0.0;
     double rateConstant = 0.0;
     double audioKbps = 0.0;
-    double audioStreamKbps = 0.0;   // set by the audio command builder
-    double audioTotalKbps = 0.0;    // set by the audio command builder
+    double audioStreamKbps = 0.0;        // set by the audio command builder
+    double audioTotalKbps = 0.0;         // set by the audio command builder
     int32_t encoderBytesPerSample = -1;  // -1 while undecided
     unsigned char interlaceCapable = 1;
     unsigned char audioCodecFixed = 0;

@@ -51,7 +51,7 @@ void AppendFile(const wxString& from, const wxString& to)
     }
 }
 
-} // namespace
+}  // namespace
 
 void wxCodec::AddLog(const wxString& text) { logLines.Add(text + "\n"); }
 
@@ -75,13 +75,14 @@ void wxCodec::WriteLog(bool)
         opened = file.Open(logPath, wxFile::write);
     }
     if (!opened) {
-        errorHandler->Error(
-            wxString::Format("Impossible to open and write file err #%d :\n%s", file.GetLastError(), logPath));
+        errorHandler->Error(wxString::Format("Impossible to open and write file err #%d :\n%s",
+                                             file.GetLastError(), logPath));
         return;
     }
 
     WriteUtf8(file, "\n---------------------------------");
-    WriteUtf8(file, wxString::Format("\n-- Encoding Loop In %s (%s) ", host ? wxString(host->hostName) : wxString(),
+    WriteUtf8(file, wxString::Format("\n-- Encoding Loop In %s (%s) ",
+                                     host ? wxString(host->hostName) : wxString(),
                                      host ? wxString(host->hostVersionText) : wxString()));
     WriteUtf8(file, "\n---------------------------------\n");
     WriteUtf8(file, wxString("\nOvelta ") + OVT_PRODUCT_VERSION + "\n");
@@ -119,8 +120,9 @@ void wxCodec::WriteLog(bool)
             AppendFile(p->reportPath, logPath);
             wxLogNull noLog;
             if (!file.Open(logPath, wxFile::write_append)) {
-                errorHandler->Error(wxString::Format("Impossible to open and write file err #%d :\n%s",
-                                                     file.GetLastError(), logPath));
+                errorHandler->Error(
+                    wxString::Format("Impossible to open and write file err #%d :\n%s",
+                                     file.GetLastError(), logPath));
                 return;
             }
         }

@@ -9,14 +9,17 @@
 
 namespace {
 
-bool MulOverflows(uint64_t a, uint64_t b, uint64_t* out) { return __builtin_mul_overflow(a, b, out); }
+bool MulOverflows(uint64_t a, uint64_t b, uint64_t* out)
+{
+    return __builtin_mul_overflow(a, b, out);
+}
 
 uint64_t Magnitude(int64_t v) { return v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v); }
 
-} // namespace
+}  // namespace
 
-void wxCodec::UpdatePxConv(uint64_t width, uint64_t height, int64_t rowBytes, uint64_t repeat, char* px,
-                           bool flipRows, bool letEncoderFlip, bool, PIXEL_FORMAT source,
+void wxCodec::UpdatePxConv(uint64_t width, uint64_t height, int64_t rowBytes, uint64_t repeat,
+                           char* px, bool flipRows, bool letEncoderFlip, bool, PIXEL_FORMAT source,
                            PIXEL_FORMAT destination)
 {
     const bool deepSource = info && info->deepSource;
@@ -31,10 +34,17 @@ void wxCodec::UpdatePxConv(uint64_t width, uint64_t height, int64_t rowBytes, ui
 
     double factor = double(dstBytesPerPixel);
     switch (dstFormat) {
-    case PIXEL_FORMAT_YUYV422: factor = 2.0; break;
-    case PIXEL_FORMAT_YUV420P: factor = 1.0; break;
-    case PIXEL_FORMAT_YUV422P10: factor = 4.0; break;
-    default: break;
+    case PIXEL_FORMAT_YUYV422:
+        factor = 2.0;
+        break;
+    case PIXEL_FORMAT_YUV420P:
+        factor = 1.0;
+        break;
+    case PIXEL_FORMAT_YUV422P10:
+        factor = 4.0;
+        break;
+    default:
+        break;
     }
     dstRowBytesExact = double(width) * factor;
     dstRowBytes = static_cast<uint64_t>(std::floor(dstRowBytesExact + 0.01));
@@ -80,18 +90,32 @@ int wxCodec::EvaluateDepthTransfer(bool premiereFamily) const
     if (deepSource)
         return prores ? 1 : 0;
     switch (srcFormat) {
-    case PIXEL_FORMAT_BGRA: return 7;
-    case PIXEL_FORMAT_BGRA_CAP: return 10;
-    case PIXEL_FORMAT_YUYV422: return 8;
-    case PIXEL_FORMAT_YUV420P: return 9;
-    default: return 2;
+    case PIXEL_FORMAT_BGRA:
+        return 7;
+    case PIXEL_FORMAT_BGRA_CAP:
+        return 10;
+    case PIXEL_FORMAT_YUYV422:
+        return 8;
+    case PIXEL_FORMAT_YUV420P:
+        return 9;
+    default:
+        return 2;
     }
 }
 
 bool wxCodec::NeedsPixBuffer() const
 {
     switch (convKind) {
-    case 0: case 1: case 3: case 4: case 5: case 6: case 10: case 11: case 12: case 13:
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
         return true;
     default:
         return false;
@@ -117,11 +141,14 @@ bool wxCodec::CheckFrameFits()
     uint64_t tmp = 0;
 
     switch (convKind) {
-    case 0: case 1:
+    case 0:
+    case 1:
         overflow |= MulOverflows(w, 8, &srcNeeded);
         overflow |= MulOverflows(srcNeeded, h, &bufNeeded);
         break;
-    case 3: case 4: case 11:
+    case 3:
+    case 4:
+    case 11:
         overflow |= MulOverflows(w, 4, &srcNeeded);
         overflow |= MulOverflows(w, 8, &tmp) || MulOverflows(tmp, h, &bufNeeded);
         break;
@@ -134,7 +161,10 @@ bool wxCodec::CheckFrameFits()
         // next row (or the padding), the last is cut short, so the plain row length suffices.
         overflow |= MulOverflows(w, dstBytesPerPixel, &srcNeeded);
         break;
-    case 7: case 8: case 9: case 10:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
         srcNeeded = rowsMatch && !flip ? 0 : dstRowBytes;
         break;
     case 13:
@@ -154,25 +184,29 @@ bool wxCodec::CheckFrameFits()
         problem = wxString::Format("rows of %llu bytes, %llu needed", (unsigned long long)rowLen,
                                    (unsigned long long)srcNeeded);
     } else if (bufNeeded > pixBufferSize) {
-        problem = wxString::Format("conversion needs %llu bytes, the frame layout gives %llu",
-                                   (unsigned long long)bufNeeded, (unsigned long long)pixBufferSize);
+        problem =
+            wxString::Format("conversion needs %llu bytes, the frame layout gives %llu",
+                             (unsigned long long)bufNeeded, (unsigned long long)pixBufferSize);
     } else if (bufNeeded > 0 && (!pixBuffer || pixBufferCapacity < bufNeeded)) {
         problem = wxString::Format("conversion buffer of %llu bytes, %llu needed",
                                    (unsigned long long)(pixBuffer ? pixBufferCapacity : 0),
                                    (unsigned long long)bufNeeded);
     } else if (convKind == 9 && w / 2 && h / 2 &&
-               (!plane2 || !plane3 || Magnitude(plane2RowBytes) < w / 2 || Magnitude(plane3RowBytes) < w / 2)) {
+               (!plane2 || !plane3 || Magnitude(plane2RowBytes) < w / 2 ||
+                Magnitude(plane3RowBytes) < w / 2)) {
         problem = "chroma planes missing or too short";
     }
     if (problem.empty())
         return true;
-    ShowError(wxString::Format("Frame %llu x %llu (row bytes %lld, kind %d) refused: ",
-                               (unsigned long long)w, (unsigned long long)h, (long long)srcRowBytes, convKind) +
+    ShowError(wxString::Format(
+                  "Frame %llu x %llu (row bytes %lld, kind %d) refused: ", (unsigned long long)w,
+                  (unsigned long long)h, (long long)srcRowBytes, convKind) +
               problem);
     return false;
 }
 
-bool wxCodec::WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t rowLength, uint64_t rows)
+bool wxCodec::WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t rowLength,
+                             uint64_t rows)
 {
     if (rows == 0)
         return true;
@@ -182,7 +216,8 @@ bool wxCodec::WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t row
     bool ok = true;
     for (uint64_t r = 0; r < rows && ok; ++r) {
         const uint64_t row = flip ? rows - 1 - r : r;
-        ok = WriteCompression(base + static_cast<int64_t>(row) * rowBytes, rowLength, OVT_SLOT_VIDEO);
+        ok = WriteCompression(base + static_cast<int64_t>(row) * rowBytes, rowLength,
+                              OVT_SLOT_VIDEO);
     }
     return ok;
 }
@@ -227,7 +262,8 @@ bool wxCodec::WriteFramePass(bool convert)
                 ok = WriteCompression(start, h * rowLength - dstBytesPerChannel, OVT_SLOT_VIDEO);
         } else {
             for (uint64_t r = 0; r + 1 < h && ok; ++r)
-                ok = WriteCompression(start + static_cast<int64_t>(r) * srcRowBytes, rowLength, OVT_SLOT_VIDEO);
+                ok = WriteCompression(start + static_cast<int64_t>(r) * srcRowBytes, rowLength,
+                                      OVT_SLOT_VIDEO);
             if (ok && rowLength > dstBytesPerChannel)
                 ok = WriteCompression(start + static_cast<int64_t>(h - 1) * srcRowBytes,
                                       rowLength - dstBytesPerChannel, OVT_SLOT_VIDEO);
@@ -248,7 +284,8 @@ bool wxCodec::WriteFramePass(bool convert)
         return ok;
     }
     default:
-        ShowError(wxString::Format("Error bit depth (%d,%d) or UNHANDLED (%d)", info && info->deepSource ? 16 : 8,
+        ShowError(wxString::Format("Error bit depth (%d,%d) or UNHANDLED (%d)",
+                                   info && info->deepSource ? 16 : 8,
                                    info && info->deepHost ? 16 : 8, convKind));
         return false;
     }

@@ -20,8 +20,7 @@ inline void Store16LE(uint8_t* p, uint16_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-struct Tables8
-{
+struct Tables8 {
     uint16_t x257[256];
     uint16_t prores[256];
     uint16_t luma10[256];
@@ -50,7 +49,7 @@ inline const uint8_t* Row(const uint8_t* base, int64_t rowBytes, uint64_t r)
 
 inline int Clamp10(int v) { return v < 0 ? 0 : (v > 1023 ? 1023 : v); }
 
-} // namespace
+}  // namespace
 
 int Luma8To10(int y8) { return Clamp10((y8 * 1023 - 16368) / 219); }
 int Chroma8To10(int c8) { return Clamp10((c8 * 1023 - 16368) / 224); }
@@ -61,7 +60,8 @@ void ConvertArgb16ToRgba64(const uint8_t* src, int64_t srcRowBytes, uint64_t wid
     for (uint64_t r = 0; r < height; ++r) {
         const uint8_t* s = Row(src, srcRowBytes, r);
         for (uint64_t x = 0; x < width; ++x, s += 8, dst += 8) {
-            const uint32_t a = Load16(s), cr = Load16(s + 2), cg = Load16(s + 4), cb = Load16(s + 6);
+            const uint32_t a = Load16(s), cr = Load16(s + 2), cg = Load16(s + 4),
+                           cb = Load16(s + 6);
             if (proresScale) {
                 Store16LE(dst, Deep15To16ProRes(cr));
                 Store16LE(dst + 2, Deep15To16ProRes(cg));
@@ -92,8 +92,8 @@ void ConvertArgb8ToRgba64(const uint8_t* src, int64_t srcRowBytes, uint64_t widt
     }
 }
 
-void ConvertBgra8ToRgba64ProRes(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
-                                uint8_t* dst, bool flip)
+void ConvertBgra8ToRgba64ProRes(const uint8_t* src, int64_t srcRowBytes, uint64_t width,
+                                uint64_t height, uint8_t* dst, bool flip)
 {
     const Tables8& t = Tables();
     for (uint64_t r = 0; r < height; ++r) {
@@ -107,8 +107,8 @@ void ConvertBgra8ToRgba64ProRes(const uint8_t* src, int64_t srcRowBytes, uint64_
     }
 }
 
-void ConvertYuyv8ToYuv422p10(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
-                             uint8_t* dst)
+void ConvertYuyv8ToYuv422p10(const uint8_t* src, int64_t srcRowBytes, uint64_t width,
+                             uint64_t height, uint8_t* dst)
 {
     const Tables8& t = Tables();
     const uint64_t halfWidth = width / 2;
@@ -132,4 +132,4 @@ void ConvertYuyv8ToYuv422p10(const uint8_t* src, int64_t srcRowBytes, uint64_t w
     }
 }
 
-} // namespace ovtpix
+}  // namespace ovtpix

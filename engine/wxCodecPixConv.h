@@ -9,7 +9,10 @@
 namespace ovtpix {
 
 // 16-bit After Effects channel (0..32768) to 0..65535: 32768 and above saturate.
-inline uint16_t Deep15To16(uint32_t v) { return v >= 32768u ? 65535u : static_cast<uint16_t>(v * 2u); }
+inline uint16_t Deep15To16(uint32_t v)
+{
+    return v >= 32768u ? 65535u : static_cast<uint16_t>(v * 2u);
+}
 
 // Same range widening for colour channels going to ProRes, which expects a slightly narrower
 // scale below full white.
@@ -22,7 +25,10 @@ inline uint16_t Deep15To16ProRes(uint32_t v)
 inline uint16_t Byte8To16(uint32_t v) { return static_cast<uint16_t>(v * 257u); }
 
 // 8-bit colour channel to the ProRes 16-bit scale (the product stays within 32 bits).
-inline uint16_t Byte8To16ProRes(uint32_t v) { return static_cast<uint16_t>((v * 16842752u) / 65809u); }
+inline uint16_t Byte8To16ProRes(uint32_t v)
+{
+    return static_cast<uint16_t>((v * 16842752u) / 65809u);
+}
 
 // 8-bit video-range samples to 10 bits, clamped so that out-of-range input never wraps.
 int Luma8To10(int y8);
@@ -37,12 +43,12 @@ void ConvertArgb8ToRgba64(const uint8_t* src, int64_t srcRowBytes, uint64_t widt
                           uint8_t* dst, bool proresScale);
 
 // Kind 11: B,G,R,A 8-bit to R,G,B,A 16-bit with the ProRes colour scale; bottom-up when flip.
-void ConvertBgra8ToRgba64ProRes(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
-                                uint8_t* dst, bool flip);
+void ConvertBgra8ToRgba64ProRes(const uint8_t* src, int64_t srcRowBytes, uint64_t width,
+                                uint64_t height, uint8_t* dst, bool flip);
 
 // Kind 12: packed Y0,Cb,Y1,Cr 8-bit to three planes of 16-bit samples (Y at 0, Cb at 2*w*h bytes,
 // Cr at 3*w*h bytes). The destination holds 4*w*h bytes.
-void ConvertYuyv8ToYuv422p10(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
-                             uint8_t* dst);
+void ConvertYuyv8ToYuv422p10(const uint8_t* src, int64_t srcRowBytes, uint64_t width,
+                             uint64_t height, uint8_t* dst);
 
-} // namespace ovtpix
+}  // namespace ovtpix

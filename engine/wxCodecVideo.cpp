@@ -16,59 +16,78 @@
 
 namespace {
 
-wxString Escaped(const wxString& path) {
+wxString Escaped(const wxString& path)
+{
     wxString out;
     EscapePathString(path, out, false);
     return out;
 }
 
-wxString EscapedArgument(const wxString& text) {
+wxString EscapedArgument(const wxString& text)
+{
     wxString out;
     EscapeCLArgumentString(text, out);
     return out;
 }
 
-wxString InputPixelFormat(PIXEL_FORMAT dst) {
+wxString InputPixelFormat(PIXEL_FORMAT dst)
+{
     switch (dst) {
-        case PIXEL_FORMAT_RGBA64: return "rgba64le";
-        case PIXEL_FORMAT_BGRA: return "bgra";
-        case PIXEL_FORMAT_YUYV422: return "yuyv422";
-        case PIXEL_FORMAT_YUV420P: return "yuv420p";
-        case PIXEL_FORMAT_YUV422P10: return "yuv422p10le";
-        default: return "bgr32";
+    case PIXEL_FORMAT_RGBA64:
+        return "rgba64le";
+    case PIXEL_FORMAT_BGRA:
+        return "bgra";
+    case PIXEL_FORMAT_YUYV422:
+        return "yuyv422";
+    case PIXEL_FORMAT_YUV420P:
+        return "yuv420p";
+    case PIXEL_FORMAT_YUV422P10:
+        return "yuv422p10le";
+    default:
+        return "bgr32";
     }
 }
 
 // Version of the encoder found by the locator, for the encoder tag.
-wxString EncoderVersionText(TestFFmpeg* locator) { return locator ? wxString(locator->versionText) : wxString(); }
+wxString EncoderVersionText(TestFFmpeg* locator)
+{
+    return locator ? wxString(locator->versionText) : wxString();
+}
 
 }  // namespace
 
 bool wxCodec::LaunchCompression()
 {
-    if (!writing || !pathsValid || !info || !host) return true;
+    if (!writing || !pathsValid || !info || !host)
+        return true;
     wxCodecInfo& in = *info;
     ListenFFmpegThread* video = processes[OVT_SLOT_VIDEO];
     ListenFFmpegThread* mux = processes[OVT_SLOT_MUX];
-    if (!video || !mux) return true;
+    if (!video || !mux)
+        return true;
 
     // Field order, flip and sample aspect.
     ovtCodecArgsWork work;
     switch (in.fieldOrder) {
-        case 0: work.filters.Add("setfield=prog"); break;
-        case 1:
-            work.filters.Add("setfield=tff");
-            work.x264Params.Add("tff=1");
-            break;
-        case 2:
-            work.filters.Add("setfield=bff");
-            work.x264Params.Add("bff=1");
-            break;
-        default: break;
+    case 0:
+        work.filters.Add("setfield=prog");
+        break;
+    case 1:
+        work.filters.Add("setfield=tff");
+        work.x264Params.Add("tff=1");
+        break;
+    case 2:
+        work.filters.Add("setfield=bff");
+        work.x264Params.Add("bff=1");
+        break;
+    default:
+        break;
     }
-    if (vflipInEncoder) work.filters.Add("vflip");
+    if (vflipInEncoder)
+        work.filters.Add("vflip");
     if (in.parDen != 0 && !(in.parNum == 1 && in.parDen == 1))
-        work.filters.Add(wxString::Format("setsar=sar=%llu/%llu", static_cast<unsigned long long>(in.parNum),
+        work.filters.Add(wxString::Format("setsar=sar=%llu/%llu",
+                                          static_cast<unsigned long long>(in.parNum),
                                           static_cast<unsigned long long>(in.parDen)));
 
     // What the encoder and the container accept.
@@ -76,10 +95,13 @@ bool wxCodec::LaunchCompression()
         ShowError("** Only x26* codecs can be of .mp4 extension ! ** ");
     if (!HasError()) {
         if (in.fieldOrder == 3) {
-            ShowError("Interlacing mode not supported ! Please contact support and provide a project sample");
+            ShowError(
+                "Interlacing mode not supported ! Please contact support and provide a project sample");
         } else if (in.codecFamily != 2 && in.videoCodec != OVT_CODEC_GIF && !in.is444) {
-            const wxString odd = ovtOddSizeMessage(in.width, in.height, in.is422 != 0, in.pixelLayoutText);
-            if (!odd.empty()) ShowError(odd);
+            const wxString odd =
+                ovtOddSizeMessage(in.width, in.height, in.is422 != 0, in.pixelLayoutText);
+            if (!odd.empty())
+                ShowError(odd);
         }
     }
 
@@ -98,8 +120,10 @@ bool wxCodec::LaunchCompression()
     if (in.timecodeStart) {
         Fraction64& tc = *in.timecodeStart;
         if (host->isAE) {
-            if (in.compStart) tc = *in.compStart;
-            if (in.duration && in.workAreaDuration && in.workAreaStart && *in.duration == *in.workAreaDuration)
+            if (in.compStart)
+                tc = *in.compStart;
+            if (in.duration && in.workAreaDuration && in.workAreaStart &&
+                *in.duration == *in.workAreaDuration)
                 tc += *in.workAreaStart;
             if (ntsc) {
                 tc.Simplify();
@@ -111,20 +135,23 @@ bool wxCodec::LaunchCompression()
         }
         if (tc.numerator >= 0 && host->metadataTimecode) {
             in.dropFrame = 0;
-            work.metadata = "-timecode " + wxString(FormatSecondsToTimeCodeNTSC(tc, in.fps, false, ntsc)) + " ";
+            work.metadata =
+                "-timecode " + wxString(FormatSecondsToTimeCodeNTSC(tc, in.fps, false, ntsc)) + " ";
         }
     }
 
     if (in.exportAlpha && in.container == OVT_PLUGIN_MOV)
-        work.metadata += ovtAlphaMetadata(in.alphaType, in.matteColor[0], in.matteColor[1], in.matteColor[2]);
+        work.metadata +=
+            ovtAlphaMetadata(in.alphaType, in.matteColor[0], in.matteColor[1], in.matteColor[2]);
 
     if ((host->isAE || host->isOtherHost) && host->enableXmp && in.container == OVT_PLUGIN_MOV &&
         projectPath.length() >= 4)
         work.metadata += " -metadata xmp=" + EscapedArgument(ovtXmpPacket(compId, projectPath));
 
-    work.metadata += " -metadata:s encoder=" +
-                     EscapedArgument(ovtEncoderTag(in.shortCodecText, in.exportAlpha != 0, in.codecFamily,
-                                                   in.videoCodec, EncoderVersionText(locator)));
+    work.metadata +=
+        " -metadata:s encoder=" +
+        EscapedArgument(ovtEncoderTag(in.shortCodecText, in.exportAlpha != 0, in.codecFamily,
+                                      in.videoCodec, EncoderVersionText(locator)));
 
     // Output names: a temporary video file when a mux follows.
     if (streamCount >= 2) {
@@ -145,17 +172,21 @@ bool wxCodec::LaunchCompression()
         videoFlags.Add("write_colr");
         muxFlags.Add("write_colr");
     }
-    if (fastStartFlag) (needsMux ? muxFlags : videoFlags).Add("faststart");
+    if (fastStartFlag)
+        (needsMux ? muxFlags : videoFlags).Add("faststart");
     const wxString videoMovflags = ArrayStringJoin(videoFlags, "-movflags +", "+");
     const wxString muxMovflags = ArrayStringJoin(muxFlags, "-movflags +", "+");
 
-    if (!work.colourScaleFilter.empty()) work.filters.Add(work.colourScaleFilter);
+    if (!work.colourScaleFilter.empty())
+        work.filters.Add(work.colourScaleFilter);
     wxString filterText = ArrayStringJoin(work.filters, "-vf ", ",");
-    if (in.isX26x) filterText = " " + ArrayStringJoin(work.x264Params, " -x264-params ", ":") + " " + filterText;
+    if (in.isX26x)
+        filterText =
+            " " + ArrayStringJoin(work.x264Params, " -x264-params ", ":") + " " + filterText;
 
     const wxString inputArgs =
-        wxString::Format("%s -f rawvideo -framerate %s -video_size %dx%d -pixel_format %s ", video->commandPrefix,
-                         rate, in.width, in.height, inputPixFmt);
+        wxString::Format("%s -f rawvideo -framerate %s -video_size %dx%d -pixel_format %s ",
+                         video->commandPrefix, rate, in.width, in.height, inputPixFmt);
 
     ovtVrInput vr;
     vr.isPremiereFamily = host->isPremiereFamily != 0;
@@ -166,16 +197,19 @@ bool wxCodec::LaunchCompression()
     vr.ambisonicOrder = in.ambisonicOrder;
     const wxString vrText = ovtVrText(vr);
 
-    video->commandLine = wxString::Format("%s  -i - %s %s %s %s %s %s", inputArgs, audioSecondInput, work.codecArgs,
-                                          videoMovflags, filterText, vrText, videoOutputEscaped);
+    video->commandLine =
+        wxString::Format("%s  -i - %s %s %s %s %s %s", inputArgs, audioSecondInput, work.codecArgs,
+                         videoMovflags, filterText, vrText, videoOutputEscaped);
     mux->commandLine = wxString::Format(
-        "%s -r %s -i %s  %s -i %s -map 0:v:0 -map 1:a:0 -c:v copy %s %s -c:a copy %s %s %s", mux->commandPrefix, rate,
-        videoOutputEscaped, audioLayoutArgs, VideoMuxingAudioGetAudioPathEscaped(), work.metadata, muxMovflags,
-        muxExtraArgs, vrText, muxOutputEscaped);
+        "%s -r %s -i %s  %s -i %s -map 0:v:0 -map 1:a:0 -c:v copy %s %s -c:a copy %s %s %s",
+        mux->commandPrefix, rate, videoOutputEscaped, audioLayoutArgs,
+        VideoMuxingAudioGetAudioPathEscaped(), work.metadata, muxMovflags, muxExtraArgs, vrText,
+        muxOutputEscaped);
 
     // A video encoder that cannot start keeps the reason in its own slot; the session must know
     // it too, or the end of the export would pad, mux and report success without a video file.
-    if (!HasError() && video->Launch()) RecordSlotFailure(OVT_SLOT_VIDEO);
+    if (!HasError() && video->Launch())
+        RecordSlotFailure(OVT_SLOT_VIDEO);
     if (HasError()) {
         CheckError();
         return true;

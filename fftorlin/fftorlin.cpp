@@ -21,7 +21,8 @@ namespace {
 const char kVersionLine[] = "fftorlin version 4.1-110";
 const char kDefaultStock[] = "/usr/bin/ffmpeg";
 
-void Say(const std::string& line) {
+void Say(const std::string& line)
+{
     std::string text = line + "\n";
     // One write per line so that a reader never sees a line cut by another writer.
     if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
@@ -31,7 +32,8 @@ void Say(const std::string& line) {
 
 // The stock program: FFTORLIN_FFMPEG when set, else the system one. Only absolute paths are
 // accepted, so the working directory or a search path never decides what runs.
-bool StockPath(std::string& path, std::string& error) {
+bool StockPath(std::string& path, std::string& error)
+{
     const char* env = std::getenv("FFTORLIN_FFMPEG");
     path = (env && *env) ? env : kDefaultStock;
     if (path[0] != '/') {
@@ -42,9 +44,11 @@ bool StockPath(std::string& path, std::string& error) {
 }
 
 // First line the stock program prints for -version, or an empty text when it cannot run.
-std::string StockVersion(const std::string& stock) {
+std::string StockVersion(const std::string& stock)
+{
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return std::string();
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return std::string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -65,7 +69,8 @@ std::string StockVersion(const std::string& stock) {
                 out.append(buf, static_cast<size_t>(n));
                 continue;
             }
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             break;
         }
         int status = 0;
@@ -77,7 +82,8 @@ std::string StockVersion(const std::string& stock) {
     return end == std::string::npos ? out : out.substr(0, end);
 }
 
-int Banner() {
+int Banner()
+{
     Say(kVersionLine);
     std::string stock, error;
     if (!StockPath(stock, error)) {
@@ -92,13 +98,15 @@ int Banner() {
     return 0;
 }
 
-bool IsVideoCodecOption(const std::string& opt) {
+bool IsVideoCodecOption(const std::string& opt)
+{
     return opt == "-vcodec" || opt == "-c" || opt == "-codec" || opt.compare(0, 4, "-c:v") == 0 ||
            opt.compare(0, 8, "-codec:v") == 0;
 }
 
 // Options of this encoder that take a value and never reach the stock program.
-bool IsDroppedOption(const std::string& opt) {
+bool IsDroppedOption(const std::string& opt)
+{
     return opt == "-squish_stats" || opt == "-dxt_encoder" || opt == "-adobe_compat";
 }
 
@@ -110,11 +118,13 @@ struct Rewritten {
     std::string report;  // FFREPORT value
 };
 
-bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error) {
+bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error)
+{
     // The Hap options only mean Hap when the Hap encoder is chosen somewhere on the line.
     bool hap = false;
     for (int i = 1; i + 1 < argc; ++i)
-        if (IsVideoCodecOption(argv[i]) && std::strcmp(argv[i + 1], "hap_qz") == 0) hap = true;
+        if (IsVideoCodecOption(argv[i]) && std::strcmp(argv[i + 1], "hap_qz") == 0)
+            hap = true;
 
     // The stock ProRes encoder takes its colour tags from the frames, not from the options, so
     // the tags the command asks for are stamped into the bitstream by a filter instead.
@@ -168,8 +178,10 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc <= 1) return Banner();
+int main(int argc, char** argv)
+{
+    if (argc <= 1)
+        return Banner();
 
     std::string stock, error;
     if (!StockPath(stock, error)) {
@@ -188,7 +200,8 @@ int main(int argc, char** argv) {
 
     std::vector<char*> args;
     args.push_back(const_cast<char*>(stock.c_str()));
-    for (std::string& a : rw.args) args.push_back(&a[0]);
+    for (std::string& a : rw.args)
+        args.push_back(&a[0]);
     args.push_back(nullptr);
     execv(stock.c_str(), args.data());
     Say("fftorlin: cannot run " + stock + ": " + std::strerror(errno));

@@ -9,12 +9,12 @@ std::uint64_t u64_GCD(std::uint64_t a, std::uint64_t b);
 
 class Fraction64 {
 public:
-    Fraction64();                                    // 0/1
-    Fraction64(int n, int d);                        // both widened with sign
+    Fraction64();              // 0/1
+    Fraction64(int n, int d);  // both widened with sign
     Fraction64(long long n, unsigned long long d);
-    explicit Fraction64(const Fraction64* other);    // reduced copy; null gives 0/1
-    Fraction64(const Fraction64& other);             // copies numerator and denominator only
-    Fraction64& operator=(const Fraction64& o);      // copies numerator and denominator only
+    explicit Fraction64(const Fraction64* other);  // reduced copy; null gives 0/1
+    Fraction64(const Fraction64& other);           // copies numerator and denominator only
+    Fraction64& operator=(const Fraction64& o);    // copies numerator and denominator only
 
     Fraction64& operator+=(const Fraction64& o);
     Fraction64& operator*=(unsigned long long v);
@@ -46,4 +46,5 @@ public:
 
 // "[-]HH:MM:SS:FF" ("." before the frames with dropFrame); the frame field has 3 digits at 100 fps
 // and above, 2 at 10 and above, otherwise 1. dropFrame with ntsc adds the drop-frame correction.
-std::wstring FormatSecondsToTimeCodeNTSC(Fraction64& seconds, double fps, bool dropFrame, bool ntsc);
+std::wstring FormatSecondsToTimeCodeNTSC(Fraction64& seconds, double fps, bool dropFrame,
+                                         bool ntsc);

@@ -7,21 +7,27 @@ const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01
 // Value of each byte in the alphabet, 64 for every byte outside it; indexed by unsigned byte.
 struct DecodeTable {
     unsigned char value[256];
-    DecodeTable() {
-        for (int i = 0; i < 256; ++i) value[i] = 64;
-        for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    DecodeTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = 64;
+        for (int i = 0; i < 64; ++i)
+            value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
     }
 };
 
-const DecodeTable& table() {
+const DecodeTable& table()
+{
     static const DecodeTable t;
     return t;
 }
 
-int alphabetRun(const char* text) {
+int alphabetRun(const char* text)
+{
     const DecodeTable& t = table();
     int k = 0;
-    while (t.value[static_cast<unsigned char>(text[k])] < 64) ++k;
+    while (t.value[static_cast<unsigned char>(text[k])] < 64)
+        ++k;
     return k;
 }
 
@@ -29,7 +35,8 @@ int alphabetRun(const char* text) {
 
 int Base64encode_len(int n) { return (n + 2) / 3 * 4 + 1; }
 
-int Base64encode(char* out, const char* data, int n) {
+int Base64encode(char* out, const char* data, int n)
+{
     const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
     char* p = out;
     int i = 0;
@@ -54,19 +61,22 @@ int Base64encode(char* out, const char* data, int n) {
     return static_cast<int>(p - out);
 }
 
-int Base64decode_len(const char* text) {
+int Base64decode_len(const char* text)
+{
     const int k = alphabetRun(text);
     return (k + 3) / 4 * 3 + 1;
 }
 
-int Base64decode(char* out, const char* text) {
+int Base64decode(char* out, const char* text)
+{
     const DecodeTable& t = table();
     const int k = alphabetRun(text);
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
     unsigned char* p = reinterpret_cast<unsigned char*>(out);
     int i = 0;
     for (; i + 3 < k; i += 4) {
-        const unsigned a = t.value[in[i]], b = t.value[in[i + 1]], c = t.value[in[i + 2]], d = t.value[in[i + 3]];
+        const unsigned a = t.value[in[i]], b = t.value[in[i + 1]], c = t.value[in[i + 2]],
+                       d = t.value[in[i + 3]];
         *p++ = static_cast<unsigned char>((a << 2) | (b >> 4));
         *p++ = static_cast<unsigned char>((b << 4) | (c >> 2));
         *p++ = static_cast<unsigned char>((c << 6) | d);

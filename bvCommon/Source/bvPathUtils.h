@@ -33,7 +33,8 @@ void EscapePathString(const wxString& in, wxString& out, bool);
 // reveal on a path where no file exists opens its containing folder instead; with createIfMissing
 // the created folder is opened, or revealed when useOpenCommand is set too. The fourth argument has
 // no effect.
-void OpenFileOrFolder(std::wstring path, bool createIfMissing, bool reveal, bool, bool useOpenCommand);
+void OpenFileOrFolder(std::wstring path, bool createIfMissing, bool reveal, bool,
+                      bool useOpenCommand);
 // Adds the execute bits (mode | 0111) to an existing file; returns chmod's result, 0 when no file.
 int SetFileInExecutableMode(wxString path);
 // Creates the folder and its missing parents (0777 before the umask) when missing.

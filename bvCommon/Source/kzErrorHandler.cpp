@@ -14,7 +14,8 @@
 
 namespace {
 
-std::string pathToNarrow(const wxString& path) {
+std::string pathToNarrow(const wxString& path)
+{
     try {
         return bvString::from_wstring_to_utf8String(path.ToStdWstring());
     } catch (const std::exception&) {
@@ -23,20 +24,22 @@ std::string pathToNarrow(const wxString& path) {
 }
 
 // errno and its description, read before anything else can change errno.
-wxString composeSystemReport(int err, const wchar_t* where, int line) {
+wxString composeSystemReport(int err, const wchar_t* where, int line)
+{
     char buf[256];
     buf[0] = '\0';
     // GNU strerror_r returns the text (maybe a static one), not necessarily in buf.
     const char* description = strerror_r(err, buf, sizeof buf);
-    return wxString::Format(L"ERROR UNX    = %ls.\n   error code = %d.\n   message    = %s.\n   line = %d",
-                            where ? where : L"", err, wxString::FromUTF8(description ? description : ""),
-                            line);
+    return wxString::Format(
+        L"ERROR UNX    = %ls.\n   error code = %d.\n   message    = %s.\n   line = %d",
+        where ? where : L"", err, wxString::FromUTF8(description ? description : ""), line);
 }
 
 }  // namespace
 
 kzErrorHandler::kzErrorHandler(kzErrorHandler* parent, const char* name_)
-    : name(wxString::FromUTF8(name_ ? name_ : "")) {
+    : name(wxString::FromUTF8(name_ ? name_ : ""))
+{
     if (parent && parent != this) {
         logFilePath = parent->logFilePath;
         title = parent->title;
@@ -47,20 +50,23 @@ kzErrorHandler::kzErrorHandler(kzErrorHandler* parent, const char* name_)
 }
 
 kzErrorHandler::kzErrorHandler(wxString logFilePath_, const char* name_)
-    : logFilePath(logFilePath_), name(wxString::FromUTF8(name_ ? name_ : "")) {
+    : logFilePath(logFilePath_), name(wxString::FromUTF8(name_ ? name_ : ""))
+{
     logEnabled = logFilePath.IsEmpty() ? 0 : 1;
 }
 
 kzErrorHandler::~kzErrorHandler() = default;
 
-void kzErrorHandler::Reset() {
+void kzErrorHandler::Reset()
+{
     errorOccurred = 0;
     warnOnly = 0;
     loggedCount = 0;
     logEnabled = logFilePath.IsEmpty() ? 0 : 1;
 }
 
-wxString kzErrorHandler::Error(wxString text) {
+wxString kzErrorHandler::Error(wxString text)
+{
     errorOccurred = 1;
     lastError = text;
     wxString message = title + L"\n" + text;
@@ -71,25 +77,32 @@ wxString kzErrorHandler::Error(wxString text) {
     return message;
 }
 
-wxString kzErrorHandler::WindowsError(const wchar_t* where, int line) {
+wxString kzErrorHandler::WindowsError(const wchar_t* where, int line)
+{
     const int err = errno;
     return Error(composeSystemReport(err, where, line));
 }
 
-wxString RetrieveWindowsError(const wchar_t* where, int line) {
+wxString RetrieveWindowsError(const wchar_t* where, int line)
+{
     const int err = errno;
     return composeSystemReport(err, where, line);
 }
 
-void kzErrorHandler::AddLog(wxString text) {
-    if (!logEnabled) return;
+void kzErrorHandler::AddLog(wxString text)
+{
+    if (!logEnabled)
+        return;
     const std::string path = pathToNarrow(logFilePath);
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (errno != EEXIST || ::access(path.c_str(), W_OK) != 0) return;
+        if (errno != EEXIST || ::access(path.c_str(), W_OK) != 0)
+            return;
         fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0666);
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
     }
     std::string line;
     try {
@@ -103,7 +116,8 @@ void kzErrorHandler::AddLog(wxString text) {
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         p += n;

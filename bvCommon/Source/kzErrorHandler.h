@@ -14,16 +14,34 @@ class kzSharedText {
 public:
     kzSharedText() = default;
     kzSharedText(const kzSharedText& other) : text_(other.Get()) {}
-    kzSharedText& operator=(const kzSharedText& other) {
-        if (this != &other) Set(other.Get());
+    kzSharedText& operator=(const kzSharedText& other)
+    {
+        if (this != &other)
+            Set(other.Get());
         return *this;
     }
 
-    kzSharedText& operator=(const wxString& text) { Set(text); return *this; }
+    kzSharedText& operator=(const wxString& text)
+    {
+        Set(text);
+        return *this;
+    }
     operator wxString() const { return Get(); }
-    wxString Get() const { std::lock_guard<std::mutex> lock(mutex_); return text_; }
-    void Set(const wxString& text) { std::lock_guard<std::mutex> lock(mutex_); text_ = text; }
-    bool IsEmpty() const { std::lock_guard<std::mutex> lock(mutex_); return text_.IsEmpty(); }
+    wxString Get() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+    void Set(const wxString& text)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_ = text;
+    }
+    bool IsEmpty() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_.IsEmpty();
+    }
     bool empty() const { return IsEmpty(); }
     std::wstring ToStdWstring() const { return Get().ToStdWstring(); }
 

@@ -15,7 +15,8 @@ namespace {
 
 const int kWidth = 64, kHeight = 48, kFrames = 6;
 
-wxString Escaped(const std::string& path) {
+wxString Escaped(const std::string& path)
+{
     wxString out;
     EscapePathString(Wide(path), out, false);
     return out;
@@ -23,7 +24,8 @@ wxString Escaped(const std::string& path) {
 
 // The report argument as the session writes it: ":" and "\" of the path escaped for the report
 // option's own syntax, then blanks escaped for the command line.
-wxString ReportArgument(const std::string& reportPath) {
+wxString ReportArgument(const std::string& reportPath)
+{
     wxString p = Wide(reportPath);
     p.Replace(L"\\", L"\\\\");
     p.Replace(L":", L"\\:");
@@ -34,15 +36,19 @@ wxString ReportArgument(const std::string& reportPath) {
 
 class RealEncode : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (BinDir().empty()) GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
-        if (!FileExists("/usr/bin/ffprobe")) GTEST_SKIP() << "no ffprobe";
+    void SetUp() override
+    {
+        if (BinDir().empty())
+            GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
+        if (!FileExists("/usr/bin/ffprobe"))
+            GTEST_SKIP() << "no ffprobe";
         ASSERT_TRUE(dir.ok());
         folder = dir.sub("out folder");
     }
 
     // Encodes kFrames frames of 8-bit B, G, R, A through the stand-in; returns the slot's output.
-    wxString Encode(const wxString& codecArgs, const std::string& output, const std::string& report) {
+    wxString Encode(const wxString& codecArgs, const std::string& output, const std::string& report)
+    {
         kzErrorHandler root(wxString(), "Ovelta Error");
         ListenFFmpegThread slot(&root, nullptr);
         slot.enabled = 1;
@@ -56,25 +62,31 @@ protected:
         EXPECT_FALSE(slot.Launch()) << slot.errorHandler->lastError.Get();
         std::vector<unsigned char> frame(kWidth * kHeight * 4);
         for (int f = 0; f < kFrames; ++f) {
-            for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<unsigned char>(i * 3 + f * 40);
+            for (size_t i = 0; i < frame.size(); ++i)
+                frame[i] = static_cast<unsigned char>(i * 3 + f * 40);
             unsigned written = 0;
             EXPECT_TRUE(slot.WriteCompression_OS(frame.data(), frame.size(), &written));
         }
         EXPECT_TRUE(slot.Wait_()) << slot.errorHandler->lastError.Get();
         wxString all;
-        for (const wxString& c : slot.errorChunks) all += c;
+        for (const wxString& c : slot.errorChunks)
+            all += c;
         return all;
     }
 
-    std::string Probe(const std::string& file) {
-        return RunProgram({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                           "-show_entries", "stream=codec_name,codec_tag_string,nb_read_frames",
-                           "-of", "default=nw=1", file})
+    std::string Probe(const std::string& file)
+    {
+        return RunProgram({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams",
+                           "v:0", "-show_entries",
+                           "stream=codec_name,codec_tag_string,nb_read_frames", "-of",
+                           "default=nw=1", file})
             .output;
     }
 
-    bool Decodes(const std::string& file) {
-        RunResult r = RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-i", file, "-f", "null", "-"});
+    bool Decodes(const std::string& file)
+    {
+        RunResult r = RunProgram(
+            {"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-i", file, "-f", "null", "-"});
         return r.exitCode == 0 && r.output.empty();
     }
 
@@ -82,7 +94,8 @@ protected:
     std::string folder;
 };
 
-TEST_F(RealEncode, RawFramesBecomeAFileWithItsReport) {
+TEST_F(RealEncode, RawFramesBecomeAFileWithItsReport)
+{
     const std::string out = folder + "clip one.mov", report = folder + "clip one_0.log";
     wxString errors = Encode(L" -c:v prores_ks -vendor apl0 -profile:v 4  -pix_fmt yuva444p10le "
                              L"-alpha_bits 16  -adobe_compat 1 -q:v 3 ",
@@ -102,7 +115,8 @@ struct HapCase {
     const char* tag;
 };
 
-TEST_F(RealEncode, HapFormatsGiveFilesTheStockDecoderReads) {
+TEST_F(RealEncode, HapFormatsGiveFilesTheStockDecoderReads)
+{
     const HapCase cases[] = {
         {"hap", "-compressor snappy -chunks 4", "Hap1"},
         {"hap_alpha", "-compressor none", "Hap5"},
@@ -111,13 +125,15 @@ TEST_F(RealEncode, HapFormatsGiveFilesTheStockDecoderReads) {
     };
     for (const HapCase& c : cases) {
         const std::string out = folder + c.format + ".mov", report = folder + c.format + ".log";
-        wxString args = wxString::Format(L" -c:v hap_qz -squish_stats 1 -format %s -dxt_encoder auto %s ",
-                                         c.format, c.extra);
+        wxString args = wxString::Format(
+            L" -c:v hap_qz -squish_stats 1 -format %s -dxt_encoder auto %s ", c.format, c.extra);
         wxString errors = Encode(args, out, report);
         ASSERT_TRUE(FileExists(out)) << c.format << ": " << errors;
         std::string probe = Probe(out);
         EXPECT_NE(probe.find("codec_name=hap"), std::string::npos) << c.format << "\n" << probe;
-        EXPECT_NE(probe.find(std::string("codec_tag_string=") + c.tag), std::string::npos) << c.format << "\n" << probe;
+        EXPECT_NE(probe.find(std::string("codec_tag_string=") + c.tag), std::string::npos)
+            << c.format << "\n"
+            << probe;
         EXPECT_NE(probe.find("nb_read_frames=6"), std::string::npos) << c.format << "\n" << probe;
         EXPECT_TRUE(Decodes(out)) << c.format;
     }
@@ -130,7 +146,8 @@ struct FamilyCase {
 };
 
 // Whatever the stand-in forwards of the exporters' own lines, the stock program must take.
-TEST_F(RealEncode, ExportCommandLinesOfEachFamilyEncode) {
+TEST_F(RealEncode, ExportCommandLinesOfEachFamilyEncode)
+{
     const FamilyCase cases[] = {
         {"h264.mp4",
          L" -c:v libx264 -profile:v main -level 4.2  -preset faster -pix_fmt yuv420p  "
@@ -163,13 +180,15 @@ TEST_F(RealEncode, ExportCommandLinesOfEachFamilyEncode) {
         ASSERT_TRUE(FileExists(out)) << c.file << ": " << errors;
         std::string probe = Probe(out);
         EXPECT_NE(probe.find(std::string("codec_name=") + c.codecName), std::string::npos)
-            << c.file << "\n" << probe;
+            << c.file << "\n"
+            << probe;
         EXPECT_NE(probe.find("nb_read_frames=6"), std::string::npos) << c.file << "\n" << probe;
         EXPECT_EQ(errors.Find(L"rror"), wxNOT_FOUND) << c.file << ": " << errors;
     }
 }
 
-TEST_F(RealEncode, VrOptionsDoNotStopTheEncode) {
+TEST_F(RealEncode, VrOptionsDoNotStopTheEncode)
+{
     const std::string out = folder + "vr.mp4", report = folder + "vr.log";
     wxString errors = Encode(L" -c:v libx264 -pix_fmt yuv420p -crf 20 "
                              L"-vr_video projection=equirectangular:stereo_layout=mono "

@@ -15,7 +15,8 @@ using namespace enctest;
 
 namespace {
 
-std::string BannerScript(const std::string& firstLine) {
+std::string BannerScript(const std::string& firstLine)
+{
     return "echo '" + firstLine + "' >&2\necho 'second line' >&2\n";
 }
 
@@ -25,7 +26,8 @@ struct BannerCase {
     bool accepted;
 };
 
-TEST(EncoderProbe, ReadsTheVersionAndComparesItPartByPart) {
+TEST(EncoderProbe, ReadsTheVersionAndComparesItPartByPart)
+{
     const BannerCase cases[] = {
         {"fftorlin version 4.1-103-g1a2b3c4 Copyright (c) 2000-2018", "4.1.103", true},
         {"fftorlin version 4.1-103 ", "4.1.103", true},
@@ -55,7 +57,8 @@ TEST(EncoderProbe, ReadsTheVersionAndComparesItPartByPart) {
     }
 }
 
-TEST(EncoderProbe, VersionNumberForTheSessionLog) {
+TEST(EncoderProbe, VersionNumberForTheSessionLog)
+{
     std::int64_t parts[4];
     EXPECT_EQ(FFmpegVersionFromBanner(L"fftorlin version 4.1-103-gabc", parts), L"4.1.103");
     EXPECT_EQ(parts[0], 4);
@@ -64,7 +67,8 @@ TEST(EncoderProbe, VersionNumberForTheSessionLog) {
     EXPECT_EQ(parts[3], 0);
     // At most four dots and twenty characters are read.
     EXPECT_EQ(FFmpegVersionFromBanner(L"v 1.2.3.4.5.6", parts), L"1.2.3.4.5");
-    EXPECT_EQ(FFmpegVersionFromBanner(L"v 1234567890.1234567890123", parts), L"1234567890.123456789");
+    EXPECT_EQ(FFmpegVersionFromBanner(L"v 1234567890.1234567890123", parts),
+              L"1234567890.123456789");
 
     kzErrorHandler root(wxString(), "Ovelta Error");
     TempDir dir;
@@ -75,11 +79,13 @@ TEST(EncoderProbe, VersionNumberForTheSessionLog) {
     EXPECT_EQ(probe.versionNumber, probe.minimumVersionNumber);
 }
 
-TEST(EncoderProbe, FailuresAndTheirDescriptions) {
+TEST(EncoderProbe, FailuresAndTheirDescriptions)
+{
     kzErrorHandler root(wxString(), "Ovelta Error");
     TempDir dir;
     ASSERT_TRUE(dir.ok());
-    const std::string silent = dir.sub("silent"), wrong = dir.sub("wrong"), missing = dir.sub("missing");
+    const std::string silent = dir.sub("silent"), wrong = dir.sub("wrong"),
+                      missing = dir.sub("missing");
     ASSERT_TRUE(WriteScript(silent + "fftorlin", "exit 0\n"));
     ASSERT_TRUE(WriteScript(wrong + "fftorlin", BannerScript("ffmpeg version 4.1-110")));
 
@@ -95,11 +101,13 @@ TEST(EncoderProbe, FailuresAndTheirDescriptions) {
     folder = Wide(wrong);
     EXPECT_FALSE(probe.retrieveFFmpegVersionDescription(folder, description, false));
     EXPECT_EQ(description, L"ffmpeg version 4.1-110");
-    EXPECT_TRUE(probe.foundFolder.empty()) << "an encoder with another name does not count as running";
+    EXPECT_TRUE(probe.foundFolder.empty())
+        << "an encoder with another name does not count as running";
     EXPECT_FALSE(root.errorOccurred) << "the locator records no error";
 }
 
-TEST(EncoderProbe, GivesExecuteBitsOnlyAndEscapesThePath) {
+TEST(EncoderProbe, GivesExecuteBitsOnlyAndEscapesThePath)
+{
     kzErrorHandler root(wxString(), "Ovelta Error");
     TempDir dir;
     const std::string folder = dir.sub("with  blanks");
@@ -119,13 +127,15 @@ TEST(EncoderProbe, GivesExecuteBitsOnlyAndEscapesThePath) {
 // Ends the scenario's process: 0 when every check held, 1 with the failures on standard error.
 class Scenario {
 public:
-    void Check(bool ok, const std::string& what) {
+    void Check(bool ok, const std::string& what)
+    {
         if (!ok) {
             std::fprintf(stderr, "FAILED: %s\n", what.c_str());
             failed_ = true;
         }
     }
-    [[noreturn]] void End() {
+    [[noreturn]] void End()
+    {
         std::fflush(stderr);
         std::exit(failed_ ? 1 : 0);
     }
@@ -138,7 +148,8 @@ std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
 
 class EncoderSearch : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
 #ifdef GTEST_FLAG_SET
         GTEST_FLAG_SET(death_test_style, "threadsafe");
 #else
@@ -147,7 +158,8 @@ protected:
     }
 };
 
-void MissingEverywhere() {
+void MissingEverywhere()
+{
     Scenario s;
     {
         TempDir dir;
@@ -162,15 +174,18 @@ void MissingEverywhere() {
     s.End();
 }
 
-TEST_F(EncoderSearch, MissingEncoderIsNotFound) {
+TEST_F(EncoderSearch, MissingEncoderIsNotFound)
+{
     EXPECT_EXIT(MissingEverywhere(), ::testing::ExitedWithCode(0), "");
 }
 
-void OldLocalNewOnPath() {
+void OldLocalNewOnPath()
+{
     Scenario s;
     {
         TempDir dir;
-        const std::string local = dir.sub("local"), onPath = dir.sub("on path"), empty = dir.sub("empty");
+        const std::string local = dir.sub("local"), onPath = dir.sub("on path"),
+                          empty = dir.sub("empty");
         WriteScript(local + "fftorlin", BannerScript("fftorlin version 4.1-50 "));
         WriteScript(onPath + "fftorlin", BannerScript("fftorlin version 4.1-110"));
         // Relative and empty entries are skipped; the trailing "/" is added where missing.
@@ -180,20 +195,25 @@ void OldLocalNewOnPath() {
         TestFFmpeg* t = TestFFmpeg::getInstance(Wide(local), &root);
         s.Check(t->findFFmpeg(false), "the recent encoder on the search path is found");
         s.Check(t->usable == 1 && t->found == 1, "flags");
-        s.Check(t->locationDescription == Wide("OS (" + onPath + ")"), Narrow(t->locationDescription));
-        s.Check(t->executablePath == Wide(dir.folder() + "on\\ path/fftorlin"), Narrow(t->executablePath));
+        s.Check(t->locationDescription == Wide("OS (" + onPath + ")"),
+                Narrow(t->locationDescription));
+        s.Check(t->executablePath == Wide(dir.folder() + "on\\ path/fftorlin"),
+                Narrow(t->executablePath));
         s.Check(t->versionText == L"4.1.110", Narrow(t->versionText));
-        s.Check(t->versionDescription == L"fftorlin version 4.1-110", Narrow(t->versionDescription));
+        s.Check(t->versionDescription == L"fftorlin version 4.1-110",
+                Narrow(t->versionDescription));
         s.Check(t->lastProbePath == t->executablePath, Narrow(t->lastProbePath));
     }
     s.End();
 }
 
-TEST_F(EncoderSearch, OldLocalEncoderIsPassedOverForANewerOne) {
+TEST_F(EncoderSearch, OldLocalEncoderIsPassedOverForANewerOne)
+{
     EXPECT_EXIT(OldLocalNewOnPath(), ::testing::ExitedWithCode(0), "");
 }
 
-void WorkingDirectoryIsNeverSearched() {
+void WorkingDirectoryIsNeverSearched()
+{
     Scenario s;
     {
         TempDir dir;
@@ -211,11 +231,13 @@ void WorkingDirectoryIsNeverSearched() {
     s.End();
 }
 
-TEST_F(EncoderSearch, WorkingDirectoryIsNeverSearched) {
+TEST_F(EncoderSearch, WorkingDirectoryIsNeverSearched)
+{
     EXPECT_EXIT(WorkingDirectoryIsNeverSearched(), ::testing::ExitedWithCode(0), "");
 }
 
-void NegativeResultIsCached() {
+void NegativeResultIsCached()
+{
     Scenario s;
     {
         TempDir dir;
@@ -227,16 +249,19 @@ void NegativeResultIsCached() {
         WriteScript(local + "fftorlin", BannerScript("fftorlin version 4.1-110"));
         s.Check(!t->findFFmpeg(true), "installing later changes nothing in this process");
         s.Check(t->usable == 0 && t->found == 0, "flags unchanged");
-        s.Check(TestFFmpeg::getInstance(wxString(), &root)->findFFmpeg(false) == false, "same instance");
+        s.Check(TestFFmpeg::getInstance(wxString(), &root)->findFFmpeg(false) == false,
+                "same instance");
     }
     s.End();
 }
 
-TEST_F(EncoderSearch, NegativeResultIsCached) {
+TEST_F(EncoderSearch, NegativeResultIsCached)
+{
     EXPECT_EXIT(NegativeResultIsCached(), ::testing::ExitedWithCode(0), "");
 }
 
-void FirstCallerWins() {
+void FirstCallerWins()
+{
     Scenario s;
     {
         TempDir dir;
@@ -251,32 +276,39 @@ void FirstCallerWins() {
         s.Check(a == b, "one instance");
         s.Check(b->localFolder == Wide(first), Narrow(b->localFolder));
         s.Check(b->findFFmpeg(false), "found");
-        s.Check(b->locationDescription == Wide("Local (" + first + ")"), Narrow(b->locationDescription));
+        s.Check(b->locationDescription == Wide("Local (" + first + ")"),
+                Narrow(b->locationDescription));
         s.Check(b->versionText == L"4.1.104", Narrow(b->versionText));
-        s.Check(b->executablePath == Wide(dir.folder() + "first\\ caller/fftorlin"), Narrow(b->executablePath));
+        s.Check(b->executablePath == Wide(dir.folder() + "first\\ caller/fftorlin"),
+                Narrow(b->executablePath));
     }
     s.End();
 }
 
-TEST_F(EncoderSearch, FirstCallersFolderWins) {
+TEST_F(EncoderSearch, FirstCallersFolderWins)
+{
     EXPECT_EXIT(FirstCallerWins(), ::testing::ExitedWithCode(0), "");
 }
 
-void BuiltStandInIsUsable() {
+void BuiltStandInIsUsable()
+{
     Scenario s;
     {
         setenv("PATH", "/nonexistent", 1);
         kzErrorHandler root(wxString(), "Ovelta Error");
         TestFFmpeg* t = TestFFmpeg::getInstance(Wide(BinDir()), &root);
         s.Check(t->findFFmpeg(false), "the stand-in built next to the tests passes");
-        s.Check(t->locationDescription == Wide("Local (" + BinDir() + ")"), Narrow(t->locationDescription));
+        s.Check(t->locationDescription == Wide("Local (" + BinDir() + ")"),
+                Narrow(t->locationDescription));
         s.Check(t->versionText == L"4.1.110", Narrow(t->versionText));
     }
     s.End();
 }
 
-TEST_F(EncoderSearch, BuiltStandInIsUsable) {
-    if (BinDir().empty()) GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
+TEST_F(EncoderSearch, BuiltStandInIsUsable)
+{
+    if (BinDir().empty())
+        GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
     EXPECT_EXIT(BuiltStandInIsUsable(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -23,15 +23,18 @@ using namespace enctest;
 
 namespace {
 
-wxString Escaped(const std::string& path) {
+wxString Escaped(const std::string& path)
+{
     wxString out;
     EscapePathString(Wide(path), out, false);
     return out;
 }
 
-wxString Joined(const wxArrayString& chunks) {
+wxString Joined(const wxArrayString& chunks)
+{
     wxString all;
-    for (const wxString& c : chunks) all += c;
+    for (const wxString& c : chunks)
+        all += c;
     return all;
 }
 
@@ -40,16 +43,17 @@ struct SplitCase {
     std::vector<std::string> args;
 };
 
-TEST(EncoderCommandSplit, FollowsTheBlankAndBackslashRules) {
+TEST(EncoderCommandSplit, FollowsTheBlankAndBackslashRules)
+{
     const SplitCase cases[] = {
         {"a\\ b c", {"a b", "c"}},
         {"a  b", {"a", "b"}},
-        {"a\\  b", {"a b"}},            // runs of blanks after a backslash still join once
-        {"   x    y   ", {"x", "y"}},    // leading, inner and trailing runs give no empty argument
-        {"a\\ \\ b", {"a  b"}},          // two escaped blanks in a row
-        {"\\ lead", {" lead"}},          // an escaped blank at the start
-        {"a b\\", {"a"}},                // the open join at the end is dropped
-        {"a\\ b\\", {}},                 // ... with everything it had gathered
+        {"a\\  b", {"a b"}},           // runs of blanks after a backslash still join once
+        {"   x    y   ", {"x", "y"}},  // leading, inner and trailing runs give no empty argument
+        {"a\\ \\ b", {"a  b"}},        // two escaped blanks in a row
+        {"\\ lead", {" lead"}},        // an escaped blank at the start
+        {"a b\\", {"a"}},              // the open join at the end is dropped
+        {"a\\ b\\", {}},               // ... with everything it had gathered
         {"", {}},
         {"/usr/bin/fftorlin -i - -y", {"/usr/bin/fftorlin", "-i", "-", "-y"}},
     };
@@ -58,10 +62,15 @@ TEST(EncoderCommandSplit, FollowsTheBlankAndBackslashRules) {
     }
 }
 
-TEST(EncoderCommandSplit, EscapedPathComesBackAsOneArgument) {
+TEST(EncoderCommandSplit, EscapedPathComesBackAsOneArgument)
+{
     const std::string paths[] = {
-        "/tmp/plain/file.mov",  "/tmp/one blank/file.mov", "/tmp/two  blanks/a b.mov",
-        " /leading blank",      "/x/ / /y",                "/tmp/a   b/ c",
+        "/tmp/plain/file.mov",
+        "/tmp/one blank/file.mov",
+        "/tmp/two  blanks/a b.mov",
+        " /leading blank",
+        "/x/ / /y",
+        "/tmp/a   b/ c",
     };
     for (const std::string& p : paths) {
         wxString line = Escaped("/bin/enc") + L" -i " + Escaped(p) + L" -y";
@@ -70,9 +79,11 @@ TEST(EncoderCommandSplit, EscapedPathComesBackAsOneArgument) {
     }
 }
 
-TEST(EncoderCommandSplit, NonAsciiPathUsesTheCurrentLocale) {
+TEST(EncoderCommandSplit, NonAsciiPathUsesTheCurrentLocale)
+{
     std::string saved = std::setlocale(LC_CTYPE, nullptr);
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        GTEST_SKIP() << "no C.UTF-8 locale";
     const std::string path = "/tmp/Fran\xC3\xA7ois \xE6\x98\xA0\xE5\x83\x8F/clip.mov";
     std::vector<std::string> args = SplitCommandLine(Escaped("/bin/enc") + L" " + Escaped(path));
     std::setlocale(LC_CTYPE, saved.c_str());
@@ -82,14 +93,16 @@ TEST(EncoderCommandSplit, NonAsciiPathUsesTheCurrentLocale) {
 // A slot on its own root handler, launched on a script.
 class EncoderProcess : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(dir.ok());
         root = std::make_unique<kzErrorHandler>(wxString(), "Ovelta Error");
         slot = std::make_unique<ListenFFmpegThread>(root.get(), nullptr);
     }
 
     // Writes the script into a folder whose name holds blanks and launches it with args.
-    void LaunchScript(const std::string& body, const wxString& args = wxString()) {
+    void LaunchScript(const std::string& body, const wxString& args = wxString())
+    {
         std::string folder = dir.sub("encoder  with blanks");
         std::string script = folder + "fake encoder";
         ASSERT_TRUE(WriteScript(script, body));
@@ -104,18 +117,19 @@ protected:
     std::unique_ptr<ListenFFmpegThread> slot;
 };
 
-const char kEchoAndCount[] =
-    "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >&2; done\n"
-    "n=$(wc -c | tr -d ' ')\n"
-    "echo \"bytes=$n\" >&2\n";
+const char kEchoAndCount[] = "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >&2; done\n"
+                             "n=$(wc -c | tr -d ' ')\n"
+                             "echo \"bytes=$n\" >&2\n";
 
-TEST_F(EncoderProcess, PassesArgumentsAndDeliversEveryInputByte) {
+TEST_F(EncoderProcess, PassesArgumentsAndDeliversEveryInputByte)
+{
     LaunchScript(kEchoAndCount, L"-f rawvideo two\\ words -i -");
     EXPECT_EQ(slot->launched, 1);
     EXPECT_EQ(slot->inputClosed, 0);
 
     std::vector<unsigned char> frame(100000);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<unsigned char>(i * 7);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<unsigned char>(i * 7);
     unsigned written = 0;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(slot->WriteCompression_OS(frame.data(), frame.size(), &written));
@@ -138,14 +152,16 @@ TEST_F(EncoderProcess, PassesArgumentsAndDeliversEveryInputByte) {
     EXPECT_TRUE(slot->Wait_());
 }
 
-TEST_F(EncoderProcess, SilentEncoderLeavesNoChunk) {
+TEST_F(EncoderProcess, SilentEncoderLeavesNoChunk)
+{
     LaunchScript("cat >/dev/null\n");
     ASSERT_TRUE(slot->Wait_());
     EXPECT_EQ(slot->errorChunks.size(), 0u);
     EXPECT_TRUE(Reaped(slot->pid));
 }
 
-TEST_F(EncoderProcess, OutputOfTwoFullChunksGivesExactlyTwo) {
+TEST_F(EncoderProcess, OutputOfTwoFullChunksGivesExactlyTwo)
+{
     LaunchScript("head -c 4094 /dev/zero | tr '\\0' 'x' >&2\n");
     ASSERT_TRUE(slot->Wait_());
     ASSERT_EQ(slot->errorChunks.size(), 2u);
@@ -153,7 +169,8 @@ TEST_F(EncoderProcess, OutputOfTwoFullChunksGivesExactlyTwo) {
     EXPECT_EQ(slot->errorChunks[1], wxString(2047, L'x'));
 }
 
-TEST_F(EncoderProcess, DeadEncoderMakesAWriteErrorNotASignal) {
+TEST_F(EncoderProcess, DeadEncoderMakesAWriteErrorNotASignal)
+{
     // Reads a little, then leaves: the pipe breaks under the writer.
     LaunchScript("head -c 10 >/dev/null\necho leaving >&2\nexit 3\n");
     sigset_t before;
@@ -162,7 +179,8 @@ TEST_F(EncoderProcess, DeadEncoderMakesAWriteErrorNotASignal) {
     std::vector<char> block(65536, 'v');
     bool failed = false;
     unsigned written = 12345;
-    for (int i = 0; i < 2000 && !failed; ++i) failed = !slot->WriteCompression_OS(block.data(), block.size(), &written);
+    for (int i = 0; i < 2000 && !failed; ++i)
+        failed = !slot->WriteCompression_OS(block.data(), block.size(), &written);
     ASSERT_TRUE(failed) << "the writes never noticed the encoder had gone";
     EXPECT_TRUE(slot->errorHandler->errorOccurred);
     const wxString writeError = slot->errorHandler->lastError.Get();
@@ -200,7 +218,8 @@ TEST_F(EncoderProcess, DeadEncoderMakesAWriteErrorNotASignal) {
     EXPECT_TRUE(Reaped(pid));
 }
 
-TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescriptors) {
+TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescriptors)
+{
     // A descriptor this process leaves inheritable must not reach the encoder.
     int stray = open("/dev/null", O_RDONLY);
     ASSERT_GE(stray, 3);
@@ -212,11 +231,10 @@ TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescrip
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGUSR2, &ignore, &savedAction);
 
-    LaunchScript(
-        "grep -E '^(SigBlk|SigIgn):' /proc/$$/status >&2\n"
-        "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\" >&2\n"
-        "if [ -e /proc/$$/fd/$1 ]; then echo fd=leaked >&2; else echo fd=clean >&2; fi\n",
-        wxString::Format(L"%d", stray));
+    LaunchScript("grep -E '^(SigBlk|SigIgn):' /proc/$$/status >&2\n"
+                 "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\" >&2\n"
+                 "if [ -e /proc/$$/fd/$1 ]; then echo fd=leaked >&2; else echo fd=clean >&2; fi\n",
+                 wxString::Format(L"%d", stray));
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     sigaction(SIGUSR2, &savedAction, nullptr);
     close(stray);
@@ -226,7 +244,9 @@ TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescrip
     // The signals this process blocked and ignored reach the encoder neither blocked nor ignored.
     auto mask = [&](const wchar_t* key) {
         int at = out.Find(key);
-        return at == wxNOT_FOUND ? ~0ULL : std::strtoull(out.Mid(at + 8).ToStdString().c_str(), nullptr, 16);
+        return at == wxNOT_FOUND
+                   ? ~0ULL
+                   : std::strtoull(out.Mid(at + 8).ToStdString().c_str(), nullptr, 16);
     };
     EXPECT_EQ(mask(L"SigBlk:\t"), 0ULL) << out;
     EXPECT_EQ(mask(L"SigIgn:\t") & (1ULL << (SIGUSR2 - 1)), 0ULL) << out;
@@ -236,12 +256,14 @@ TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescrip
     char state = 0;
     int at = out.Find(L"stat ");
     ASSERT_NE(at, wxNOT_FOUND);
-    ASSERT_EQ(std::sscanf(out.Mid(at + 5).ToStdString().c_str(), "%c %ld %ld", &state, &ppid, &pgrp), 3);
+    ASSERT_EQ(
+        std::sscanf(out.Mid(at + 5).ToStdString().c_str(), "%c %ld %ld", &state, &ppid, &pgrp), 3);
     EXPECT_EQ(pgrp, slot->pid);
     EXPECT_EQ(ppid, getpid());
 }
 
-TEST_F(EncoderProcess, DestroyingARunningSlotEndsItCleanly) {
+TEST_F(EncoderProcess, DestroyingARunningSlotEndsItCleanly)
+{
     const int before = CountOpenFds();
     LaunchScript(kEchoAndCount);
     std::vector<char> data(5000, 'z');
@@ -253,7 +275,8 @@ TEST_F(EncoderProcess, DestroyingARunningSlotEndsItCleanly) {
     EXPECT_EQ(CountOpenFds(), before);
 }
 
-TEST_F(EncoderProcess, FiftyRunsLeaveNoDescriptorAndNoZombie) {
+TEST_F(EncoderProcess, FiftyRunsLeaveNoDescriptorAndNoZombie)
+{
     std::string script = dir.folder() + "quick";
     ASSERT_TRUE(WriteScript(script, kEchoAndCount));
     const int before = CountOpenFds();
@@ -271,7 +294,8 @@ TEST_F(EncoderProcess, FiftyRunsLeaveNoDescriptorAndNoZombie) {
     EXPECT_EQ(CountOpenFds(), before);
 }
 
-TEST_F(EncoderProcess, UncapturedStandardErrorStillLeavesNoZombie) {
+TEST_F(EncoderProcess, UncapturedStandardErrorStillLeavesNoZombie)
+{
     // Without the error pipe nothing is heard, and the slot itself must reap the encoder: in the
     // wait, or in the destructor when it was never waited for.
     std::string script = dir.folder() + "quiet";
@@ -298,7 +322,8 @@ TEST_F(EncoderProcess, UncapturedStandardErrorStillLeavesNoZombie) {
 }
 
 // Child process body: the descriptor limit leaves room for no pipe, or for the input pipe only.
-[[noreturn]] void PipeCreationFails(bool inputPipeFits) {
+[[noreturn]] void PipeCreationFails(bool inputPipeFits)
+{
     kzErrorHandler root(wxString(), "Ovelta Error");
     ListenFFmpegThread run(&root, nullptr);
     run.enabled = 1;
@@ -315,19 +340,24 @@ TEST_F(EncoderProcess, UncapturedStandardErrorStillLeavesNoZombie) {
     const bool failed = run.Launch();
     const wxString error = run.errorHandler->lastError.Get();
     const wxString line = wxString::Format(L"line = %d", inputPipeFits ? 751 : 743);
-    const bool ok = failed && run.launched == 0 && run.pid == 0 && error.Find(L"Error opening pipe") != wxNOT_FOUND &&
-                    error.Find(line) != wxNOT_FOUND && fcntl(first, F_GETFD) == -1 && fcntl(second, F_GETFD) == -1;
-    if (!ok) std::fprintf(stderr, "%s\n", static_cast<const char*>(error.utf8_str()));
+    const bool ok = failed && run.launched == 0 && run.pid == 0 &&
+                    error.Find(L"Error opening pipe") != wxNOT_FOUND &&
+                    error.Find(line) != wxNOT_FOUND && fcntl(first, F_GETFD) == -1 &&
+                    fcntl(second, F_GETFD) == -1;
+    if (!ok)
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(error.utf8_str()));
     std::_Exit(ok ? 0 : 1);
 }
 
-TEST_F(EncoderProcess, PipeCreationFailuresAreReportedAndReleased) {
+TEST_F(EncoderProcess, PipeCreationFailuresAreReportedAndReleased)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(PipeCreationFails(false), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(PipeCreationFails(true), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(EncoderProcess, SlotThatIsNotEnabledOrNotLaunched) {
+TEST_F(EncoderProcess, SlotThatIsNotEnabledOrNotLaunched)
+{
     // Waiting on an idle slot answers true and changes nothing.
     EXPECT_TRUE(slot->Wait_());
     slot->enabled = 1;
@@ -339,7 +369,8 @@ TEST_F(EncoderProcess, SlotThatIsNotEnabledOrNotLaunched) {
     slot->enabled = 0;
     slot->commandLine = L"/bin/true";
     EXPECT_TRUE(slot->Launch());
-    EXPECT_NE(slot->errorHandler->lastError.Get().Find(L"LaunchThread_OS Enable is false"), wxNOT_FOUND);
+    EXPECT_NE(slot->errorHandler->lastError.Get().Find(L"LaunchThread_OS Enable is false"),
+              wxNOT_FOUND);
     EXPECT_EQ(slot->launched, 0);
 
     unsigned written = 7;
@@ -353,12 +384,15 @@ public:
     std::vector<wxString> messages;
 
 protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-        if (level == wxLOG_Message) messages.push_back(msg);
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        if (level == wxLOG_Message)
+            messages.push_back(msg);
     }
 };
 
-TEST_F(EncoderProcess, SpawnFailuresReleaseEverything) {
+TEST_F(EncoderProcess, SpawnFailuresReleaseEverything)
+{
     // A missing program, and a relative one that exists in the working directory: neither runs.
     std::string cwdScript = dir.folder() + "fftorlin";
     ASSERT_TRUE(WriteScript(cwdScript, "echo ran >&2\n"));
@@ -380,11 +414,13 @@ TEST_F(EncoderProcess, SpawnFailuresReleaseEverything) {
         EXPECT_TRUE(run.Launch()) << wxString(line);
         wxLog::FlushActive();
         ASSERT_EQ(reports->messages.size(), 2u) << wxString(line);
-        EXPECT_NE(reports->messages[0].Find(L"spawn not null !"), wxNOT_FOUND) << reports->messages[0];
+        EXPECT_NE(reports->messages[0].Find(L"spawn not null !"), wxNOT_FOUND)
+            << reports->messages[0];
         EXPECT_NE(reports->messages[0].Find(L"line = 870"), wxNOT_FOUND) << reports->messages[0];
         EXPECT_EQ(run.pid, -1);
         EXPECT_EQ(run.launched, 0);
-        EXPECT_NE(run.errorHandler->lastError.Get().Find(L"Could not fork child process."), wxNOT_FOUND);
+        EXPECT_NE(run.errorHandler->lastError.Get().Find(L"Could not fork child process."),
+                  wxNOT_FOUND);
         EXPECT_NE(run.errorHandler->lastError.Get().Find(L"line = 914"), wxNOT_FOUND);
         EXPECT_TRUE(run.Wait_());  // never launched: nothing to wait for
         EXPECT_EQ(run.errorChunks.size(), 0u);

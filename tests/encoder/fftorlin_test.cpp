@@ -16,20 +16,25 @@ const char kFakeStock[] =
 
 class StandIn : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (BinDir().empty()) GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
+    void SetUp() override
+    {
+        if (BinDir().empty())
+            GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
         ASSERT_TRUE(dir.ok());
         fake = dir.folder() + "stock";
         ASSERT_TRUE(WriteScript(fake, kFakeStock));
     }
-    RunResult Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    RunResult Run(std::vector<std::string> args, std::vector<std::string> env = {})
+    {
         args.insert(args.begin(), BinDir() + "fftorlin");
         env.push_back("FFTORLIN_FFMPEG=" + fake);
         return RunProgram(args, env);
     }
-    static std::string Bracketed(const std::vector<std::string>& args) {
+    static std::string Bracketed(const std::vector<std::string>& args)
+    {
         std::string out;
-        for (const std::string& a : args) out += "[" + a + "]\n";
+        for (const std::string& a : args)
+            out += "[" + a + "]\n";
         return out;
     }
 
@@ -37,7 +42,8 @@ protected:
     std::string fake;
 };
 
-TEST_F(StandIn, BannerCarriesItsVersionAndTheStockOne) {
+TEST_F(StandIn, BannerCarriesItsVersionAndTheStockOne)
+{
     RunResult r = Run({});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output.rfind("fftorlin version 4.1-110\n", 0), 0u) << r.output;
@@ -57,48 +63,65 @@ struct RewriteCase {
     const char* note;                // a line expected on standard error, or ""
 };
 
-TEST_F(StandIn, RewritesItsOwnOptionsAndPassesTheRestByteForByte) {
+TEST_F(StandIn, RewritesItsOwnOptionsAndPassesTheRestByteForByte)
+{
     const RewriteCase cases[] = {
         {"report file",
          {"-loglevel", "error", "-ffreport", "file=/tmp/a\\:b_0.log:level=48", "-y", "/o.mov"},
          {"-loglevel", "error", "-y", "/o.mov"},
-         "file=/tmp/a\\:b_0.log:level=48", ""},
+         "file=/tmp/a\\:b_0.log:level=48",
+         ""},
         {"hap with everything",
          {"-c:v", "hap_qz", "-squish_stats", "1", "-format", "hap", "-dxt_encoder", "squish",
           "-compressor", "snappy", "-chunks", "4", "/o.mov"},
          {"-c:v", "hap", "-format", "hap", "-compressor", "snappy", "-chunks", "4", "/o.mov"},
-         "unset", ""},
+         "unset",
+         ""},
         {"hap alpha",
          {"-c:v", "hap_qz", "-format", "hap_alpha", "-compressor", "none", "/o.mov"},
-         {"-c:v", "hap", "-format", "hap_alpha", "-compressor", "none", "/o.mov"}, "unset", ""},
-        {"hap q", {"-c:v", "hap_qz", "-format", "hap_q", "/o.mov"},
-         {"-c:v", "hap", "-format", "hap_q", "/o.mov"}, "unset", ""},
+         {"-c:v", "hap", "-format", "hap_alpha", "-compressor", "none", "/o.mov"},
+         "unset",
+         ""},
+        {"hap q",
+         {"-c:v", "hap_qz", "-format", "hap_q", "/o.mov"},
+         {"-c:v", "hap", "-format", "hap_q", "/o.mov"},
+         "unset",
+         ""},
         {"hap q alpha falls back",
          {"-c:v", "hap_qz", "-format", "hap_q_alpha", "-dxt_encoder", "auto", "/o.mov"},
-         {"-c:v", "hap", "-format", "hap_q", "/o.mov"}, "unset", "hap_q_alpha"},
+         {"-c:v", "hap", "-format", "hap_q", "/o.mov"},
+         "unset",
+         "hap_q_alpha"},
         {"prores extras",
          {"-c:v", "prores_ks", "-vendor", "apl0", "-alpha_bits", "16", "-adobe_compat", "1", "-q:v",
           "3", "/o.mov"},
          {"-c:v", "prores_ks", "-vendor", "apl0", "-alpha_bits", "16", "-q:v", "3", "/o.mov"},
-         "unset", ""},
+         "unset",
+         ""},
         {"prores colour tags stamped into the bitstream",
          {"-c:v", "prores_ks", "-color_primaries", "bt709", "-colorspace", "bt709", "/o.mov"},
          {"-c:v", "prores_ks", "-bsf:v", "prores_metadata=color_primaries=bt709:colorspace=bt709",
           "-color_primaries", "bt709", "-colorspace", "bt709", "/o.mov"},
-         "unset", ""},
+         "unset",
+         ""},
         {"vr metadata",
          {"-vr_video", "projection=equirectangular:stereo_layout=left-right", "-vr_audio",
           "type=periphonic:channel_map=0,1,3,2", "/o.mov"},
-         {"/o.mov"}, "unset", "not written by this encoder"},
+         {"/o.mov"},
+         "unset",
+         "not written by this encoder"},
         {"no hap: -format is someone else's",
          {"-c:v", "libx264", "-format", "hap_q_alpha", "/o.mp4"},
-         {"-c:v", "libx264", "-format", "hap_q_alpha", "/o.mp4"}, "unset", ""},
+         {"-c:v", "libx264", "-format", "hap_q_alpha", "/o.mp4"},
+         "unset",
+         ""},
         {"untouched bytes",
          {"-metadata:s", "encoder=Hap, OVT 1.11.2 4.1.110", "", "\xff\xfe raw", "-c:a", "copy",
           "/out dir/o.mov"},
          {"-metadata:s", "encoder=Hap, OVT 1.11.2 4.1.110", "", "\xff\xfe raw", "-c:a", "copy",
           "/out dir/o.mov"},
-         "unset", ""},
+         "unset",
+         ""},
     };
     for (const RewriteCase& c : cases) {
         RunResult r = Run(c.in);
@@ -117,18 +140,22 @@ TEST_F(StandIn, RewritesItsOwnOptionsAndPassesTheRestByteForByte) {
     }
 }
 
-TEST_F(StandIn, VrOptionsAreEachReported) {
-    RunResult r = Run({"-vr_video", "projection=equirectangular", "-vr_audio", "type=periphonic", "/o.mov"});
+TEST_F(StandIn, VrOptionsAreEachReported)
+{
+    RunResult r =
+        Run({"-vr_video", "projection=equirectangular", "-vr_audio", "type=periphonic", "/o.mov"});
     EXPECT_NE(r.output.find("-vr_video projection=equirectangular"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("-vr_audio type=periphonic"), std::string::npos) << r.output;
 }
 
-TEST_F(StandIn, ExitStatusIsTheStockProgramsOwn) {
+TEST_F(StandIn, ExitStatusIsTheStockProgramsOwn)
+{
     RunResult r = Run({"-y", "/o.mov"}, {"FAKE_EXIT=7"});
     EXPECT_EQ(r.exitCode, 7) << r.output;
 }
 
-TEST_F(StandIn, RefusesWhatItCannotRunSafely) {
+TEST_F(StandIn, RefusesWhatItCannotRunSafely)
+{
     struct {
         std::vector<std::string> args;
         std::string stock;

@@ -10,21 +10,25 @@
 namespace {
 
 // Collapses blank runs so that table cases compare the arguments, not the exact spacing.
-std::string Tokens(const wxString& s) {
+std::string Tokens(const wxString& s)
+{
     std::istringstream in(s.ToStdString());
     std::string word, out;
-    while (in >> word) out += (out.empty() ? "" : " ") + word;
+    while (in >> word)
+        out += (out.empty() ? "" : " ") + word;
     return out;
 }
 
-ovtCodecArgsInput H264() {
+ovtCodecArgsInput H264()
+{
     ovtCodecArgsInput in;
     in.videoCodec = OVT_CODEC_H264;
     in.codecFamily = 1;
     return in;
 }
 
-ovtCodecArgsInput ProRes(int codec, int profile, bool is4444) {
+ovtCodecArgsInput ProRes(int codec, int profile, bool is4444)
+{
     ovtCodecArgsInput in;
     in.videoCodec = codec;
     in.codecFamily = 2;
@@ -37,7 +41,8 @@ ovtCodecArgsInput ProRes(int codec, int profile, bool is4444) {
 }  // namespace
 
 // The exact text, spacing included, for the default H264 export.
-TEST(ExportCodecArgsX26x, DefaultH264ExactText) {
+TEST(ExportCodecArgsX26x, DefaultH264ExactText)
+{
     ovtCodecArgsWork work;
     work.metadata = "-timecode 00:00:00:00 ";
     work.packedInput = true;
@@ -69,7 +74,8 @@ struct RateCase {
 
 class ExportCodecArgsRate : public ::testing::TestWithParam<RateCase> {};
 
-TEST_P(ExportCodecArgsRate, RateText) {
+TEST_P(ExportCodecArgsRate, RateText)
+{
     const RateCase& c = GetParam();
     ovtCodecArgsInput in = H264();
     in.videoCodec = c.codec;
@@ -105,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"youtubeSpeed8", 14, 2, 50, 0.7, 8, 3840, 2160, 60, 250, false, 10, "-crf 19.0 "}),
     [](const ::testing::TestParamInfo<RateCase>& i) { return std::string(i.param.name); });
 
-TEST(ExportCodecArgsRate, FileSizeSubtractsAudioAndNeverGoesToZero) {
+TEST(ExportCodecArgsRate, FileSizeSubtractsAudioAndNeverGoesToZero)
+{
     ovtCodecArgsInput in = H264();
     in.tradeoff = 3;
     in.fps = 25;
@@ -129,21 +136,24 @@ struct X26xCase {
     bool writeColr;
 };
 
-ovtCodecArgsInput With(ovtCodecArgsInput in, void (*f)(ovtCodecArgsInput&)) {
+ovtCodecArgsInput With(ovtCodecArgsInput in, void (*f)(ovtCodecArgsInput&))
+{
     f(in);
     return in;
 }
 
 class ExportCodecArgsX26xTable : public ::testing::TestWithParam<X26xCase> {};
 
-TEST_P(ExportCodecArgsX26xTable, Arguments) {
+TEST_P(ExportCodecArgsX26xTable, Arguments)
+{
     const X26xCase& c = GetParam();
     ovtCodecArgsWork work;
     work.packedInput = c.packed;
     ovtCodecArgs_X26x(c.in, work);
     EXPECT_EQ(Tokens(work.codecArgs), c.tokens);
     wxString params;
-    for (size_t i = 0; i < work.x264Params.size(); ++i) params += (i ? ":" : "") + work.x264Params[i];
+    for (size_t i = 0; i < work.x264Params.size(); ++i)
+        params += (i ? ":" : "") + work.x264Params[i];
     EXPECT_EQ(params.ToStdString(), c.params);
     EXPECT_EQ(work.filters.Index("scale=out_color_matrix=bt709") != wxNOT_FOUND, c.scaleFilter);
     EXPECT_EQ(work.writeColr, c.writeColr);
@@ -152,43 +162,78 @@ TEST_P(ExportCodecArgsX26xTable, Arguments) {
 INSTANTIATE_TEST_SUITE_P(
     Codecs, ExportCodecArgsX26xTable,
     ::testing::Values(
-        X26xCase{"H265Lossless10bit444",
-                 With(H264(), [](ovtCodecArgsInput& i) {
-                     i.videoCodec = 3; i.lossless = true; i.is444 = true; i.bitDepth = 2;
-                     i.x264Tune = 3; i.speed = 0; i.gop = 1; }),
-                 false,
-                 "-c:v libx265 -x265-params lossless=1 -tag:v hvc1 -bsf:v hevc_mp4toannexb -preset "
-                 "veryslow -pix_fmt yuv444p10le -crf 0.0 -g 1 -color_primaries bt709 -color_trc bt709 "
-                 "-colorspace bt709",
-                 "", false, true},
+        X26xCase{
+            "H265Lossless10bit444",
+            With(H264(),
+                 [](ovtCodecArgsInput& i) {
+                     i.videoCodec = 3;
+                     i.lossless = true;
+                     i.is444 = true;
+                     i.bitDepth = 2;
+                     i.x264Tune = 3;
+                     i.speed = 0;
+                     i.gop = 1;
+                 }),
+            false,
+            "-c:v libx265 -x265-params lossless=1 -tag:v hvc1 -bsf:v hevc_mp4toannexb -preset "
+            "veryslow -pix_fmt yuv444p10le -crf 0.0 -g 1 -color_primaries bt709 -color_trc bt709 "
+            "-colorspace bt709",
+            "", false, true},
         X26xCase{"H264RgbNoPixFmtNoTags",
-                 With(H264(), [](ovtCodecArgsInput& i) { i.videoCodec = 2; i.speed = 12; }), true,
-                 "-c:v libx264rgb -preset faster -crf 15.3 -g 192", "", false, true},
-        X26xCase{"H264MainTuneFullRange422",
-                 With(H264(), [](ovtCodecArgsInput& i) {
-                     i.h264Profile = 2; i.x264Tune = 2; i.colorRange = 2; i.is422 = true; i.speed = 8; }),
-                 true,
-                 "-c:v libx264 -profile:v main -level 4.2 -preset ultrafast -pix_fmt yuv422p -crf 15.3 "
-                 "-g 192 -bf 2 -color_primaries bt709 -color_trc bt709 -colorspace bt709 -color_range pc "
-                 "-tune animation",
-                 "b_pyramid=0", true, true},
+                 With(H264(),
+                      [](ovtCodecArgsInput& i) {
+                          i.videoCodec = 2;
+                          i.speed = 12;
+                      }),
+                 true, "-c:v libx264rgb -preset faster -crf 15.3 -g 192", "", false, true},
+        X26xCase{
+            "H264MainTuneFullRange422",
+            With(H264(),
+                 [](ovtCodecArgsInput& i) {
+                     i.h264Profile = 2;
+                     i.x264Tune = 2;
+                     i.colorRange = 2;
+                     i.is422 = true;
+                     i.speed = 8;
+                 }),
+            true,
+            "-c:v libx264 -profile:v main -level 4.2 -preset ultrafast -pix_fmt yuv422p -crf 15.3 "
+            "-g 192 -bf 2 -color_primaries bt709 -color_trc bt709 -colorspace bt709 -color_range pc "
+            "-tune animation",
+            "b_pyramid=0", true, true},
         X26xCase{"H264BaselineRec601",
-                 With(H264(), [](ovtCodecArgsInput& i) {
-                     i.h264Profile = 1; i.rec601 = true; i.x264Tune = 1; i.gop = 25; }),
+                 With(H264(),
+                      [](ovtCodecArgsInput& i) {
+                          i.h264Profile = 1;
+                          i.rec601 = true;
+                          i.x264Tune = 1;
+                          i.gop = 25;
+                      }),
                  true,
                  "-c:v libx264 -profile:v baseline -level 3.2 -preset faster -pix_fmt yuv420p -crf "
                  "15.3 -g 25 -bf 2",
                  "b_pyramid=0", false, false},
-        X26xCase{"H265NeverTuned",
-                 With(H264(), [](ovtCodecArgsInput& i) {
-                     i.videoCodec = 3; i.hevcTag = false; i.x264Tune = 5; i.tradeoff = 2; }),
-                 false,
-                 "-c:v libx265 -preset faster -pix_fmt yuv420p -b:v 4.124M -maxrate 5.497M -bufsize "
-                 "8.247M -g 192 -color_primaries bt709 -color_trc bt709 -colorspace bt709",
-                 "", false, true},
+        X26xCase{
+            "H265NeverTuned",
+            With(H264(),
+                 [](ovtCodecArgsInput& i) {
+                     i.videoCodec = 3;
+                     i.hevcTag = false;
+                     i.x264Tune = 5;
+                     i.tradeoff = 2;
+                 }),
+            false,
+            "-c:v libx265 -preset faster -pix_fmt yuv420p -b:v 4.124M -maxrate 5.497M -bufsize "
+            "8.247M -g 192 -color_primaries bt709 -color_trc bt709 -colorspace bt709",
+            "", false, true},
         X26xCase{"YouTubeFastDecodeNoVideo",
-                 With(H264(), [](ovtCodecArgsInput& i) {
-                     i.videoCodec = 14; i.hasVideo = false; i.x264Tune = 5; i.speed = 8; }),
+                 With(H264(),
+                      [](ovtCodecArgsInput& i) {
+                          i.videoCodec = 14;
+                          i.hasVideo = false;
+                          i.x264Tune = 5;
+                          i.speed = 8;
+                      }),
                  false,
                  "-c:v -preset ultrafast -pix_fmt yuv420p -crf 19.0 -g 192 -color_primaries bt709 "
                  "-color_trc bt709 -colorspace bt709 -tune fastdecode",
@@ -204,7 +249,8 @@ struct ProResCase {
 
 class ExportCodecArgsProResTable : public ::testing::TestWithParam<ProResCase> {};
 
-TEST_P(ExportCodecArgsProResTable, Arguments) {
+TEST_P(ExportCodecArgsProResTable, Arguments)
+{
     const ProResCase& c = GetParam();
     ovtCodecArgsWork work;
     work.metadata = "M ";
@@ -216,44 +262,70 @@ TEST_P(ExportCodecArgsProResTable, Arguments) {
     EXPECT_EQ(log.empty() ? std::string() : log[0].ToStdString(), c.log);
 }
 
-#define PRORES_TAIL "-color_range mpeg -color_primaries bt709 -color_trc bt709 -colorspace bt709 -adobe_compat 1"
+#define PRORES_TAIL                                                                                \
+    "-color_range mpeg -color_primaries bt709 -color_trc bt709 -colorspace bt709 -adobe_compat 1"
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, ExportCodecArgsProResTable,
     ::testing::Values(
         ProResCase{"Proxy", ProRes(4, 0, false),
                    "-c:v prores_ks -vendor apl0 -profile:v 0 M -pix_fmt yuv422p10le " PRORES_TAIL
-                   " -q:v 12 -quant_mat lt", ""},
+                   " -q:v 12 -quant_mat lt",
+                   ""},
         ProResCase{"LT", ProRes(5, 1, false),
-                   "-c:v prores_ks -vendor apl0 -profile:v 1 M -pix_fmt yuv422p10le " PRORES_TAIL " -q:v 5", ""},
+                   "-c:v prores_ks -vendor apl0 -profile:v 1 M -pix_fmt yuv422p10le " PRORES_TAIL
+                   " -q:v 5",
+                   ""},
         ProResCase{"HQ", ProRes(7, 3, false),
-                   "-c:v prores_ks -vendor apl0 -profile:v 3 M -pix_fmt yuv422p10le " PRORES_TAIL " -q:v 4", ""},
+                   "-c:v prores_ks -vendor apl0 -profile:v 3 M -pix_fmt yuv422p10le " PRORES_TAIL
+                   " -q:v 4",
+                   ""},
         ProResCase{"Ultra", ProRes(13, 3, false),
-                   "-c:v prores_ks -vendor apl0 -profile:v 3 M -pix_fmt yuv422p10le " PRORES_TAIL " -q:v 2", ""},
+                   "-c:v prores_ks -vendor apl0 -profile:v 3 M -pix_fmt yuv422p10le " PRORES_TAIL
+                   " -q:v 2",
+                   ""},
         ProResCase{"P4444NoAlpha", ProRes(8, 4, true),
-                   "-c:v prores_ks -vendor apl0 -profile:v 4 M -pix_fmt yuv444p10le " PRORES_TAIL " -q:v 3", ""},
-        ProResCase{"XQAlphaPremiere8BitAsked",
-                   With(ProRes(12, 5, true), [](ovtCodecArgsInput& i) { i.exportAlpha = true; i.alphaDepth8 = true; }),
-                   "-c:v prores_ks -vendor apl0 -profile:v 5 M -pix_fmt yuva444p10le -alpha_bits 16 " PRORES_TAIL
-                   " -q:v 2", ""},
-        ProResCase{"LightAlphaAfterEffects8Bit",
-                   With(ProRes(11, 4, true), [](ovtCodecArgsInput& i) {
-                       i.exportAlpha = true; i.alphaDepth8 = true; i.isAE = true; }),
-                   "-c:v prores_ks -vendor apl0 -profile:v 4 M -pix_fmt yuva444p10le -alpha_bits 8 " PRORES_TAIL
-                   " -q:v 6 -quant_mat hq", ""},
+                   "-c:v prores_ks -vendor apl0 -profile:v 4 M -pix_fmt yuv444p10le " PRORES_TAIL
+                   " -q:v 3",
+                   ""},
+        ProResCase{
+            "XQAlphaPremiere8BitAsked",
+            With(ProRes(12, 5, true),
+                 [](ovtCodecArgsInput& i) {
+                     i.exportAlpha = true;
+                     i.alphaDepth8 = true;
+                 }),
+            "-c:v prores_ks -vendor apl0 -profile:v 5 M -pix_fmt yuva444p10le -alpha_bits 16 " PRORES_TAIL
+            " -q:v 2",
+            ""},
+        ProResCase{
+            "LightAlphaAfterEffects8Bit",
+            With(ProRes(11, 4, true),
+                 [](ovtCodecArgsInput& i) {
+                     i.exportAlpha = true;
+                     i.alphaDepth8 = true;
+                     i.isAE = true;
+                 }),
+            "-c:v prores_ks -vendor apl0 -profile:v 4 M -pix_fmt yuva444p10le -alpha_bits 8 " PRORES_TAIL
+            " -q:v 6 -quant_mat hq",
+            ""},
         ProResCase{"AlphaDiscardedOn422",
                    With(ProRes(6, 2, false), [](ovtCodecArgsInput& i) { i.exportAlpha = true; }),
-                   "-c:v prores_ks -vendor apl0 -profile:v 2 M -pix_fmt yuv422p10le " PRORES_TAIL " -q:v 4",
+                   "-c:v prores_ks -vendor apl0 -profile:v 2 M -pix_fmt yuv422p10le " PRORES_TAIL
+                   " -q:v 4",
                    "Discarding the alpha channel, please change to ProRes 4444 if you need it..."},
         ProResCase{"BadProfile", ProRes(7, 6, false),
-                   "-c:v prores_ks -vendor apl0 -profile:v 2 M -pix_fmt yuv422p10le " PRORES_TAIL " -q:v 4",
+                   "-c:v prores_ks -vendor apl0 -profile:v 2 M -pix_fmt yuv422p10le " PRORES_TAIL
+                   " -q:v 4",
                    "Bad ProRes Profile chosen 6 : setting ProRes 422 Normal."},
         ProResCase{"NegativeProfile", ProRes(7, -1, false),
-                   "-c:v prores_ks -vendor apl0 -profile:v 2 M -pix_fmt yuv422p10le " PRORES_TAIL " -q:v 4",
+                   "-c:v prores_ks -vendor apl0 -profile:v 2 M -pix_fmt yuv422p10le " PRORES_TAIL
+                   " -q:v 4",
                    "Bad ProRes Profile chosen -1 : setting ProRes 422 Normal."}),
     [](const ::testing::TestParamInfo<ProResCase>& i) { return std::string(i.param.name); });
 
-TEST(ExportCodecArgsHap, FormatEncoderCompressorAndChunks) {
+TEST(ExportCodecArgsHap, FormatEncoderCompressorAndChunks)
+{
     struct Case {
         int codec;
         uint32_t algorithm;
@@ -287,7 +359,8 @@ TEST(ExportCodecArgsHap, FormatEncoderCompressorAndChunks) {
     }
 }
 
-TEST(ExportCodecArgsGif, PaletteGraph) {
+TEST(ExportCodecArgsGif, PaletteGraph)
+{
     struct Case {
         uint64_t downscale, quality;
         int width, height, srcFormat;
@@ -335,14 +408,18 @@ TEST(ExportCodecArgsGif, PaletteGraph) {
     }
 }
 
-TEST(ExportCodecArgsGif, ColoursAcrossQualitySteps) {
+TEST(ExportCodecArgsGif, ColoursAcrossQualitySteps)
+{
     // q = 5n + 10 percent; colours = floor((q - 10) / 90 * 252 + 4)
-    const int expected[] = {4, 18, 32, 46, 60, 74, 88, 102, 116, 130, 144, 158, 172, 186, 200, 214, 228, 242, 256};
-    for (uint64_t n = 0; n <= 18; ++n) EXPECT_EQ(ovtCodecArgs_GifColours(n), expected[n]) << n;
+    const int expected[] = {4,   18,  32,  46,  60,  74,  88,  102, 116, 130,
+                            144, 158, 172, 186, 200, 214, 228, 242, 256};
+    for (uint64_t n = 0; n <= 18; ++n)
+        EXPECT_EQ(ovtCodecArgs_GifColours(n), expected[n]) << n;
     EXPECT_EQ(ovtCodecArgs_GifColours(40), 256);
 }
 
-TEST(ExportCodecArgsBuild, UnknownFamilyGivesEmptyArgumentsWithColourAtom) {
+TEST(ExportCodecArgsBuild, UnknownFamilyGivesEmptyArgumentsWithColourAtom)
+{
     ovtCodecArgsInput in;
     in.videoCodec = 0;
     in.codecFamily = 7;
@@ -354,13 +431,15 @@ TEST(ExportCodecArgsBuild, UnknownFamilyGivesEmptyArgumentsWithColourAtom) {
     EXPECT_TRUE(work.writeColr);
 }
 
-TEST(ExportCommandPieces, RateText) {
+TEST(ExportCommandPieces, RateText)
+{
     struct Case {
         float fps;
         const char* text;
         bool ntsc;
-    } cases[] = {{25.0f, "25", false},         {29.97f, "30000/1001", true}, {23.976f, "24000/1001", true},
-                 {59.94f, "60000/1001", true}, {12.5f, "12.500000", false},  {1.0f, "1", false},
+    } cases[] = {{25.0f, "25", false},          {29.97f, "30000/1001", true},
+                 {23.976f, "24000/1001", true}, {59.94f, "60000/1001", true},
+                 {12.5f, "12.500000", false},   {1.0f, "1", false},
                  {120.0f, "120", false}};
     for (const Case& c : cases) {
         bool ntsc = !c.ntsc;
@@ -369,33 +448,39 @@ TEST(ExportCommandPieces, RateText) {
     }
 }
 
-TEST(ExportCommandPieces, OddSizeMessage) {
+TEST(ExportCommandPieces, OddSizeMessage)
+{
     struct Case {
         int w, h;
         bool is422;
         const char* message;
     } cases[] = {
-        {1919, 1080, false, "Width cannot be odd ! (Pixel Format : YUV420)\n1919 is odd ! But you can use 1918 or 1920"},
+        {1919, 1080, false,
+         "Width cannot be odd ! (Pixel Format : YUV420)\n1919 is odd ! But you can use 1918 or 1920"},
         {1919, 1079, false,
          "Height and Width cannot be odd ! (Pixel Format : YUV420)\n1919 is odd ! But you can use 1918 or 1920"},
-        {1920, 1079, false, "Height cannot be odd ! (Pixel Format : YUV420)\n1079 is odd ! But you can use 1078 or 1080"},
+        {1920, 1079, false,
+         "Height cannot be odd ! (Pixel Format : YUV420)\n1079 is odd ! But you can use 1078 or 1080"},
         {1920, 1079, true, ""},
         {1920, 1080, false, ""},
         {0, -3, false, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ovtOddSizeMessage(c.w, c.h, c.is422, c.is422 ? "YUV422" : "YUV420").ToStdString(), c.message)
+        EXPECT_EQ(ovtOddSizeMessage(c.w, c.h, c.is422, c.is422 ? "YUV422" : "YUV420").ToStdString(),
+                  c.message)
             << c.w << "x" << c.h;
 }
 
-TEST(ExportCommandPieces, VrText) {
+TEST(ExportCommandPieces, VrText)
+{
     struct Case {
         ovtVrInput in;
         const char* text;
     } cases[] = {
         {{false, 2, false, 7, false, -1},
          " -vr_video projection=equirectangular:stereo_layout=left-right:h_fov=180:v2=1:v1=0"},
-        {{false, 2, false, 5, false, -1}, " -vr_video projection=equirectangular:stereo_layout=top-bottom:v2=0:v1=1"},
+        {{false, 2, false, 5, false, -1},
+         " -vr_video projection=equirectangular:stereo_layout=top-bottom:v2=0:v1=1"},
         {{false, 2, false, 7, true, -1}, " "},
         {{false, 2, false, 2, false, -1}, " "},
         {{true, 4, false, 1, false, 1}, " -vr_audio type=periphonic:channel_map=0,1,3,2"},
@@ -403,12 +488,15 @@ TEST(ExportCommandPieces, VrText) {
          " -vr_video projection=equirectangular:stereo_layout=mono:v2=0:v1=1 -vr_audio "
          "type=periphonic:channel_map=0,1,2,3"},
         {{true, 4, false, 3, true, 0}, " "},
-        {{true, 4, true, 3, false, 0}, " -vr_video projection=equirectangular:stereo_layout=mono:v2=0:v1=1"},
+        {{true, 4, true, 3, false, 0},
+         " -vr_video projection=equirectangular:stereo_layout=mono:v2=0:v1=1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ovtVrText(c.in).ToStdString(), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(ovtVrText(c.in).ToStdString(), c.text);
 }
 
-TEST(ExportCommandPieces, AlphaMetadataAndEncoderTag) {
+TEST(ExportCommandPieces, AlphaMetadataAndEncoderTag)
+{
     EXPECT_EQ(ovtAlphaMetadata(2, 0x0A, 0xFF, 0x00), " -metadata adobe_alpha=premul:0x0AFF00 ");
     EXPECT_EQ(ovtAlphaMetadata(1, 1, 2, 3), " -metadata adobe_alpha=straight:0x010203 ");
     EXPECT_EQ(ovtEncoderTag("Hap Q No Snappy", true, 3, OVT_CODEC_HAP_Q, "4.1-110"),
@@ -419,16 +507,20 @@ TEST(ExportCommandPieces, AlphaMetadataAndEncoderTag) {
     EXPECT_EQ(ovtEncoderTag("ProRes 4444 A16", true, 2, 8, "v"), "ProRes 4444 A16, OVT 1.11.2 v");
 }
 
-TEST(ExportCommandPieces, XmpPacketEscapesTheProjectPath) {
+TEST(ExportCommandPieces, XmpPacketEscapesTheProjectPath)
+{
     const wxString packet = ovtXmpPacket(42, "/p/a&b <\"x\">.aep");
-    EXPECT_NE(packet.Find("creatorAtom:fullPath=\"/p/a&amp;b &lt;&quot;x&quot;&gt;.aep\"/>"), wxNOT_FOUND);
+    EXPECT_NE(packet.Find("creatorAtom:fullPath=\"/p/a&amp;b &lt;&quot;x&quot;&gt;.aep\"/>"),
+              wxNOT_FOUND);
     EXPECT_NE(packet.Find("      creatorAtom:compositionID=\"42\"\n"), wxNOT_FOUND);
-    EXPECT_TRUE(packet.StartsWith("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta"));
+    EXPECT_TRUE(
+        packet.StartsWith("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta"));
     EXPECT_TRUE(packet.EndsWith("</x:xmpmeta>\n<?xpacket end=\"w\"?>"));
     EXPECT_EQ(packet.Freq('\n'), 25);
 }
 
-TEST(ExportCommandPieces, NumbersUseTheCConventions) {
+TEST(ExportCommandPieces, NumbersUseTheCConventions)
+{
     EXPECT_EQ(ovtFormatC("%.3f|%.1f", 1234.5, 0.25), "1234.500|0.2");
     // Long outputs do not get cut.
     std::string big(600, 'x');

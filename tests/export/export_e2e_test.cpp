@@ -8,24 +8,28 @@ using namespace ovtexport;
 
 namespace {
 
-enum Audio { NoAudio, Pcm, Aac };
+enum Audio {
+    NoAudio,
+    Pcm,
+    Aac
+};
 
 struct MatrixCase {
     const char* name;
     int codec;
-    int container;            // OVT_PLUGIN_TYPE
+    int container;  // OVT_PLUGIN_TYPE
     Audio audio;
     bool alpha;
-    bool deep;                // 16-bit source frames
-    int fieldOrder;           // 0 progressive, 1 upper first, 2 lower first
+    bool deep;       // 16-bit source frames
+    int fieldOrder;  // 0 progressive, 1 upper first, 2 lower first
     int rateNum, rateDen;
     std::function<void(wxCodecInfo&)> edit;
     // Expectations.
-    const char* formatName;   // substring of format_name
-    const char* ext;          // extension of the final file
+    const char* formatName;  // substring of format_name
+    const char* ext;         // extension of the final file
     const char* vcodec;
-    const char* profile;      // "" when not checked
-    const char* pixFmt;       // as decoded (ProRes 4444 decodes to 12 bits)
+    const char* profile;         // "" when not checked
+    const char* pixFmt;          // as decoded (ProRes 4444 decodes to 12 bits)
     const char* fieldOrderText;  // "" when not checked
     const char* rateText;
     // Primaries, transfer and matrix as read back; "" when not checked. The ProRes encoder behind
@@ -39,13 +43,15 @@ std::ostream& operator<<(std::ostream& o, const MatrixCase& c) { return o << c.n
 
 class ExportMatrix : public ExportTest, public ::testing::WithParamInterface<MatrixCase> {};
 
-TEST_P(ExportMatrix, ProbedResultMatchesTheSettings) {
+TEST_P(ExportMatrix, ProbedResultMatchesTheSettings)
+{
     const MatrixCase& c = GetParam();
     ovtOptionsSealed record = MakeRecord([&](wxCodecInfo& i) {
         i.videoCodec = static_cast<OVTCODECS>(c.codec);
         i.container = static_cast<OVT_PLUGIN_TYPE>(c.container);
         i.audioCodec = c.audio == Aac ? 2 : c.audio == Pcm ? 3 : 1;
-        if (c.edit) c.edit(i);
+        if (c.edit)
+            c.edit(i);
     });
     ovtFakeExport what;
     what.width = kW;
@@ -66,7 +72,8 @@ TEST_P(ExportMatrix, ProbedResultMatchesTheSettings) {
 
     auto p = Probe(path);
     ASSERT_FALSE(p.empty()) << path;
-    EXPECT_NE(p["format.format_name"].find(c.formatName), std::string::npos) << p["format.format_name"];
+    EXPECT_NE(p["format.format_name"].find(c.formatName), std::string::npos)
+        << p["format.format_name"];
     EXPECT_EQ(StreamField(p, "video", "codec_name"), c.vcodec);
     if (*c.profile) {
         EXPECT_EQ(StreamField(p, "video", "profile"), c.profile);
@@ -121,47 +128,83 @@ auto set = [](auto f) { return std::function<void(wxCodecInfo&)>(f); };
 
 const MatrixCase kMatrix[] = {
     // x26x family in both containers.
-    {"h264_mp4_aac", 1, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High", "yuv420p", "progressive", "25/1",
-     "unknown"},  // 48 lines: BT.601, no tags
-    {"h264_mov_pcm", 1, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High", "yuv420p", "progressive", "25/1"},
-    {"h264rgb_mp4", 2, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High 4:4:4 Predictive", "gbrp", "", "25/1"},
-    {"h264rgb_mov", 2, 2, NoAudio, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High 4:4:4 Predictive", "gbrp", "", "25/1"},
-    {"h265_mp4", 3, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "hevc", "Main", "yuv420p", "", "25/1", "bt709"},
-    {"h265_mov_10bit_422", 3, 2, Pcm, false, true, 0, 25, 1,
-     set([](wxCodecInfo& i) { i.bitDepth = 2; i.chroma = 3; }), "mov", "mov", "hevc", "Rext", "yuv422p10le", "", "25/1", "bt709"},
-    {"youtube_mp4", 14, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},
-    {"youtube_mov", 14, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High", "yuv420p", "", "25/1", "bt709"},
+    {"h264_mp4_aac", 1, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High",
+     "yuv420p", "progressive", "25/1", "unknown"},  // 48 lines: BT.601, no tags
+    {"h264_mov_pcm", 1, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High",
+     "yuv420p", "progressive", "25/1"},
+    {"h264rgb_mp4", 2, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264",
+     "High 4:4:4 Predictive", "gbrp", "", "25/1"},
+    {"h264rgb_mov", 2, 2, NoAudio, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264",
+     "High 4:4:4 Predictive", "gbrp", "", "25/1"},
+    {"h265_mp4", 3, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "hevc", "Main",
+     "yuv420p", "", "25/1", "bt709"},
+    {"h265_mov_10bit_422", 3, 2, Pcm, false, true, 0, 25, 1, set([](wxCodecInfo& i) {
+         i.bitDepth = 2;
+         i.chroma = 3;
+     }),
+     "mov", "mov", "hevc", "Rext", "yuv422p10le", "", "25/1", "bt709"},
+    {"youtube_mp4", 14, 3, Aac, false, false, 0, 25, 1, nullptr, "mp4", "mp4", "h264", "High",
+     "yuv420p", "", "25/1"},
+    {"youtube_mov", 14, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "h264", "High",
+     "yuv420p", "", "25/1", "bt709"},
     // Rate modes, 16-bit source into H264, interlacing.
-    {"h264_bitrate_16bit", 1, 3, Aac, false, true, 0, 25, 1,
-     set([](wxCodecInfo& i) { i.tradeoff = 2; i.bitrateMbps = 2; }), "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},
-    {"h264_filesize", 1, 3, NoAudio, false, false, 0, 25, 1,
-     set([](wxCodecInfo& i) { i.tradeoff = 3; i.fileSizeGB = 0.001; }), "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},
-    {"h264_upper_first", 1, 2, NoAudio, false, false, 1, 25, 1, nullptr, "mov", "mov", "h264", "High", "yuv420p", "tt", "25/1"},
-    {"h264_2997", 1, 3, Aac, false, false, 0, 30000, 1001, nullptr, "mp4", "mp4", "h264", "High", "yuv420p", "", "30000/1001"},
+    {"h264_bitrate_16bit", 1, 3, Aac, false, true, 0, 25, 1, set([](wxCodecInfo& i) {
+         i.tradeoff = 2;
+         i.bitrateMbps = 2;
+     }),
+     "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},
+    {"h264_filesize", 1, 3, NoAudio, false, false, 0, 25, 1, set([](wxCodecInfo& i) {
+         i.tradeoff = 3;
+         i.fileSizeGB = 0.001;
+     }),
+     "mp4", "mp4", "h264", "High", "yuv420p", "", "25/1"},
+    {"h264_upper_first", 1, 2, NoAudio, false, false, 1, 25, 1, nullptr, "mov", "mov", "h264",
+     "High", "yuv420p", "tt", "25/1"},
+    {"h264_2997", 1, 3, Aac, false, false, 0, 30000, 1001, nullptr, "mp4", "mp4", "h264", "High",
+     "yuv420p", "", "30000/1001"},
     // ProRes family.
-    {"prores_proxy", 4, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "Proxy", "yuv422p10le", "progressive", "25/1"},
-    {"prores_lt", 5, 1, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "LT", "yuv422p10le", "", "25/1"},
-    {"prores_standard_aac", 6, 2, Aac, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "Standard", "yuv422p10le", "", "25/1"},
-    {"prores_hq_8bit", 7, 2, Pcm, false, false, 0, 24, 1, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "", "24/1", "bt709"},
-    {"prores_hq_lower_first", 7, 2, NoAudio, false, true, 2, 25, 1, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "bt", "25/1"},
-    {"prores_ultra_2997", 13, 2, Pcm, false, true, 0, 30000, 1001, nullptr, "mov", "mov", "prores", "HQ", "yuv422p10le", "", "30000/1001"},
-    {"prores_4444", 8, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "4444", "yuv444p12le", "", "25/1"},
-    {"prores_4444_alpha", 8, 2, Pcm, true, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "4444", "yuva444p12le", "", "25/1"},
-    {"prores_4444_light_alpha", 11, 2, NoAudio, true, false, 0, 25, 1, nullptr, "mov", "mov", "prores", "4444", "yuva444p12le", "", "25/1"},
-    {"prores_4444_xq", 12, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "XQ", "yuv444p12le", "", "25/1"},
-    {"prores_4444_xq_alpha", 12, 2, Pcm, true, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "XQ", "yuva444p12le", "", "25/1"},
+    {"prores_proxy", 4, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "Proxy",
+     "yuv422p10le", "progressive", "25/1"},
+    {"prores_lt", 5, 1, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "LT",
+     "yuv422p10le", "", "25/1"},
+    {"prores_standard_aac", 6, 2, Aac, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores",
+     "Standard", "yuv422p10le", "", "25/1"},
+    {"prores_hq_8bit", 7, 2, Pcm, false, false, 0, 24, 1, nullptr, "mov", "mov", "prores", "HQ",
+     "yuv422p10le", "", "24/1", "bt709"},
+    {"prores_hq_lower_first", 7, 2, NoAudio, false, true, 2, 25, 1, nullptr, "mov", "mov", "prores",
+     "HQ", "yuv422p10le", "bt", "25/1"},
+    {"prores_ultra_2997", 13, 2, Pcm, false, true, 0, 30000, 1001, nullptr, "mov", "mov", "prores",
+     "HQ", "yuv422p10le", "", "30000/1001"},
+    {"prores_4444", 8, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "4444",
+     "yuv444p12le", "", "25/1"},
+    {"prores_4444_alpha", 8, 2, Pcm, true, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "4444",
+     "yuva444p12le", "", "25/1"},
+    {"prores_4444_light_alpha", 11, 2, NoAudio, true, false, 0, 25, 1, nullptr, "mov", "mov",
+     "prores", "4444", "yuva444p12le", "", "25/1"},
+    {"prores_4444_xq", 12, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "prores", "XQ",
+     "yuv444p12le", "", "25/1"},
+    {"prores_4444_xq_alpha", 12, 2, Pcm, true, true, 0, 25, 1, nullptr, "mov", "mov", "prores",
+     "XQ", "yuva444p12le", "", "25/1"},
     // Hap and GIF.
-    {"hap", 9, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgb0", "", "25/1"},
-    {"hap_alpha", 9, 1, NoAudio, true, false, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgba", "", "25/1"},
-    {"hapq", 10, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgb0", "", "25/1"},
-    {"hapq_alpha", 10, 2, NoAudio, true, false, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgb0", "", "25/1"},
-    {"gif", 15, 1, Pcm, false, false, 0, 25, 1, nullptr, "gif", "gif", "gif", "", "bgra", "", "25/1"},
+    {"hap", 9, 2, Pcm, false, false, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgb0", "",
+     "25/1"},
+    {"hap_alpha", 9, 1, NoAudio, true, false, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgba",
+     "", "25/1"},
+    {"hapq", 10, 2, Pcm, false, true, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgb0", "",
+     "25/1"},
+    {"hapq_alpha", 10, 2, NoAudio, true, false, 0, 25, 1, nullptr, "mov", "mov", "hap", "", "rgb0",
+     "", "25/1"},
+    {"gif", 15, 1, Pcm, false, false, 0, 25, 1, nullptr, "gif", "gif", "gif", "", "bgra", "",
+     "25/1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codecs, ExportMatrix, ::testing::ValuesIn(kMatrix),
-                         [](const ::testing::TestParamInfo<MatrixCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<MatrixCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
-TEST_F(ExportTest, StartTimeCodeFollowsTheRate) {
+TEST_F(ExportTest, StartTimeCodeFollowsTheRate)
+{
     struct Case {
         int rateNum, rateDen;
         long long startNum;
@@ -173,7 +216,8 @@ TEST_F(ExportTest, StartTimeCodeFollowsTheRate) {
         {24, 1, 90061, 1, "25:01:01:00"},
     };
     for (const Case& c : cases) {
-        ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+        ovtOptionsSealed record =
+            MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
         ovtFakeExport what;
         what.width = 32;
         what.height = 32;
@@ -192,9 +236,11 @@ TEST_F(ExportTest, StartTimeCodeFollowsTheRate) {
 }
 
 // The project link is one argument with blanks and line feeds in it; the encoder must still run.
-TEST_F(ExportTest, ProjectLinkReachesTheEncoderAsOneArgument) {
+TEST_F(ExportTest, ProjectLinkReachesTheEncoderAsOneArgument)
+{
     host->enableXmp = true;
-    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    ovtOptionsSealed record =
+        MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
     ovtFakeExport what;
     what.width = 32;
     what.height = 32;
@@ -208,7 +254,8 @@ TEST_F(ExportTest, ProjectLinkReachesTheEncoderAsOneArgument) {
 }
 
 // The reference driver: ten full-HD frames at 24 fps with tones, 8-bit frames for x26x.
-TEST_F(ExportTest, ReferenceDriverWritesTenFramesWithSoundIntoDocuments) {
+TEST_F(ExportTest, ReferenceDriverWritesTenFramesWithSoundIntoDocuments)
+{
     ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) {
         i.videoCodec = OVT_CODEC_H264;
         i.container = OVT_PLUGIN_MP4;
@@ -236,22 +283,26 @@ TEST_F(ExportTest, ReferenceDriverWritesTenFramesWithSoundIntoDocuments) {
 }
 
 // Exports that the encoder cannot take are refused with a message the user can act on.
-TEST_F(ExportTest, RefusedExportsSayWhy) {
+TEST_F(ExportTest, RefusedExportsSayWhy)
+{
     struct Case {
         const char* name;
         int codec, container, width, height;
         const char* message;
     } cases[] = {
-        {"odd", 1, 3, 65, 48, "Width cannot be odd ! (Pixel Format : YUV420)\n65 is odd ! But you can use 64 or 66"},
+        {"odd", 1, 3, 65, 48,
+         "Width cannot be odd ! (Pixel Format : YUV420)\n65 is odd ! But you can use 64 or 66"},
         {"odd422", 3, 2, 64, 47, nullptr},
-        {"oddh265", 3, 3, 63, 47, "Height and Width cannot be odd ! (Pixel Format : YUV420)\n63 is odd ! But you can use 62 or 64"},
+        {"oddh265", 3, 3, 63, 47,
+         "Height and Width cannot be odd ! (Pixel Format : YUV420)\n63 is odd ! But you can use 62 or 64"},
         {"prores_mp4", 7, 3, 64, 48, "** Only x26* codecs can be of .mp4 extension ! ** "},
     };
     for (const Case& c : cases) {
         ovtOptionsSealed record = MakeRecord([&](wxCodecInfo& i) {
             i.videoCodec = static_cast<OVTCODECS>(c.codec);
             i.container = static_cast<OVT_PLUGIN_TYPE>(c.container);
-            if (!c.message) i.chroma = 3;  // 4:2:2: only the width must be even
+            if (!c.message)
+                i.chroma = 3;  // 4:2:2: only the width must be even
         });
         ovtFakeExport what;
         what.width = c.width;
@@ -269,7 +320,8 @@ TEST_F(ExportTest, RefusedExportsSayWhy) {
         EXPECT_TRUE(r.failed) << c.name;
         EXPECT_EQ(Utf8(r.error), c.message) << c.name;
         EXPECT_NE(access(Utf8(r.outputPath).c_str(), F_OK), 0) << c.name;
-        EXPECT_EQ(access(Utf8(r.logPath).c_str(), F_OK), 0) << "the session log explains the failure";
+        EXPECT_EQ(access(Utf8(r.logPath).c_str(), F_OK), 0)
+            << "the session log explains the failure";
     }
 }
 

@@ -17,7 +17,8 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
+std::string readAll(const std::string& path)
+{
     std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -30,14 +31,17 @@ public:
     std::vector<wxString> messages;
 
 protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-        if (level == wxLOG_Message) messages.push_back(msg);
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        if (level == wxLOG_Message)
+            messages.push_back(msg);
     }
 };
 
 }  // namespace
 
-TEST(ErrorHandler, ShownMessagesReachTheLogVerbatim) {
+TEST(ErrorHandler, ShownMessagesReachTheLogVerbatim)
+{
     CaptureLog* capture = new CaptureLog;
     wxLog* previous = wxLog::SetActiveTarget(capture);
     kzErrorHandler quiet(wxString(), "n");
@@ -53,7 +57,8 @@ TEST(ErrorHandler, ShownMessagesReachTheLogVerbatim) {
     delete capture;
 }
 
-TEST(ErrorHandler, ErrorComposesTitleAndKeepsLastText) {
+TEST(ErrorHandler, ErrorComposesTitleAndKeepsLastText)
+{
     kzErrorHandler h(wxString(), "Ovelta Error");
     EXPECT_EQ(h.logEnabled, 0);
     EXPECT_EQ(h.name, L"Ovelta Error");
@@ -66,7 +71,8 @@ TEST(ErrorHandler, ErrorComposesTitleAndKeepsLastText) {
     EXPECT_EQ(static_cast<wxString>(h.lastError), L"100% done?");
 }
 
-TEST(ErrorHandler, ResetKeepsTextAndShowMessages) {
+TEST(ErrorHandler, ResetKeepsTextAndShowMessages)
+{
     wxLogNull quietLog;
     kzErrorHandler h(wxString(L"/tmp/none.log"), "n");
     h.showMessages = 1;
@@ -82,7 +88,8 @@ TEST(ErrorHandler, ResetKeepsTextAndShowMessages) {
     EXPECT_EQ(h.lastError.Get(), L"old");
 }
 
-TEST(ErrorHandler, ChildInheritsModesButNotName) {
+TEST(ErrorHandler, ChildInheritsModesButNotName)
+{
     wxLogNull quietLog;
     kzErrorHandler parent(wxString(L"/tmp/p.log"), "parent");
     parent.title = L"T";
@@ -100,14 +107,15 @@ TEST(ErrorHandler, ChildInheritsModesButNotName) {
     EXPECT_TRUE(child.lastError.IsEmpty());
 }
 
-TEST(ErrorHandler, SystemErrorReport) {
+TEST(ErrorHandler, SystemErrorReport)
+{
     kzErrorHandler h(wxString(), "n");
     ASSERT_NE(access("/nonexistent/ovt", F_OK), 0);
     errno = ENOENT;
     const wxString message = h.WindowsError(L"Thread Create", 123);
-    const wxString report =
-        wxString::Format(L"ERROR UNX    = Thread Create.\n   error code = %d.\n   message    = %s.\n   line = 123",
-                         ENOENT, wxString::FromUTF8(strerror(ENOENT)));
+    const wxString report = wxString::Format(
+        L"ERROR UNX    = Thread Create.\n   error code = %d.\n   message    = %s.\n   line = 123",
+        ENOENT, wxString::FromUTF8(strerror(ENOENT)));
     EXPECT_EQ(message, L"\n" + report);
     EXPECT_EQ(h.lastError.Get(), report);
     EXPECT_EQ(h.errorOccurred, 1);
@@ -118,15 +126,19 @@ TEST(ErrorHandler, SystemErrorReport) {
     EXPECT_TRUE(retrieved.EndsWith(L"   line = 7"));
 }
 
-TEST(ErrorHandler, ReaderThreadRecordsWhileOwnerReads) {
+TEST(ErrorHandler, ReaderThreadRecordsWhileOwnerReads)
+{
     // Under the thread sanitizer this catches unguarded access to the shared text.
     kzErrorHandler h(wxString(), "n");
     std::thread writer([&h] {
-        for (int i = 0; i < 2000; ++i) h.Error(wxString::Format(L"encoder error %d", i));
+        for (int i = 0; i < 2000; ++i)
+            h.Error(wxString::Format(L"encoder error %d", i));
     });
     size_t seen = 0;
-    while (!h.errorOccurred) std::this_thread::yield();
-    for (int i = 0; i < 2000; ++i) seen += h.lastError.Get().length();
+    while (!h.errorOccurred)
+        std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i)
+        seen += h.lastError.Get().length();
     writer.join();
     EXPECT_GT(seen, 0u);
     EXPECT_EQ(h.lastError.Get(), L"encoder error 1999");
@@ -134,7 +146,8 @@ TEST(ErrorHandler, ReaderThreadRecordsWhileOwnerReads) {
 
 class ErrorLog : public ovttest::TempHomeTest {};
 
-TEST_F(ErrorLog, AddLogAppendsUtf8Lines) {
+TEST_F(ErrorLog, AddLogAppendsUtf8Lines)
+{
     const std::string path = tempHome.path() + "/log.txt";
     kzErrorHandler h(wxString::FromUTF8(path.c_str()), "n");
     h.AddLog(L"first");

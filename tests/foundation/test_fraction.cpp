@@ -7,14 +7,16 @@
 
 namespace {
 
-void expectTerms(const Fraction64& f, long long n, unsigned long long d) {
+void expectTerms(const Fraction64& f, long long n, unsigned long long d)
+{
     EXPECT_EQ(f.numerator, n);
     EXPECT_EQ(f.denominator, d);
 }
 
 }  // namespace
 
-TEST(Gcd, Euclid) {
+TEST(Gcd, Euclid)
+{
     EXPECT_EQ(u64_GCD(48000, 1000), 1000u);
     EXPECT_EQ(u64_GCD(7, 0), 7u);
     EXPECT_EQ(u64_GCD(0, 9), 9u);
@@ -22,7 +24,8 @@ TEST(Gcd, Euclid) {
     EXPECT_EQ(u64_GCD(30000, 1001), 1u);
 }
 
-TEST(Fraction, ArithmeticNeverReduces) {
+TEST(Fraction, ArithmeticNeverReduces)
+{
     Fraction64 a(1, 6);
     a += Fraction64(1, 3);  // 3 is not a multiple of 6: cross products
     expectTerms(a, 9, 18);
@@ -42,7 +45,8 @@ TEST(Fraction, ArithmeticNeverReduces) {
     expectTerms(c, 90, 48);
 }
 
-TEST(Fraction, ArithmeticWrapsInsteadOfOverflowing) {
+TEST(Fraction, ArithmeticWrapsInsteadOfOverflowing)
+{
     // Built with the sanitizers this would stop on signed overflow if the terms were multiplied
     // as signed values.
     Fraction64 big(LLONG_MAX, 1ull);
@@ -57,10 +61,20 @@ TEST(Fraction, ArithmeticWrapsInsteadOfOverflowing) {
     EXPECT_TRUE(m.negative);
 }
 
-TEST(Fraction, Simplify) {
-    struct Case { long long n; unsigned long long d; long long rn; unsigned long long rd; } cases[] = {
-        {30000, 1001, 30000, 1001}, {48000, 1000, 48, 1}, {-6, 4, -3, 2},
-        {0, 25, 0, 1}, {5, 0, 1, 0}, {0, 0, 0, 0},  // 0/0 is left alone
+TEST(Fraction, Simplify)
+{
+    struct Case {
+        long long n;
+        unsigned long long d;
+        long long rn;
+        unsigned long long rd;
+    } cases[] = {
+        {30000, 1001, 30000, 1001},
+        {48000, 1000, 48, 1},
+        {-6, 4, -3, 2},
+        {0, 25, 0, 1},
+        {5, 0, 1, 0},
+        {0, 0, 0, 0},  // 0/0 is left alone
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
@@ -79,7 +93,8 @@ TEST(Fraction, Simplify) {
     expectTerms(Fraction64(static_cast<const Fraction64*>(nullptr)), 0, 1);
 }
 
-TEST(Fraction, Comparisons) {
+TEST(Fraction, Comparisons)
+{
     EXPECT_TRUE(Fraction64(2, 4) == Fraction64(1, 2));
     EXPECT_FALSE(Fraction64(2, 4) == 2);
     EXPECT_TRUE(Fraction64(6, 3) == 2);
@@ -87,7 +102,8 @@ TEST(Fraction, Comparisons) {
     EXPECT_FALSE(Fraction64(30000, 1001) == Fraction64(2997, 100));
 }
 
-TEST(Fraction, ConversionsAndCachedFields) {
+TEST(Fraction, ConversionsAndCachedFields)
+{
     Fraction64 f(7, 2);
     EXPECT_EQ(f.ToU64(), 3u);
     EXPECT_DOUBLE_EQ(f.ToDouble(), 3.5);
@@ -114,15 +130,23 @@ TEST(Fraction, ConversionsAndCachedFields) {
     EXPECT_EQ(clone->magnitude, 1u);
 }
 
-TEST(TimeCode, Formats) {
-    struct Case { long long n; unsigned long long d; double fps; bool drop; bool ntsc; const wchar_t* text; } cases[] = {
+TEST(TimeCode, Formats)
+{
+    struct Case {
+        long long n;
+        unsigned long long d;
+        double fps;
+        bool drop;
+        bool ntsc;
+        const wchar_t* text;
+    } cases[] = {
         {7451, 2, 25, false, false, L"01:02:05:12"},
         {7451, 2, 29.97, false, false, L"01:02:05:15"},
         {7451, 2, 120, false, false, L"01:02:05:060"},
         {7451, 2, 5, false, false, L"01:02:05:2"},
         {-3, 2, 25, false, false, L"-00:00:01:12"},
         {600, 1, 29.97, true, true, L"00:10:00.18"},
-        {600, 1, 29.97, true, false, L"00:10:00.00"},  // separator only, no correction
+        {600, 1, 29.97, true, false, L"00:10:00.00"},   // separator only, no correction
         {999, 1000, 30, false, false, L"00:00:00:30"},  // the frame field is not wrapped
         {360000, 1, 25, false, false, L"100:00:00:00"},
         {0, 1, 25, false, false, L"00:00:00:00"},

@@ -17,7 +17,8 @@ namespace {
 
 class SystemLauncher : public ovttest::TempHomeTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const char* p = std::getenv("PATH");
         oldPath_ = p ? p : "";
         bin_ = tempHome.path() + "/bin";
@@ -26,28 +27,34 @@ protected:
         setenv("OVT_FAKE_LOG", log_.c_str(), 1);
         setenv("PATH", ("relative/bin:" + bin_).c_str(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         setenv("PATH", oldPath_.c_str(), 1);
         unsetenv("OVT_FAKE_LOG");
     }
 
     // A helper that records its name and arguments, one per line, and exits with code.
-    void fakeHelper(const std::string& name, int code) {
+    void fakeHelper(const std::string& name, int code)
+    {
         const std::string path = bin_ + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\nfor a in \"${0##*/}\" \"$@\"; do printf '%s\\n' \"$a\"; done >> "
-                               "\"$OVT_FAKE_LOG\"\nexit "
-                            << code << "\n";
+        std::ofstream(path)
+            << "#!/bin/sh\nfor a in \"${0##*/}\" \"$@\"; do printf '%s\\n' \"$a\"; done >> "
+               "\"$OVT_FAKE_LOG\"\nexit "
+            << code << "\n";
         chmod(path.c_str(), 0755);
     }
 
-    std::vector<std::string> calls() const {
+    std::vector<std::string> calls() const
+    {
         std::vector<std::string> lines;
         std::ifstream in(log_);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         return lines;
     }
 
-    static bvLaunchRequest request(bvLaunchRequest::Kind kind, const std::string& target) {
+    static bvLaunchRequest request(bvLaunchRequest::Kind kind, const std::string& target)
+    {
         bvLaunchRequest r;
         r.kind = kind;
         r.target = target;
@@ -59,18 +66,29 @@ protected:
 
 }  // namespace
 
-TEST_F(SystemLauncher, RevealsThroughTheFileManagerService) {
+TEST_F(SystemLauncher, RevealsThroughTheFileManagerService)
+{
     fakeHelper("gdbus", 0);
     fakeHelper("xdg-open", 0);
     EXPECT_TRUE(bvSystemLaunch(request(bvLaunchRequest::RevealFile, "/out/My Clip's.mov")));
-    const std::vector<std::string> expected = {
-        "gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.FileManager1",
-        "--object-path", "/org/freedesktop/FileManager1", "--method",
-        "org.freedesktop.FileManager1.ShowItems", "['file:///out/My%20Clip%27s.mov']", ""};
+    const std::vector<std::string> expected = {"gdbus",
+                                               "call",
+                                               "--session",
+                                               "--timeout",
+                                               "5",
+                                               "--dest",
+                                               "org.freedesktop.FileManager1",
+                                               "--object-path",
+                                               "/org/freedesktop/FileManager1",
+                                               "--method",
+                                               "org.freedesktop.FileManager1.ShowItems",
+                                               "['file:///out/My%20Clip%27s.mov']",
+                                               ""};
     EXPECT_EQ(calls(), expected);
 }
 
-TEST_F(SystemLauncher, FallsBackToOpeningTheFolder) {
+TEST_F(SystemLauncher, FallsBackToOpeningTheFolder)
+{
     fakeHelper("gdbus", 1);
     fakeHelper("xdg-open", 0);
     EXPECT_TRUE(bvSystemLaunch(request(bvLaunchRequest::RevealFile, "/out/dir/clip.mov")));
@@ -81,7 +99,8 @@ TEST_F(SystemLauncher, FallsBackToOpeningTheFolder) {
               (std::vector<std::string>{"xdg-open", "file:///out/dir"}));
 }
 
-TEST_F(SystemLauncher, OpensFoldersAndWebAddressesWithXdgOpen) {
+TEST_F(SystemLauncher, OpensFoldersAndWebAddressesWithXdgOpen)
+{
     fakeHelper("xdg-open", 0);
     EXPECT_TRUE(bvSystemLaunch(request(bvLaunchRequest::OpenFolder, "/out/a b/")));
     EXPECT_TRUE(bvSystemLaunch(request(bvLaunchRequest::OpenURL, "https://example.invalid/x?y=1")));
@@ -91,7 +110,8 @@ TEST_F(SystemLauncher, OpensFoldersAndWebAddressesWithXdgOpen) {
                                                  "https://example.invalid/x?y=1"}));
 }
 
-TEST_F(SystemLauncher, IgnoresRelativePathEntries) {
+TEST_F(SystemLauncher, IgnoresRelativePathEntries)
+{
     // Only the relative entry holds a helper: nothing may run.
     const std::string rel = tempHome.path() + "/relative/bin";
     ASSERT_EQ(mkdir((tempHome.path() + "/relative").c_str(), 0755), 0);

@@ -15,17 +15,20 @@
 
 namespace {
 
-std::string userHome() {
+std::string userHome()
+{
     struct passwd* pw = getpwuid(getuid());
     return pw && pw->pw_dir ? pw->pw_dir : "";
 }
 
-void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644)
+{
     std::ofstream(path) << text;
     chmod(path.c_str(), mode);
 }
 
-mode_t modeOf(const std::string& path) {
+mode_t modeOf(const std::string& path)
+{
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
@@ -35,7 +38,8 @@ bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 // Captures launcher requests for the duration of a test.
 class LaunchCapture {
 public:
-    LaunchCapture() {
+    LaunchCapture()
+    {
         bvSetLauncher([this](const bvLaunchRequest& r) {
             requests.push_back(r);
             return true;
@@ -52,14 +56,20 @@ protected:
 
 }  // namespace
 
-TEST(PathText, ForbiddenCharactersAreRemoved) {
+TEST(PathText, ForbiddenCharactersAreRemoved)
+{
     EXPECT_EQ(FilenameRemoveForbiddenChars(L"a:b/c*d?e"), L"abcde");
     EXPECT_EQ(FilenameRemoveForbiddenChars(L"plain name.mov"), L"plain name.mov");
 }
 
-TEST(PathText, PurifyPathString) {
+TEST(PathText, PurifyPathString)
+{
     struct Case {
-        const wchar_t* path; const wchar_t* marker; const wchar_t* ext; const wchar_t* out; bool found;
+        const wchar_t* path;
+        const wchar_t* marker;
+        const wchar_t* ext;
+        const wchar_t* out;
+        bool found;
     } cases[] = {
         {L"/out/my:clip.mov", L".", L"mp4", L"/out/myclip.mp4", true},
         {L"/out/clip", L".", L"mp4", L"/out/clip", false},
@@ -80,7 +90,8 @@ TEST(PathText, PurifyPathString) {
     }
 }
 
-TEST(PathText, EscapingAndExtensions) {
+TEST(PathText, EscapingAndExtensions)
+{
     wxString out;
     EscapeCLArgumentString(L"/My Movies/a b.mov", out);
     EXPECT_EQ(out, L"/My\\ Movies/a\\ b.mov");
@@ -93,10 +104,14 @@ TEST(PathText, EscapingAndExtensions) {
     EXPECT_EQ(out, L"abc.mp4");
 }
 
-TEST(PathText, ExpandHomeDirectoryOnlyForTheCurrentUser) {
+TEST(PathText, ExpandHomeDirectoryOnlyForTheCurrentUser)
+{
     const wxString home = wxString::FromUTF8(userHome().c_str());
     ASSERT_FALSE(home.empty());
-    struct Case { const wchar_t* in; wxString out; } cases[] = {
+    struct Case {
+        const wchar_t* in;
+        wxString out;
+    } cases[] = {
         {L"~/Movies/a.mov", home + L"/Movies/a.mov"},
         {L"~", home},
         {L"~other/x", L"~other/x"},
@@ -110,7 +125,8 @@ TEST(PathText, ExpandHomeDirectoryOnlyForTheCurrentUser) {
     }
 }
 
-TEST(FixedBuffers, CopiesStayInsideTheBuffer) {
+TEST(FixedBuffers, CopiesStayInsideTheBuffer)
+{
     char buf[8];
     std::memset(buf, 'x', sizeof buf);
     CharCopyChar("abcdefgh", 8, buf, 4);
@@ -137,10 +153,12 @@ TEST(FixedBuffers, CopiesStayInsideTheBuffer) {
     EXPECT_STREQ(buf, "ab");
 
     CharNull(buf, sizeof buf);
-    for (char c : buf) EXPECT_EQ(c, '\0');
+    for (char c : buf)
+        EXPECT_EQ(c, '\0');
 }
 
-TEST(FixedBuffers, HostUtf16TextCombinesPairs) {
+TEST(FixedBuffers, HostUtf16TextCombinesPairs)
+{
     const std::uint16_t text[] = {'a', 0xD83D, 0xDE00, 0};
     const wxString s = UTF16UShorttoWXString(text);
     ASSERT_EQ(s.length(), 2u);
@@ -149,7 +167,8 @@ TEST(FixedBuffers, HostUtf16TextCombinesPairs) {
     EXPECT_TRUE(UTF16UShorttoWXString(empty).empty());
 }
 
-TEST(ConsoleText, FormatsWithNarrowRules) {
+TEST(ConsoleText, FormatsWithNarrowRules)
+{
     EXPECT_EQ(VariadicToWxString(L"%s=%d", "n", 42), L"n=42");
     testing::internal::CaptureStdout();
     const wxString printed = OutputLog(L"value %u", 7u);
@@ -159,7 +178,8 @@ TEST(ConsoleText, FormatsWithNarrowRules) {
     EXPECT_EQ(GetConsoleHwnd(), nullptr);
 }
 
-TEST(MinMax, ReturnsTheRightArgument) {
+TEST(MinMax, ReturnsTheRightArgument)
+{
     EXPECT_EQ(int_min(-3, 2), -3);
     EXPECT_EQ(int_max(-3, 2), 2);
     EXPECT_EQ(st_max(1, 5), 5u);
@@ -167,7 +187,8 @@ TEST(MinMax, ReturnsTheRightArgument) {
     EXPECT_EQ(u64_max(1, 5000000000ULL), 5000000000ULL);
 }
 
-TEST_F(PathFiles, ExecutableModeAddsExecuteBitsOnly) {
+TEST_F(PathFiles, ExecutableModeAddsExecuteBitsOnly)
+{
     const std::string f = dir() + "/tool";
     writeFile(f, "#!/bin/sh\n", 0640);
     EXPECT_EQ(SetFileInExecutableMode(wxString::FromUTF8(f.c_str())), 0);
@@ -175,7 +196,8 @@ TEST_F(PathFiles, ExecutableModeAddsExecuteBitsOnly) {
     EXPECT_EQ(SetFileInExecutableMode(wxString::FromUTF8((dir() + "/missing").c_str())), 0);
 }
 
-TEST_F(PathFiles, CopyFileIfExistsMovesTheFile) {
+TEST_F(PathFiles, CopyFileIfExistsMovesTheFile)
+{
     const std::string from = dir() + "/from/", to = dir() + "/to/nested/";
     CreateFolderIfMissing(from);
     writeFile(from + "fftorlin", "bin", 0600);
@@ -199,7 +221,8 @@ TEST_F(PathFiles, CopyFileIfExistsMovesTheFile) {
                                   wxString::FromUTF8(to.c_str()), false));
 }
 
-TEST_F(PathFiles, DeleteDirectoryRemovesTreesButNotLinkTargets) {
+TEST_F(PathFiles, DeleteDirectoryRemovesTreesButNotLinkTargets)
+{
     const std::string root = dir() + "/tree", outside = dir() + "/outside";
     CreateFolderIfMissing(root + "/a/b");
     CreateFolderIfMissing(outside);
@@ -218,16 +241,22 @@ TEST_F(PathFiles, DeleteDirectoryRemovesTreesButNotLinkTargets) {
     EXPECT_FALSE(DeleteDirectory(std::wstring(root.begin(), root.end()), false));
 }
 
-TEST_F(PathFiles, OpenFileOrFolderRevealsFilesAndOpensFolders) {
+TEST_F(PathFiles, OpenFileOrFolderRevealsFilesAndOpensFolders)
+{
     const std::string file = dir() + "/clip.mov";
     writeFile(file, "x");
     struct Case {
-        std::string path; bool create; bool reveal; bool openCommand;
-        bvLaunchRequest::Kind kind; std::string target;
+        std::string path;
+        bool create;
+        bool reveal;
+        bool openCommand;
+        bvLaunchRequest::Kind kind;
+        std::string target;
     } cases[] = {
         {file, false, true, false, bvLaunchRequest::RevealFile, file},
         {file, false, true, true, bvLaunchRequest::RevealFile, file},
-        {dir() + "/gone.mov", false, true, false, bvLaunchRequest::OpenFolder, dir() + "/"},  // no file: its folder
+        {dir() + "/gone.mov", false, true, false, bvLaunchRequest::OpenFolder,
+         dir() + "/"},  // no file: its folder
         {dir() + "/gone.mov", false, true, true, bvLaunchRequest::OpenFolder, dir() + "/"},
         {file, false, false, false, bvLaunchRequest::OpenFolder, file},
         {dir() + "/new/sub", true, true, false, bvLaunchRequest::OpenFolder, dir() + "/new/sub"},
@@ -236,7 +265,8 @@ TEST_F(PathFiles, OpenFileOrFolderRevealsFilesAndOpensFolders) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.create ? " create" : "") + (c.openCommand ? " open-command" : ""));
         LaunchCapture capture;
-        OpenFileOrFolder(std::wstring(c.path.begin(), c.path.end()), c.create, c.reveal, false, c.openCommand);
+        OpenFileOrFolder(std::wstring(c.path.begin(), c.path.end()), c.create, c.reveal, false,
+                         c.openCommand);
         ASSERT_EQ(capture.requests.size(), 1u);
         EXPECT_EQ(capture.requests[0].kind, c.kind);
         EXPECT_EQ(capture.requests[0].target, c.target);
@@ -246,7 +276,8 @@ TEST_F(PathFiles, OpenFileOrFolderRevealsFilesAndOpensFolders) {
     }
 }
 
-TEST(Launcher, OnlyWebAddressesAreOpened) {
+TEST(Launcher, OnlyWebAddressesAreOpened)
+{
     LaunchCapture capture;
     EXPECT_TRUE(bvOpenURL(L"https://example.invalid/page?a=1"));
     EXPECT_TRUE(bvOpenURL(L"HTTP://example.invalid"));

@@ -13,10 +13,13 @@
 
 namespace {
 
-bool isAllZero(const BvStatus& s) {
-    if (s.isError || s.hasNote) return false;
+bool isAllZero(const BvStatus& s)
+{
+    if (s.isError || s.hasNote)
+        return false;
     for (wchar_t c : s.message)
-        if (c != 0) return false;
+        if (c != 0)
+            return false;
     return true;
 }
 
@@ -28,7 +31,8 @@ protected:
 
 }  // namespace
 
-TEST_F(Folders, CreateDirectoryResults) {
+TEST_F(Folders, CreateDirectoryResults)
+{
     const std::string fresh = dir() + "/fresh";
     EXPECT_TRUE(isAllZero(bvFileSystem::createDirectory(fresh)));
     struct stat st;
@@ -53,7 +57,8 @@ TEST_F(Folders, CreateDirectoryResults) {
     EXPECT_TRUE(bvFileSystem::doesFilepathExist(dir() + "/caf\xC3\xA9"));
 }
 
-TEST_F(Folders, UnconvertiblePathIsAnErrorResultNotAnException) {
+TEST_F(Folders, UnconvertiblePathIsAnErrorResultNotAnException)
+{
     const std::wstring bad = wdir() + L"/" + static_cast<wchar_t>(0xD800);
     BvStatus s;
     EXPECT_NO_THROW(s = bvFileSystem::createDirectory(bad));
@@ -62,7 +67,8 @@ TEST_F(Folders, UnconvertiblePathIsAnErrorResultNotAnException) {
     EXPECT_FALSE(bvFileSystem::doesFilepathExist(bad));
 }
 
-TEST_F(Folders, DoesFilepathExist) {
+TEST_F(Folders, DoesFilepathExist)
+{
     std::ofstream(dir() + "/f") << "x";
     EXPECT_TRUE(bvFileSystem::doesFilepathExist(dir()));
     EXPECT_TRUE(bvFileSystem::doesFilepathExist(wdir() + L"/f"));
@@ -70,7 +76,8 @@ TEST_F(Folders, DoesFilepathExist) {
     EXPECT_FALSE(bvFileSystem::doesFilepathExist(std::string()));
 }
 
-TEST(Status, LongMessagesAreCutTo255Characters) {
+TEST(Status, LongMessagesAreCutTo255Characters)
+{
     const BvStatus wide = BvStatusError(std::wstring(300, L'w'));
     EXPECT_EQ(std::wcslen(wide.message), 255u);
     EXPECT_EQ(wide.message[255], L'\0');
@@ -80,7 +87,8 @@ TEST(Status, LongMessagesAreCutTo255Characters) {
     EXPECT_EQ(narrow.isError, 1);
 }
 
-TEST(Config, VersionTextAndLoadTimeValues) {
+TEST(Config, VersionTextAndLoadTimeValues)
+{
     EXPECT_EQ(VersionToStr({2, 1, 0, 0}), "2.1.0");
     EXPECT_EQ(VersionToStr({2, 1, 0, 3}), "2.1.0.beta3");
     EXPECT_EQ(VersionToStr({255, 4, 7, 0}), "Unknown Version. Infos : 4.7");

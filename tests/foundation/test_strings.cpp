@@ -11,7 +11,8 @@ using namespace bvString;
 
 namespace {
 
-std::string decodeError(const std::string& in) {
+std::string decodeError(const std::string& in)
+{
     try {
         from_utf8String_to_wstring(in);
     } catch (const std::range_error& e) {
@@ -20,7 +21,8 @@ std::string decodeError(const std::string& in) {
     return "";
 }
 
-std::string encodeError(const std::wstring& in) {
+std::string encodeError(const std::wstring& in)
+{
     try {
         from_wstring_to_utf8String(in);
     } catch (const std::range_error& e) {
@@ -31,8 +33,12 @@ std::string encodeError(const std::wstring& in) {
 
 }  // namespace
 
-TEST(Utf8, ValidTextRoundTrips) {
-    struct Case { std::string utf8; std::wstring wide; } cases[] = {
+TEST(Utf8, ValidTextRoundTrips)
+{
+    struct Case {
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {
         {"", L""},
         {"abc", L"abc"},
         {"\xC3\xA9", L"\u00E9"},
@@ -51,7 +57,8 @@ TEST(Utf8, ValidTextRoundTrips) {
     }
 }
 
-TEST(Utf8, InvalidBytesRaiseFromBytesError) {
+TEST(Utf8, InvalidBytesRaiseFromBytesError)
+{
     const char* cases[] = {
         "\xC3",              // lead byte alone
         "a\xE2\x82",         // truncated three-byte form
@@ -72,7 +79,8 @@ TEST(Utf8, InvalidBytesRaiseFromBytesError) {
     }
 }
 
-TEST(Utf8, UnencodableCharactersRaiseToBytesError) {
+TEST(Utf8, UnencodableCharactersRaiseToBytesError)
+{
     const wchar_t cases[] = {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),
                              static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1)};
     for (wchar_t c : cases) {
@@ -81,7 +89,8 @@ TEST(Utf8, UnencodableCharactersRaiseToBytesError) {
     }
 }
 
-TEST(Latin1, KeepsOnlyCharactersBelow256) {
+TEST(Latin1, KeepsOnlyCharactersBelow256)
+{
     EXPECT_TRUE(is_wstring_latin1(L""));
     EXPECT_TRUE(is_wstring_latin1(L"caf\u00E9\u00FF"));
     EXPECT_FALSE(is_wstring_latin1(L"\u20AC"));
@@ -89,7 +98,8 @@ TEST(Latin1, KeepsOnlyCharactersBelow256) {
     EXPECT_EQ(from_wstring_to_latin1String(L"a\u20ACb\u00E9"), "ab\xE9");
 }
 
-TEST(LocaleConversion, ClassicLocaleKeepsAsciiAndMarksTheRest) {
+TEST(LocaleConversion, ClassicLocaleKeepsAsciiAndMarksTheRest)
+{
     EXPECT_EQ(qorvan::wstrToStr(L"\u00E9"), "?");
     EXPECT_EQ(qorvan::wstrToStr(L"abc \u20AC"), "abc ?");
     EXPECT_EQ(qorvan::wstrToStr(L""), "");
@@ -97,7 +107,8 @@ TEST(LocaleConversion, ClassicLocaleKeepsAsciiAndMarksTheRest) {
     EXPECT_EQ(qorvan::strToWstr(std::string("ab\0cd", 5)), L"ab");
 }
 
-TEST(BoundedCopy, NarrowCopiesStayInsideAndTerminate) {
+TEST(BoundedCopy, NarrowCopiesStayInsideAndTerminate)
+{
     char buf[6];
     std::memset(buf, 'x', sizeof buf);
     str2str(buf, 4, "abcdef", 10);
@@ -121,7 +132,8 @@ TEST(BoundedCopy, NarrowCopiesStayInsideAndTerminate) {
     EXPECT_EQ(w[0], L'\0');
 }
 
-TEST(BoundedCopy, WideToMultibyteNeverOverruns) {
+TEST(BoundedCopy, WideToMultibyteNeverOverruns)
+{
     char buf[8];
     std::memset(buf, 'x', sizeof buf);
     EXPECT_EQ(wstr2str(buf, 4, L"abcdef"), 3u);
@@ -137,13 +149,15 @@ TEST(BoundedCopy, WideToMultibyteNeverOverruns) {
     EXPECT_STREQ(w, L"");
 }
 
-TEST(Utf16, SplitsAndCombinesSurrogatePairs) {
+TEST(Utf16, SplitsAndCombinesSurrogatePairs)
+{
     const wchar_t smile[] = {L'a', static_cast<wchar_t>(0x1F600), L'b', 0};
     uint16 units[8];
     std::memset(units, 0xEE, sizeof units);
     wstr2prUTF16(units, 8, smile, -1);
     const uint16 expected[] = {'a', 0xD83D, 0xDE00, 'b', 0};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(units[i], expected[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(units[i], expected[i]) << i;
     EXPECT_EQ(units[5], 0xEEEE);
 
     std::wstring back;
@@ -158,9 +172,14 @@ TEST(Utf16, SplitsAndCombinesSurrogatePairs) {
     EXPECT_EQ(back, (std::wstring{L'a', static_cast<wchar_t>(0xD83D)}));
 }
 
-TEST(Utf16, DestinationBoundIncludesTheTerminator) {
+TEST(Utf16, DestinationBoundIncludesTheTerminator)
+{
     const wchar_t smile[] = {L'a', L'b', static_cast<wchar_t>(0x1F600), 0};
-    struct Case { int dstCount; int srcCount; std::vector<uint16> expected; } cases[] = {
+    struct Case {
+        int dstCount;
+        int srcCount;
+        std::vector<uint16> expected;
+    } cases[] = {
         {1, -1, {0}},
         {3, -1, {'a', 'b', 0}},
         {4, -1, {'a', 'b', 0}},  // the pair does not fit whole: not started
@@ -173,7 +192,8 @@ TEST(Utf16, DestinationBoundIncludesTheTerminator) {
         uint16 units[8];
         std::memset(units, 0xEE, sizeof units);
         wstr2prUTF16(units, c.dstCount, smile, c.srcCount);
-        for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(units[i], c.expected[i]) << i;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(units[i], c.expected[i]) << i;
         EXPECT_EQ(units[c.expected.size()], 0xEEEE);
     }
     wstr2prUTF16(nullptr, 4, smile, -1);  // null arguments do nothing
@@ -182,7 +202,8 @@ TEST(Utf16, DestinationBoundIncludesTheTerminator) {
     EXPECT_EQ(untouched, L"keep");
 }
 
-TEST(StringOps, SearchAndEdit) {
+TEST(StringOps, SearchAndEdit)
+{
     EXPECT_TRUE(stringBeginsWith(L"abc", L""));
     EXPECT_TRUE(stringBeginsWith(L"abc", L"ab"));
     EXPECT_FALSE(stringBeginsWith(L"ab", L"abc"));
@@ -208,7 +229,8 @@ TEST(StringOps, SearchAndEdit) {
     EXPECT_EQ(toLowerCase(std::wstring(L"MiXeD")), L"mixed");
 }
 
-TEST(Numbers, FormattingAndParsing) {
+TEST(Numbers, FormattingAndParsing)
+{
     EXPECT_EQ(intToStringPadding(5, 3), "005");
     EXPECT_EQ(intToStringPadding(-5, 3), "-05");
     EXPECT_EQ(intToStringPadding(1234, 2), "1234");
@@ -217,8 +239,10 @@ TEST(Numbers, FormattingAndParsing) {
     EXPECT_EQ(formatDoubleStr(1.5, 0), "2");
     EXPECT_EQ(formatDouble(29.97, 1), L"30.0");
 
-    for (const char* yes : {"-12", "007", "0"}) EXPECT_TRUE(isInt(yes)) << yes;
-    for (const char* no : {"", "-", "1.0", " 1", "+1", "1a"}) EXPECT_FALSE(isInt(no)) << no;
+    for (const char* yes : {"-12", "007", "0"})
+        EXPECT_TRUE(isInt(yes)) << yes;
+    for (const char* no : {"", "-", "1.0", " 1", "+1", "1a"})
+        EXPECT_FALSE(isInt(no)) << no;
 
     double v = 0;
     EXPECT_TRUE(str2Double("3.5abc", v));
@@ -233,7 +257,8 @@ TEST(Numbers, FormattingAndParsing) {
     EXPECT_FALSE(wstr2Double(L"", v));
 }
 
-TEST(BvBSTRHolder, HoldsTextAndConvertsBack) {
+TEST(BvBSTRHolder, HoldsTextAndConvertsBack)
+{
     BvBSTR b;
     EXPECT_EQ(b.convert2str(), "");
     b.setFromWstr(L"caf\u00E9");

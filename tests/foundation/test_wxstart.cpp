@@ -19,7 +19,8 @@ protected:
 };
 
 // Child process body: no display at all, or one that cannot be reached.
-[[noreturn]] void startWithout(const char* display) {
+[[noreturn]] void startWithout(const char* display)
+{
     if (display)
         setenv("DISPLAY", display, 1);
     else
@@ -33,7 +34,8 @@ protected:
 
 }  // namespace
 
-TEST_F(WxLifetime, StartCreatesAPlainAppWithNames) {
+TEST_F(WxLifetime, StartCreatesAPlainAppWithNames)
+{
     ASSERT_EQ(wxApp::GetInstance(), nullptr);
     EXPECT_TRUE(wxStart(true, true, true, true, "Ovelta", "Brenvik"));
     ASSERT_NE(wxGetApp(), nullptr);
@@ -46,7 +48,8 @@ TEST_F(WxLifetime, StartCreatesAPlainAppWithNames) {
     EXPECT_FALSE(dataDir.Contains(L"Ovelta")) << dataDir;
 }
 
-TEST_F(WxLifetime, StartWithoutForceLeavesARunningAppAlone) {
+TEST_F(WxLifetime, StartWithoutForceLeavesARunningAppAlone)
+{
     ASSERT_TRUE(wxStart(false, false, true, false, "Ovelta", "Brenvik"));
     wxAppConsole* app = wxApp::GetInstance();
     ASSERT_NE(app, nullptr);
@@ -59,7 +62,8 @@ TEST_F(WxLifetime, StartWithoutForceLeavesARunningAppAlone) {
     EXPECT_EQ(wxApp::GetInstance(), app);
 }
 
-TEST_F(WxLifetime, RepeatedCyclesAndDoubleEnd) {
+TEST_F(WxLifetime, RepeatedCyclesAndDoubleEnd)
+{
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(wxStart(true, true, true, true, "Ovelta", "Brenvik"));
@@ -73,7 +77,8 @@ TEST_F(WxLifetime, RepeatedCyclesAndDoubleEnd) {
     }
 }
 
-TEST_F(WxLifetime, EndGivesBackTheLoggingStateItFound) {
+TEST_F(WxLifetime, EndGivesBackTheLoggingStateItFound)
+{
     // A plug-in stops the library inside a host: logging must come back as the host had it.
     for (bool enabled : {true, false}) {
         SCOPED_TRACE(enabled);
@@ -85,7 +90,8 @@ TEST_F(WxLifetime, EndGivesBackTheLoggingStateItFound) {
     wxLog::EnableLogging(true);
 }
 
-TEST_F(WxLifetime, WithoutInitNamesAreNotSet) {
+TEST_F(WxLifetime, WithoutInitNamesAreNotSet)
+{
     EXPECT_TRUE(wxStart(true, true, false, true, "Named", "Maker"));
     ASSERT_NE(wxApp::GetInstance(), nullptr);
     EXPECT_NE(wxTheApp->GetVendorName(), L"Maker");
@@ -93,7 +99,8 @@ TEST_F(WxLifetime, WithoutInitNamesAreNotSet) {
 
 class WxNoDisplay : public ovttest::TempHomeTest {};
 
-TEST_F(WxNoDisplay, StartAnswersTrueWithoutCrashing) {
+TEST_F(WxNoDisplay, StartAnswersTrueWithoutCrashing)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startWithout(nullptr), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(startWithout(":987"), ::testing::ExitedWithCode(0), "");

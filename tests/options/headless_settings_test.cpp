@@ -15,7 +15,8 @@
 
 // Starting the GUI toolkit (or failing to, without a display) leaves allocations inside the
 // toolkit's own libraries that the leak checker would otherwise report against this program.
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" const char* __lsan_default_suppressions()
+{
     return "leak:wxInitializeStockLists\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
            "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libfontconfig.so\nleak:libatk-bridge-2.0.so\n";
 }
@@ -30,7 +31,8 @@ const bool kNoDisplay = [] {
 
 class HeadlessSettings : public ovttest::TempHomeTest {};
 
-TEST_F(HeadlessSettings, SettingsAreReadAndTheProblemRecorded) {
+TEST_F(HeadlessSettings, SettingsAreReadAndTheProblemRecorded)
+{
     ASSERT_TRUE(kNoDisplay);
     const std::string local = tempHome.configHome() + "/Brenvik/Ovelta/";
     mkdir(tempHome.configHome().c_str(), 0755);

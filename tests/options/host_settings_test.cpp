@@ -20,19 +20,22 @@
 
 // Starting the GUI toolkit (or failing to, without a display) leaves allocations inside the
 // toolkit's own libraries that the leak checker would otherwise report against this program.
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" const char* __lsan_default_suppressions()
+{
     return "leak:wxInitializeStockLists\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
            "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libfontconfig.so\nleak:libatk-bridge-2.0.so\n";
 }
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteFile(const std::string& path, const std::string& bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
@@ -40,24 +43,25 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // Sorted names of a folder's entries, one a line.
-std::string Listing(const std::string& folder) {
+std::string Listing(const std::string& folder)
+{
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* e = readdir(dir)) {
             const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
+            if (name != "." && name != "..")
+                names.push_back(name);
         }
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
     std::string out;
-    for (const std::string& n : names) out += n + "\n";
+    for (const std::string& n : names)
+        out += n + "\n";
     return out;
 }
 
-std::string Narrow(const std::wstring& w) {
-    return wxString(w).utf8_string();
-}
+std::string Narrow(const std::wstring& w) { return wxString(w).utf8_string(); }
 
 class HostSettings : public ovttest::TempHomeTest {
 protected:
@@ -68,27 +72,32 @@ protected:
     std::string ConfigPath() const { return LocalFolder() + "Config.ini"; }
 
     // Places a settings file as an earlier run would have left it.
-    void PlaceConfig(const std::string& bytes) {
+    void PlaceConfig(const std::string& bytes)
+    {
         mkdir(tempHome.configHome().c_str(), 0755);
         mkdir(MakerFolder().c_str(), 0755);
         mkdir(LocalFolder().c_str(), 0755);
         WriteFile(ConfigPath(), bytes);
     }
 
-    static std::unique_ptr<ovtHost> NewHost(bool load = true) {
+    static std::unique_ptr<ovtHost> NewHost(bool load = true)
+    {
         return std::make_unique<ovtHost>(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, load, true);
     }
 };
 
-TEST_F(HostSettings, IdentityAndHostTable) {
+TEST_F(HostSettings, IdentityAndHostTable)
+{
     struct Case {
         OVT_HOST host;
         const wchar_t* name;
         unsigned char ae, ppro, ame, premiere, other;
     };
     const Case cases[] = {
-        {OVT_HOST_NONE, L"[[None]]", 0, 0, 0, 0, 1},     {OVT_HOST_AE, L"After Effects", 1, 0, 0, 0, 0},
-        {OVT_HOST_PPRO, L"Premiere Pro", 0, 1, 0, 1, 0}, {OVT_HOST_AME, L"Media Encoder", 0, 0, 1, 1, 0},
+        {OVT_HOST_NONE, L"[[None]]", 0, 0, 0, 0, 1},
+        {OVT_HOST_AE, L"After Effects", 1, 0, 0, 0, 0},
+        {OVT_HOST_PPRO, L"Premiere Pro", 0, 1, 0, 1, 0},
+        {OVT_HOST_AME, L"Media Encoder", 0, 0, 1, 1, 0},
         {OVT_HOST_DESKTOP, L"Desktop", 0, 0, 0, 0, 1},
     };
     for (const Case& c : cases) {
@@ -136,7 +145,8 @@ TEST_F(HostSettings, IdentityAndHostTable) {
     EXPECT_TRUE(bare.errorCaption.empty());
 }
 
-TEST_F(HostSettings, FoldersFollowTheConfigHome) {
+TEST_F(HostSettings, FoldersFollowTheConfigHome)
+{
     mkdir(tempHome.configHome().c_str(), 0755);
     auto host = NewHost(false);
     host->SetKestrowFolder();
@@ -149,14 +159,18 @@ TEST_F(HostSettings, FoldersFollowTheConfigHome) {
 
     // A relative or missing XDG_CONFIG_HOME falls back to ~/.config.
     for (const char* xdg : {"relative/config", static_cast<const char*>(nullptr)}) {
-        if (xdg) setenv("XDG_CONFIG_HOME", xdg, 1); else unsetenv("XDG_CONFIG_HOME");
+        if (xdg)
+            setenv("XDG_CONFIG_HOME", xdg, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         EXPECT_EQ(Narrow(bksMakerFolderPath()), tempHome.path() + "/.config/Brenvik/");
     }
     setenv("XDG_CONFIG_HOME", (tempHome.path() + "/other").c_str(), 1);
     EXPECT_EQ(Narrow(bksMakerFolderPath()), tempHome.path() + "/other/Brenvik/");
 }
 
-TEST_F(HostSettings, EncoderFolderIsTheFolderOfTheRunningFile) {
+TEST_F(HostSettings, EncoderFolderIsTheFolderOfTheRunningFile)
+{
     char exe[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
@@ -168,7 +182,8 @@ TEST_F(HostSettings, EncoderFolderIsTheFolderOfTheRunningFile) {
     EXPECT_EQ(Narrow(host->GetFFmpegFolder()), folder);
 }
 
-TEST_F(HostSettings, SiteAddressesFollowTheBase) {
+TEST_F(HostSettings, SiteAddressesFollowTheBase)
+{
     {
         auto host = NewHost(false);
         EXPECT_EQ(host->changelogUrl.rfind("https://", 0), 0u);
@@ -183,11 +198,13 @@ TEST_F(HostSettings, SiteAddressesFollowTheBase) {
     EXPECT_EQ(host->productUrl, L"http://127.0.0.1:8123/ovelta");
 }
 
-TEST_F(HostSettings, FirstRunWritesTheDefaults) {
+TEST_F(HostSettings, FirstRunWritesTheDefaults)
+{
     auto host = NewHost();
     const char* source = std::getenv("OVT_SOURCE_DIR");
     std::string folder = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/') + 1);
-    if (source != nullptr && *source != '\0') folder = std::string(source) + "/tests/options/";
+    if (source != nullptr && *source != '\0')
+        folder = std::string(source) + "/tests/options/";
     const std::string golden = ReadFile(folder + "first_run_Config.ini");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(ReadFile(ConfigPath()), golden);
@@ -203,7 +220,8 @@ TEST_F(HostSettings, FirstRunWritesTheDefaults) {
     EXPECT_EQ(Listing(LocalFolder()), "Config.ini\n");
 }
 
-TEST_F(HostSettings, LaterLoadsReadTheFileInsteadOfRecreatingIt) {
+TEST_F(HostSettings, LaterLoadsReadTheFileInsteadOfRecreatingIt)
+{
     auto host = NewHost();
     ASSERT_EQ(host->configCreated, 1);
     std::string text = ReadFile(ConfigPath());
@@ -214,7 +232,7 @@ TEST_F(HostSettings, LaterLoadsReadTheFileInsteadOfRecreatingIt) {
     EXPECT_EQ(host->configCreated, 0);
     EXPECT_TRUE(host->writeLog);
     EXPECT_EQ(ReadFile(ConfigPath()), text);  // not overwritten
-    EXPECT_EQ(host->firstRun, 1);              // the file still says -1
+    EXPECT_EQ(host->firstRun, 1);             // the file still says -1
 
     host->SaveConfig();
     host->LoadSettingsINI();
@@ -224,7 +242,8 @@ TEST_F(HostSettings, LaterLoadsReadTheFileInsteadOfRecreatingIt) {
 
 // Saving puts a complete new file in place: a second link to the old file keeps the old text,
 // which a rewrite in place (the road to a cut file on a crash) would have changed too.
-TEST_F(HostSettings, SaveReplacesTheFileInsteadOfRewritingIt) {
+TEST_F(HostSettings, SaveReplacesTheFileInsteadOfRewritingIt)
+{
     auto host = NewHost();
     const std::string before = ReadFile(ConfigPath());
     const std::string other = LocalFolder() + "previous.ini";
@@ -238,7 +257,8 @@ TEST_F(HostSettings, SaveReplacesTheFileInsteadOfRewritingIt) {
     EXPECT_EQ(Listing(LocalFolder()), "Config.ini\nprevious.ini\n");
 }
 
-TEST_F(HostSettings, EarlierVersionAndPartialFiles) {
+TEST_F(HostSettings, EarlierVersionAndPartialFiles)
+{
     PlaceConfig("version=11000\nwriteLog=1\nwindowWidth=800\nffmpegCustomDir=1\n");
     auto host = NewHost();
     EXPECT_EQ(host->firstRun, 1);
@@ -246,7 +266,7 @@ TEST_F(HostSettings, EarlierVersionAndPartialFiles) {
     EXPECT_TRUE(host->writeLog);
     EXPECT_TRUE(host->ffmpegCustomDir);
     EXPECT_EQ(host->windowWidth, 800);
-    EXPECT_EQ(host->windowHeight, -1);                // missing keys keep their defaults
+    EXPECT_EQ(host->windowHeight, -1);  // missing keys keep their defaults
     EXPECT_TRUE(host->metadataTimecode);
     EXPECT_EQ(host->ffmpegDir, L"fftorlin should be local to the plugin");
     EXPECT_EQ(host->version, 11102);
@@ -260,10 +280,17 @@ TEST_F(HostSettings, EarlierVersionAndPartialFiles) {
     EXPECT_NE(ReadFile(ConfigPath()).find("onlineUpdateCheckLastTime=0\n"), std::string::npos);
 }
 
-TEST_F(HostSettings, OddValuesRoundTrip) {
+TEST_F(HostSettings, OddValuesRoundTrip)
+{
     const std::wstring dirs[] = {
-        L"  blanks around  ", L"a=b=c", L"/opt/fftorlin \u00e9\u00e8/\u65e5\u672c", L"$HOME/not/expanded",
-        L"back\\slash\\", L"quote\"d 'x'", L"#;not a comment", L"",
+        L"  blanks around  ",
+        L"a=b=c",
+        L"/opt/fftorlin \u00e9\u00e8/\u65e5\u672c",
+        L"$HOME/not/expanded",
+        L"back\\slash\\",
+        L"quote\"d 'x'",
+        L"#;not a comment",
+        L"",
     };
     for (const std::wstring& dir : dirs) {
         {
@@ -289,7 +316,8 @@ TEST_F(HostSettings, OddValuesRoundTrip) {
     }
 }
 
-TEST_F(HostSettings, ReadsUtf16FileWithByteOrderMark) {
+TEST_F(HostSettings, ReadsUtf16FileWithByteOrderMark)
+{
     const std::wstring text = L"ffmpegDir=/opt/\u00c5ngstr\u00f6m\nwriteLog=1\nversion=11102\n";
     std::string bytes = "\xFF\xFE";
     for (wchar_t c : text) {
@@ -303,7 +331,8 @@ TEST_F(HostSettings, ReadsUtf16FileWithByteOrderMark) {
     EXPECT_EQ(host->firstRun, 0);
 }
 
-TEST_F(HostSettings, EveryLoadStartsAFreshLogAndHandler) {
+TEST_F(HostSettings, EveryLoadStartsAFreshLogAndHandler)
+{
     PlaceConfig("version=11102\n");
     WriteFile(LocalFolder() + "Log.txt", "old session\n");
     auto host = NewHost();
@@ -314,7 +343,8 @@ TEST_F(HostSettings, EveryLoadStartsAFreshLogAndHandler) {
 }
 
 // The settings cannot be written: the maker folder's name is taken by a file.
-TEST_F(HostSettings, UnwritableSettingsAreReportedNotFatal) {
+TEST_F(HostSettings, UnwritableSettingsAreReportedNotFatal)
+{
     mkdir(tempHome.configHome().c_str(), 0755);
     WriteFile(tempHome.configHome() + "/Brenvik", "not a folder");
     auto host = NewHost();
@@ -329,7 +359,8 @@ TEST_F(HostSettings, UnwritableSettingsAreReportedNotFatal) {
     EXPECT_EQ(ReadFile(tempHome.configHome() + "/Brenvik"), "not a folder");
 }
 
-TEST_F(HostSettings, SaveFailureAfterLoadIsRecorded) {
+TEST_F(HostSettings, SaveFailureAfterLoadIsRecorded)
+{
     auto host = NewHost();
     ASSERT_EQ(host->errorHandler->errorOccurred, 0);
     ovttest::RemoveTree(LocalFolder());
@@ -339,8 +370,10 @@ TEST_F(HostSettings, SaveFailureAfterLoadIsRecorded) {
 }
 
 // A settings file the user made read-only is still read, reported, and never replaced.
-TEST_F(HostSettings, ReadOnlySettingsFileIsReadButKept) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+TEST_F(HostSettings, ReadOnlySettingsFileIsReadButKept)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the super-user";
     const std::string text = "version=11102\nwriteLog=1\n";
     PlaceConfig(text);
     chmod(ConfigPath().c_str(), 0444);
@@ -348,7 +381,8 @@ TEST_F(HostSettings, ReadOnlySettingsFileIsReadButKept) {
     EXPECT_EQ(host->configCreated, 0);
     EXPECT_TRUE(host->writeLog);
     EXPECT_EQ(host->errorHandler->errorOccurred, 1);
-    EXPECT_NE(host->errorHandler->lastError.ToStdWstring().find(L"No write access to : "), std::wstring::npos);
+    EXPECT_NE(host->errorHandler->lastError.ToStdWstring().find(L"No write access to : "),
+              std::wstring::npos);
 
     host->writeLog = false;
     host->SaveConfig();

@@ -17,32 +17,40 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-uint64_t ReadLE(const unsigned char* p) {
+uint64_t ReadLE(const unsigned char* p)
+{
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
     return v;
 }
 
-void WriteLE(unsigned char* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+void WriteLE(unsigned char* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-uint64_t SlotAt(const ovtOptionsSealed& rec, unsigned offset) {
+uint64_t SlotAt(const ovtOptionsSealed& rec, unsigned offset)
+{
     return ReadLE(reinterpret_cast<const unsigned char*>(&rec) + offset);
 }
 
-Bytes RawBytes(const ovtOptionsSealed& rec) {
+Bytes RawBytes(const ovtOptionsSealed& rec)
+{
     const unsigned char* p = reinterpret_cast<const unsigned char*>(&rec);
     return Bytes(p, p + sizeof rec);
 }
 
-uint64_t Bits(double d) {
+uint64_t Bits(double d)
+{
     uint64_t v;
     std::memcpy(&v, &d, 8);
     return v;
 }
 
-ovtOptionsSealed DefaultRecord(OVT_HOST host = OVT_HOST_NONE) {
+ovtOptionsSealed DefaultRecord(OVT_HOST host = OVT_HOST_NONE)
+{
     ovtOptionsSealed rec;
     std::memset(&rec, 0, sizeof rec);
     ovtOS_Default(&rec);
@@ -51,7 +59,8 @@ ovtOptionsSealed DefaultRecord(OVT_HOST host = OVT_HOST_NONE) {
 }
 
 // A record with a non-default value in every slot.
-std::unique_ptr<wxCodecInfo> OddInfo() {
+std::unique_ptr<wxCodecInfo> OddInfo()
+{
     auto info = std::make_unique<wxCodecInfo>();
     info->wasReset = 0;
     info->container = OVT_PLUGIN_MOV;
@@ -86,7 +95,8 @@ std::unique_ptr<wxCodecInfo> OddInfo() {
 }
 
 // Options of two records compared field by field.
-void ExpectSameOptions(const wxCodecInfo& a, const wxCodecInfo& b) {
+void ExpectSameOptions(const wxCodecInfo& a, const wxCodecInfo& b)
+{
     EXPECT_EQ(a.optionsVersion, b.optionsVersion);
     EXPECT_EQ(a.initialised, b.initialised);
     EXPECT_EQ(a.wasReset, b.wasReset);
@@ -120,7 +130,8 @@ void ExpectSameOptions(const wxCodecInfo& a, const wxCodecInfo& b) {
     EXPECT_EQ(a.multiRenderUnique, b.multiRenderUnique);
 }
 
-TEST(SealedRecord, EveryOptionLandsInItsSlot) {
+TEST(SealedRecord, EveryOptionLandsInItsSlot)
+{
     auto info = OddInfo();
     ovtOptionsSealed rec;
     std::memset(&rec, 0xEE, sizeof rec);
@@ -130,19 +141,21 @@ TEST(SealedRecord, EveryOptionLandsInItsSlot) {
         unsigned offset;
         uint64_t value;
     } expected[] = {
-        {8, 22},  {16, 1},   {24, 0},  {32, 2},  {40, 10}, {48, 1},  {56, 1},
-        {64, 2},  {72, 55},  {80, 3},  {88, Bits(12.5)},   {96, 7},  {104, 1},
-        {112, 0}, {120, 9},  {128, 3}, {136, Bits(3.25)},  {144, 4}, {152, 250},
-        {160, 3}, {168, 7},  {176, 3}, {184, 2}, {192, 2}, {200, 3}, {208, 4},
-        {216, 11}, {224, 0}, {232, 160}, {240, 1}, {256, 1},
+        {8, 22},    {16, 1},  {24, 0},           {32, 2},          {40, 10},   {48, 1},   {56, 1},
+        {64, 2},    {72, 55}, {80, 3},           {88, Bits(12.5)}, {96, 7},    {104, 1},  {112, 0},
+        {120, 9},   {128, 3}, {136, Bits(3.25)}, {144, 4},         {152, 250}, {160, 3},  {168, 7},
+        {176, 3},   {184, 2}, {192, 2},          {200, 3},         {208, 4},   {216, 11}, {224, 0},
+        {232, 160}, {240, 1}, {256, 1},
     };
-    for (const auto& e : expected) EXPECT_EQ(SlotAt(rec, e.offset), e.value) << "slot " << e.offset;
+    for (const auto& e : expected)
+        EXPECT_EQ(SlotAt(rec, e.offset), e.value) << "slot " << e.offset;
     // The check value and the reserved slot are left alone.
     EXPECT_EQ(SlotAt(rec, 0), 0xEEEEEEEEEEEEEEEEull);
     EXPECT_EQ(SlotAt(rec, 248), 0xEEEEEEEEEEEEEEEEull);
 }
 
-TEST(SealedRecord, ReadRulesPerSlotKind) {
+TEST(SealedRecord, ReadRulesPerSlotKind)
+{
     struct Case {
         const char* name;
         unsigned offset;
@@ -158,7 +171,8 @@ TEST(SealedRecord, ReadRulesPerSlotKind) {
         // 64-bit options read the low 32 bits sign-extended.
         {"quality sign", 72, 0x00000000FFFFFFFFull, [](const wxCodecInfo& i) { return i.quality; },
          0xFFFFFFFFFFFFFFFFull},
-        {"quality high", 72, 0x0000000500000040ull, [](const wxCodecInfo& i) { return i.quality; }, 64},
+        {"quality high", 72, 0x0000000500000040ull, [](const wxCodecInfo& i) { return i.quality; },
+         64},
         {"aac sign", 232, 0x0000000080000000ull, [](const wxCodecInfo& i) { return i.aacBitrate; },
          0xFFFFFFFF80000000ull},
         // Byte flags: any non-zero slot is 1...
@@ -173,7 +187,8 @@ TEST(SealedRecord, ReadRulesPerSlotKind) {
         {"reset 0x100", 24, 0x100, [](const wxCodecInfo& i) { return i.wasReset; }, 0},
         {"reset 1", 24, 1, [](const wxCodecInfo& i) { return i.wasReset; }, 1},
         // Reals are bit patterns.
-        {"bitrate", 88, Bits(0.05), [](const wxCodecInfo& i) { return Bits(i.bitrateMbps); }, Bits(0.05)},
+        {"bitrate", 88, Bits(0.05), [](const wxCodecInfo& i) { return Bits(i.bitrateMbps); },
+         Bits(0.05)},
     };
     for (const Case& c : cases) {
         ovtOptionsSealed rec = DefaultRecord();
@@ -184,7 +199,8 @@ TEST(SealedRecord, ReadRulesPerSlotKind) {
     }
 }
 
-TEST(SealedRecord, DefaultKeepsHostCheckValueAndReservedSlot) {
+TEST(SealedRecord, DefaultKeepsHostCheckValueAndReservedSlot)
+{
     ovtOptionsSealed rec;
     std::memset(&rec, 0xAB, sizeof rec);
     ovtOS_SetSlot(&rec, OVT_OS_HOST, 0x1234567800000002ull);
@@ -200,7 +216,8 @@ TEST(SealedRecord, DefaultKeepsHostCheckValueAndReservedSlot) {
     ExpectSameOptions(read, fresh);
 }
 
-TEST(SealedRecord, SealedRecordDecodesAndUnsealsUnchanged) {
+TEST(SealedRecord, SealedRecordDecodesAndUnsealsUnchanged)
+{
     auto info = OddInfo();
     ovtOptionsSealed rec = DefaultRecord();
     ovtOS_FromCodecInfo(info.get(), &rec);
@@ -223,7 +240,8 @@ TEST(SealedRecord, SealedRecordDecodesAndUnsealsUnchanged) {
 }
 
 // Every single-byte change of the body must be caught. Exhaustive over a few records.
-TEST(SealedRecord, CheckValueCatchesEverySingleByteChange) {
+TEST(SealedRecord, CheckValueCatchesEverySingleByteChange)
+{
     std::vector<ovtOptionsSealed> fixtures;
     fixtures.push_back(DefaultRecord(OVT_HOST_AE));
     {
@@ -257,9 +275,11 @@ TEST(SealedRecord, CheckValueCatchesEverySingleByteChange) {
         for (unsigned pos = 0; pos < 256; ++pos) {
             const unsigned char original = body[pos];
             for (unsigned v = 0; v < 256; ++v) {
-                if (v == original) continue;
+                if (v == original)
+                    continue;
                 body[pos] = static_cast<unsigned char>(v);
-                if (ovtOS_ComputeHash(&rec) == sealed) ++misses;
+                if (ovtOS_ComputeHash(&rec) == sealed)
+                    ++misses;
             }
             body[pos] = original;
         }
@@ -267,7 +287,8 @@ TEST(SealedRecord, CheckValueCatchesEverySingleByteChange) {
     }
 }
 
-TEST(SealedRecord, TamperedRecordResetsToDefaults) {
+TEST(SealedRecord, TamperedRecordResetsToDefaults)
+{
     auto info = OddInfo();
     ovtOptionsSealed good = DefaultRecord();
     ovtOS_FromCodecInfo(info.get(), &good);
@@ -291,7 +312,8 @@ TEST(SealedRecord, TamperedRecordResetsToDefaults) {
 
         ovtOptionsSealed decoded;
         unsigned long size = 0;
-        EXPECT_FALSE(ovtOS_DecodeMemory(tampered.data(), tampered.size(), &decoded, &size)) << offset;
+        EXPECT_FALSE(ovtOS_DecodeMemory(tampered.data(), tampered.size(), &decoded, &size))
+            << offset;
         EXPECT_EQ(SlotAt(decoded, 24), 1u);
         EXPECT_EQ(SlotAt(decoded, 40), 1u);  // defaults, not the stored Hap Q
         EXPECT_EQ(decoded.checkValue, ovtOS_ComputeHash(&decoded));
@@ -299,7 +321,8 @@ TEST(SealedRecord, TamperedRecordResetsToDefaults) {
 }
 
 // The check value is frozen: records stored by users must keep unsealing.
-TEST(SealedRecord, FrozenCheckValue) {
+TEST(SealedRecord, FrozenCheckValue)
+{
     EXPECT_EQ(ComputeHash(nullptr, 0), 0x9C3F1A7B52D8E641ull);
     const unsigned char abc[] = {'a', 'b', 'c'};
     EXPECT_EQ(ComputeHash(abc, 3), 0x9C46878B90CDA3ECull);
@@ -311,11 +334,12 @@ TEST(SealedRecord, FrozenCheckValue) {
     ovtOS_Seal(&rec);
     std::string text;
     ASSERT_TRUE(ovtOS_ToEPSTR(&rec, &text));
-    EXPECT_EQ(text,
-              "DGC1v6s309gWAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAA"
-              "RgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAAEAAAAAAAAAGZmZmZmZuY/"
-              "AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAA"
-              "EgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    EXPECT_EQ(
+        text,
+        "DGC1v6s309gWAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAA"
+        "RgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAAEAAAAAAAAAGZmZmZmZuY/"
+        "AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAA"
+        "EgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
 
     // A record sealed with the frozen constants, given as stored bytes, unseals unchanged.
     ovtOptionsSealed stored;
@@ -327,7 +351,8 @@ TEST(SealedRecord, FrozenCheckValue) {
 }
 
 // Stored records of every length the hosts may hand back.
-TEST(SealedRecord, DecodeMemoryByLength) {
+TEST(SealedRecord, DecodeMemoryByLength)
+{
     auto info = OddInfo();
     ovtOptionsSealed full = DefaultRecord();
     ovtOS_FromCodecInfo(info.get(), &full);
@@ -338,7 +363,8 @@ TEST(SealedRecord, DecodeMemoryByLength) {
     auto stored = [&](unsigned long length, uint64_t version, unsigned long checked) {
         Bytes b(fullBytes);
         b.resize(length, 0x77);
-        if (length >= 16) WriteLE(&b[8], version);
+        if (length >= 16)
+            WriteLE(&b[8], version);
         WriteLE(&b[0], ComputeHash(&b[8], checked));
         return b;
     };
@@ -348,7 +374,7 @@ TEST(SealedRecord, DecodeMemoryByLength) {
         uint64_t version;
         unsigned long checked;  // body bytes the check value must cover
         bool matched;
-        unsigned long loaded;   // body bytes taken over
+        unsigned long loaded;  // body bytes taken over
     };
     const Case cases[] = {
         {25, 22, 17, true, 17},    {191, 22, 183, true, 183}, {192, 13, 184, true, 184},
@@ -418,7 +444,8 @@ TEST(SealedRecord, DecodeMemoryByLength) {
     }
 }
 
-TEST(SealedRecord, ReservedSlotSurvivesEveryConversion) {
+TEST(SealedRecord, ReservedSlotSurvivesEveryConversion)
+{
     ovtOptionsSealed rec = DefaultRecord();
     ovtOS_SetSlot(&rec, OVT_OS_RESERVED_SLOT, 0xFEEDFACECAFEBEEFull);
     wxCodecInfo info;
@@ -448,7 +475,8 @@ TEST(SealedRecord, ReservedSlotSurvivesEveryConversion) {
     EXPECT_EQ(SlotAt(fromText, 248), 0xFEEDFACECAFEBEEFull);
 }
 
-TEST(SealedRecord, ContainerAndHostSlots) {
+TEST(SealedRecord, ContainerAndHostSlots)
+{
     ovtOptionsSealed rec = DefaultRecord();
     ovtOS_SetSlot(&rec, OVT_OS_CONTAINER, 0xFFFFFFFF00000003ull);
     EXPECT_EQ(ovtOS_GetPluginExt(&rec), OVT_PLUGIN_MP4);
@@ -458,7 +486,8 @@ TEST(SealedRecord, ContainerAndHostSlots) {
     EXPECT_EQ(SlotAt(rec, 128), 0xFFFFFFFFull);  // zero-extended
 }
 
-TEST(SealedRecord, AuthorizedCodecsPerContainer) {
+TEST(SealedRecord, AuthorizedCodecsPerContainer)
+{
     for (int container = 0; container <= 5; ++container) {
         for (int codec = -1; codec <= 16; ++codec) {
             const bool known = codec >= 1 && codec <= 15;
@@ -472,7 +501,8 @@ TEST(SealedRecord, AuthorizedCodecsPerContainer) {
     }
 }
 
-TEST(SealedRecord, Base64TextRoundTrip) {
+TEST(SealedRecord, Base64TextRoundTrip)
+{
     auto info = OddInfo();
     ovtOptionsSealed rec = DefaultRecord();
     ovtOS_FromCodecInfo(info.get(), &rec);
@@ -503,7 +533,8 @@ TEST(SealedRecord, Base64TextRoundTrip) {
 
 // ---- wxCodecInfo options ----
 
-TEST(CodecInfoOptions, ConstructorDefaults) {
+TEST(CodecInfoOptions, ConstructorDefaults)
+{
     wxCodecInfo info;
     ovtOptionsSealed rec = DefaultRecord();
     wxCodecInfo fromRecord;
@@ -521,7 +552,8 @@ TEST(CodecInfoOptions, ConstructorDefaults) {
     ASSERT_NE(info.sourceTimecode, nullptr);
 }
 
-TEST(CodecInfoOptions, CopyParamsCopiesOptionsOnly) {
+TEST(CodecInfoOptions, CopyParamsCopiesOptionsOnly)
+{
     auto odd = OddInfo();
     odd->width = 1234;
     odd->shortCodecText = L"x";
@@ -532,7 +564,8 @@ TEST(CodecInfoOptions, CopyParamsCopiesOptionsOnly) {
     EXPECT_TRUE(info.shortCodecText.empty());
 }
 
-TEST(CodecInfoOptions, ClampBoundaries) {
+TEST(CodecInfoOptions, ClampBoundaries)
+{
     using Set = std::function<void(wxCodecInfo&)>;
     using Get = std::function<double(const wxCodecInfo&)>;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -558,9 +591,15 @@ TEST(CodecInfoOptions, ClampBoundaries) {
     auto d = [](double wxCodecInfo::*field, double v) -> Set {
         return [field, v](wxCodecInfo& i) { i.*field = v; };
     };
-    auto gd = [](double wxCodecInfo::*field) -> Get { return [field](const wxCodecInfo& i) { return i.*field; }; };
-    auto container = [](int v) -> Set { return [v](wxCodecInfo& i) { i.container = static_cast<OVT_PLUGIN_TYPE>(v); }; };
-    auto codec = [](int v) -> Set { return [v](wxCodecInfo& i) { i.videoCodec = static_cast<OVTCODECS>(v); }; };
+    auto gd = [](double wxCodecInfo::*field) -> Get {
+        return [field](const wxCodecInfo& i) { return i.*field; };
+    };
+    auto container = [](int v) -> Set {
+        return [v](wxCodecInfo& i) { i.container = static_cast<OVT_PLUGIN_TYPE>(v); };
+    };
+    auto codec = [](int v) -> Set {
+        return [v](wxCodecInfo& i) { i.videoCodec = static_cast<OVTCODECS>(v); };
+    };
     const Get gContainer = [](const wxCodecInfo& i) { return static_cast<double>(i.container); };
     const Get gCodec = [](const wxCodecInfo& i) { return static_cast<double>(i.videoCodec); };
     const uint64_t minus1 = ~0ull;
@@ -638,7 +677,8 @@ TEST(CodecInfoOptions, ClampBoundaries) {
     }
 }
 
-TEST(CodecInfoOptions, ResetWhenForcedNotSetUpOrMarked) {
+TEST(CodecInfoOptions, ResetWhenForcedNotSetUpOrMarked)
+{
     struct Case {
         const char* name;
         bool force;
@@ -646,7 +686,9 @@ TEST(CodecInfoOptions, ResetWhenForcedNotSetUpOrMarked) {
         unsigned char wasReset;
     };
     const Case cases[] = {
-        {"forced", true, 1, 0}, {"not set up", false, 0, 0}, {"initialised 2", false, 2, 0},
+        {"forced", true, 1, 0},
+        {"not set up", false, 0, 0},
+        {"initialised 2", false, 2, 0},
         {"marked reset", false, 1, 1},
     };
     for (const Case& c : cases) {
@@ -661,7 +703,8 @@ TEST(CodecInfoOptions, ResetWhenForcedNotSetUpOrMarked) {
     }
 }
 
-TEST(CodecInfoOptions, GifPercent) {
+TEST(CodecInfoOptions, GifPercent)
+{
     EXPECT_DOUBLE_EQ(gifToPercent(0), 10.0);
     EXPECT_DOUBLE_EQ(gifToPercent(18), 100.0);
     EXPECT_DOUBLE_EQ(gifToPercent(7), 45.0);

@@ -16,15 +16,22 @@ using namespace sessiontest;
 
 namespace {
 
-uint16_t LE16(const std::vector<uint8_t>& b, size_t offset) { return uint16_t(b[offset] | (b[offset + 1] << 8)); }
+uint16_t LE16(const std::vector<uint8_t>& b, size_t offset)
+{
+    return uint16_t(b[offset] | (b[offset + 1] << 8));
+}
 
 void Put16(std::vector<uint8_t>& b, size_t offset, uint16_t v) { std::memcpy(&b[offset], &v, 2); }
 
-} // namespace
+}  // namespace
 
 TEST(PixValueMaps, MatchTheDocumentedNumbers)
 {
-    struct Case { const char* what; int got; int want; };
+    struct Case {
+        const char* what;
+        int got;
+        int want;
+    };
     const Case cases[] = {
         {"deep 0", ovtpix::Deep15To16(0), 0},
         {"deep 1", ovtpix::Deep15To16(1), 2},
@@ -53,8 +60,7 @@ TEST(PixValueMaps, MatchTheDocumentedNumbers)
         EXPECT_EQ(c.got, c.want) << c.what;
 }
 
-class PixConvTest : public ::testing::Test
-{
+class PixConvTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -77,13 +83,14 @@ protected:
         info->codecFamily = family;
     }
     // Runs one frame through WriteFrames and answers the bytes that reached the video slot.
-    std::vector<uint8_t> Run(std::vector<uint8_t>& frame, uint64_t w, uint64_t h, int64_t rowBytes, PIXEL_FORMAT src,
-                             PIXEL_FORMAT dst, bool flipRows = false, uint64_t repeat = 1, bool* result = nullptr)
+    std::vector<uint8_t> Run(std::vector<uint8_t>& frame, uint64_t w, uint64_t h, int64_t rowBytes,
+                             PIXEL_FORMAT src, PIXEL_FORMAT dst, bool flipRows = false,
+                             uint64_t repeat = 1, bool* result = nullptr)
     {
         VideoCapture capture(*codec, dir + "/capture.raw");
         EXPECT_FALSE(capture.launchFailed());
-        codec->UpdatePxConv(w, h, rowBytes, repeat, reinterpret_cast<char*>(frame.data()), flipRows, false, false, src,
-                            dst);
+        codec->UpdatePxConv(w, h, rowBytes, repeat, reinterpret_cast<char*>(frame.data()), flipRows,
+                            false, false, src, dst);
         buffer.assign(codec->NeedsPixBuffer() ? codec->pixBufferSize : 0, 0xEE);
         if (codec->NeedsPixBuffer())
             codec->SetPixBuffer(buffer.data(), buffer.size());
@@ -101,7 +108,14 @@ protected:
 
 TEST_F(PixConvTest, KindSelectionMatrix)
 {
-    struct Case { bool deepSrc, deepOut; int family; bool premiere; PIXEL_FORMAT src, dst; int kind; bool buffer; };
+    struct Case {
+        bool deepSrc, deepOut;
+        int family;
+        bool premiere;
+        PIXEL_FORMAT src, dst;
+        int kind;
+        bool buffer;
+    };
     const Case cases[] = {
         {true, true, 1, false, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, 0, true},
         {true, true, 2, false, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, 1, true},
@@ -126,8 +140,9 @@ TEST_F(PixConvTest, KindSelectionMatrix)
         codec->srcFormat = c.src;
         codec->dstFormat = c.dst == PIXEL_FORMAT_NONE ? c.src : c.dst;
         const int kind = codec->EvaluateDepthTransfer(c.premiere);
-        EXPECT_EQ(kind, c.kind) << "src " << c.src << " dst " << c.dst << " deep " << c.deepSrc << c.deepOut
-                                << " family " << c.family << " premiere " << c.premiere;
+        EXPECT_EQ(kind, c.kind) << "src " << c.src << " dst " << c.dst << " deep " << c.deepSrc
+                                << c.deepOut << " family " << c.family << " premiere "
+                                << c.premiere;
         codec->convKind = kind;
         EXPECT_EQ(codec->NeedsPixBuffer(), c.buffer) << "kind " << kind;
     }
@@ -140,12 +155,17 @@ TEST_F(PixConvTest, HostFamilyDecidesTheByteOrderOfEightBitProResFrames)
     // Premiere delivers B,G,R,A and After Effects A,R,G,B: the session's own host decides.
     Depths(false, true, 2);
     std::vector<char> frame(16);
-    struct Case { BV_PLUGIN plugin; OVT_HOST hostKind; int kind; };
+    struct Case {
+        BV_PLUGIN plugin;
+        OVT_HOST hostKind;
+        int kind;
+    };
     const Case cases[] = {{BV_PLUGIN_PPRO, OVT_HOST_PPRO, 11}, {BV_PLUGIN_AE, OVT_HOST_AE, 4}};
     for (const Case& c : cases) {
         ovtHost host(c.plugin, c.hostKind, false, false, true);
         codec->host = &host;
-        codec->UpdatePxConv(2, 2, 8, 1, frame.data(), false, false, false, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_RGBA64);
+        codec->UpdatePxConv(2, 2, 8, 1, frame.data(), false, false, false, PIXEL_FORMAT_BGRA,
+                            PIXEL_FORMAT_RGBA64);
         EXPECT_EQ(codec->convKind, c.kind) << "host " << c.hostKind;
         codec->host = nullptr;
     }
@@ -155,18 +175,32 @@ TEST_F(PixConvTest, RowLengthsBufferSizeAndFlipDecision)
 {
     Depths(false, false, 1);
     std::vector<char> frame(16);
-    struct Case { uint64_t w, h; int64_t rowBytes; PIXEL_FORMAT src, dst; bool flip, encFlip;
-                  uint64_t dstRow; bool match; uint64_t size; bool flipOut, vflipOut; };
+    struct Case {
+        uint64_t w, h;
+        int64_t rowBytes;
+        PIXEL_FORMAT src, dst;
+        bool flip, encFlip;
+        uint64_t dstRow;
+        bool match;
+        uint64_t size;
+        bool flipOut, vflipOut;
+    };
     const Case cases[] = {
-        {1920, 1080, 7680, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE, true, false, 7680, true, 8294400, true, false},
-        {1920, 1080, 7744, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE, true, true, 7680, false, 8294400, true, false},
-        {1920, 1080, 7680, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE, true, true, 7680, true, 8294400, false, true},
-        {1921, 3, 3842, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_NONE, false, false, 3842, true, 11526, false, false},
+        {1920, 1080, 7680, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE, true, false, 7680, true, 8294400,
+         true, false},
+        {1920, 1080, 7744, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE, true, true, 7680, false, 8294400,
+         true, false},
+        {1920, 1080, 7680, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE, true, true, 7680, true, 8294400,
+         false, true},
+        {1921, 3, 3842, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_NONE, false, false, 3842, true, 11526,
+         false, false},
         {3, 3, 3, PIXEL_FORMAT_YUV420P, PIXEL_FORMAT_NONE, false, false, 3, true, 9, false, false},
-        {3, 2, 6, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_YUV422P10, false, false, 12, false, 24, false, false},
+        {3, 2, 6, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_YUV422P10, false, false, 12, false, 24, false,
+         false},
     };
     for (const Case& c : cases) {
-        codec->UpdatePxConv(c.w, c.h, c.rowBytes, 1, frame.data(), c.flip, c.encFlip, false, c.src, c.dst);
+        codec->UpdatePxConv(c.w, c.h, c.rowBytes, 1, frame.data(), c.flip, c.encFlip, false, c.src,
+                            c.dst);
         EXPECT_EQ(codec->dstRowBytes, c.dstRow) << c.w << "x" << c.h;
         EXPECT_EQ(bool(codec->rowsMatch), c.match) << c.w << "x" << c.h;
         EXPECT_EQ(codec->pixBufferSize, c.size) << c.w << "x" << c.h;
@@ -176,7 +210,8 @@ TEST_F(PixConvTest, RowLengthsBufferSizeAndFlipDecision)
     }
     // 16-bit encoder input doubles the destination row.
     Depths(true, true, 1);
-    codec->UpdatePxConv(5, 2, 40, 1, frame.data(), false, false, false, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE);
+    codec->UpdatePxConv(5, 2, 40, 1, frame.data(), false, false, false, PIXEL_FORMAT_ARGB,
+                        PIXEL_FORMAT_NONE);
     EXPECT_EQ(codec->dstRowBytes, 40u);
     EXPECT_EQ(codec->pixBufferSize, 80u);
 }
@@ -198,7 +233,7 @@ TEST_F(PixConvTest, Deep16ToRgba64ReordersAndScales)
         for (int r = 0; r < 2; ++r) {
             const size_t p0 = r * 16, p1 = p0 + 8;
             EXPECT_EQ(LE16(out, p0 + 0), family == 2 ? 32632 : 32768);  // R from 16384
-            EXPECT_EQ(LE16(out, p0 + 2), family == 2 ? 1 : 2);  // G from 1
+            EXPECT_EQ(LE16(out, p0 + 2), family == 2 ? 1 : 2);          // G from 1
             EXPECT_EQ(LE16(out, p0 + 4), 0);
             EXPECT_EQ(LE16(out, p0 + 6), 65535);  // alpha 32768 saturates, never the ProRes scale
             EXPECT_EQ(LE16(out, p1 + 0), 65535);
@@ -212,7 +247,12 @@ TEST_F(PixConvTest, Deep16ToRgba64ReordersAndScales)
 TEST_F(PixConvTest, Bytes8ToRgba64ForEachLayout)
 {
     // Kind 3 (x257), kind 4 (After Effects to ProRes) and kind 11 (Premiere B,G,R,A to ProRes).
-    struct Case { int family; PIXEL_FORMAT src, dst; int kind; bool flip; };
+    struct Case {
+        int family;
+        PIXEL_FORMAT src, dst;
+        int kind;
+        bool flip;
+    };
     const Case cases[] = {
         {1, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, 3, false},
         {2, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, 4, false},
@@ -232,7 +272,8 @@ TEST_F(PixConvTest, Bytes8ToRgba64ForEachLayout)
         }
         std::vector<uint8_t> out;
         VideoCapture capture(*codec, dir + "/capture.raw");
-        codec->UpdatePxConv(1, 3, 8, 1, reinterpret_cast<char*>(frame.data()), c.flip, false, false, c.src, c.dst);
+        codec->UpdatePxConv(1, 3, 8, 1, reinterpret_cast<char*>(frame.data()), c.flip, false, false,
+                            c.src, c.dst);
         // Kind 11 belongs to the Premiere family, which a host-less session is not.
         codec->convKind = codec->EvaluateDepthTransfer(c.kind == 11);
         ASSERT_EQ(codec->convKind, c.kind);
@@ -264,7 +305,12 @@ TEST_F(PixConvTest, Bytes8ToRgba64ForEachLayout)
 TEST_F(PixConvTest, PackedRowsAsTheyAreWithPaddingFlipAndOddWidths)
 {
     Depths(false, false, 1);
-    struct Case { PIXEL_FORMAT fmt; uint64_t w, h, pad; bool flip; size_t writesIfSingle; };
+    struct Case {
+        PIXEL_FORMAT fmt;
+        uint64_t w, h, pad;
+        bool flip;
+        size_t writesIfSingle;
+    };
     const Case cases[] = {
         {PIXEL_FORMAT_BGRA, 1, 3, 0, false, 1},    {PIXEL_FORMAT_BGRA, 3, 2, 0, true, 0},
         {PIXEL_FORMAT_BGRA, 3, 2, 4, false, 0},    {PIXEL_FORMAT_BGRA, 1921, 2, 0, false, 1},
@@ -277,13 +323,16 @@ TEST_F(PixConvTest, PackedRowsAsTheyAreWithPaddingFlipAndOddWidths)
         std::vector<uint8_t> frame(rowBytes * c.h);
         for (size_t i = 0; i < frame.size(); ++i)
             frame[i] = uint8_t(i * 7 + 3);
-        const std::vector<uint8_t> out = Run(frame, c.w, c.h, int64_t(rowBytes), c.fmt, PIXEL_FORMAT_NONE, c.flip);
+        const std::vector<uint8_t> out =
+            Run(frame, c.w, c.h, int64_t(rowBytes), c.fmt, PIXEL_FORMAT_NONE, c.flip);
         std::vector<uint8_t> want;
         for (uint64_t r = 0; r < c.h; ++r) {
             const uint64_t row = c.flip ? c.h - 1 - r : r;
-            want.insert(want.end(), frame.begin() + row * rowBytes, frame.begin() + row * rowBytes + rowLen);
+            want.insert(want.end(), frame.begin() + row * rowBytes,
+                        frame.begin() + row * rowBytes + rowLen);
         }
-        EXPECT_EQ(out, want) << "format " << c.fmt << " " << c.w << "x" << c.h << " pad " << c.pad << " flip " << c.flip;
+        EXPECT_EQ(out, want) << "format " << c.fmt << " " << c.w << "x" << c.h << " pad " << c.pad
+                             << " flip " << c.flip;
         EXPECT_EQ(codec->framesWritten, 1);
         codec->framesWritten = 0;
     }
@@ -294,7 +343,8 @@ TEST_F(PixConvTest, FlipIsHonouredEvenWhenRowsMatch)
     // Matching rows with a flip asked of the session: the rows must still come out bottom-up.
     Depths(false, false, 1);
     std::vector<uint8_t> frame = {1, 2, 3, 4, 5, 6, 7, 8};
-    const std::vector<uint8_t> out = Run(frame, 1, 2, 4, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE, true);
+    const std::vector<uint8_t> out =
+        Run(frame, 1, 2, 4, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE, true);
     EXPECT_EQ(out, (std::vector<uint8_t>{5, 6, 7, 8, 1, 2, 3, 4}));
 }
 
@@ -304,13 +354,18 @@ TEST_F(PixConvTest, PlanarYuv420WritesThreePlanesWithHalfSizes)
     for (bool flipRows : {false, true}) {
         const uint64_t w = 5, h = 3, yRow = 8, cRow = 4;  // padded luma rows, chroma 2x1
         std::vector<uint8_t> y(yRow * h), cb(cRow * 1), cr(cRow * 1);
-        for (size_t i = 0; i < y.size(); ++i) y[i] = uint8_t(i);
-        for (size_t i = 0; i < cb.size(); ++i) { cb[i] = uint8_t(100 + i); cr[i] = uint8_t(200 + i); }
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = uint8_t(i);
+        for (size_t i = 0; i < cb.size(); ++i) {
+            cb[i] = uint8_t(100 + i);
+            cr[i] = uint8_t(200 + i);
+        }
         codec->plane2 = cb.data();
         codec->plane2RowBytes = cRow;
         codec->plane3 = cr.data();
         codec->plane3RowBytes = cRow;
-        const std::vector<uint8_t> out = Run(y, w, h, yRow, PIXEL_FORMAT_YUV420P, PIXEL_FORMAT_NONE, flipRows);
+        const std::vector<uint8_t> out =
+            Run(y, w, h, yRow, PIXEL_FORMAT_YUV420P, PIXEL_FORMAT_NONE, flipRows);
         std::vector<uint8_t> want;
         for (uint64_t r = 0; r < h; ++r) {
             const uint64_t row = flipRows ? h - 1 - r : r;
@@ -329,18 +384,24 @@ TEST_F(PixConvTest, PackedPlanarYuv420KeepsRowOrderOfEveryPlane)
     for (bool flipRows : {false, true}) {
         const uint64_t w = 4, h = 4;
         std::vector<uint8_t> y(w * h), cb(w / 2 * h / 2), cr(w / 2 * h / 2);
-        for (size_t i = 0; i < y.size(); ++i) y[i] = uint8_t(i);
-        for (size_t i = 0; i < cb.size(); ++i) { cb[i] = uint8_t(100 + i); cr[i] = uint8_t(200 + i); }
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = uint8_t(i);
+        for (size_t i = 0; i < cb.size(); ++i) {
+            cb[i] = uint8_t(100 + i);
+            cr[i] = uint8_t(200 + i);
+        }
         codec->plane2 = cb.data();
         codec->plane2RowBytes = w / 2;
         codec->plane3 = cr.data();
         codec->plane3RowBytes = w / 2;
-        const std::vector<uint8_t> out = Run(y, w, h, w, PIXEL_FORMAT_YUV420P, PIXEL_FORMAT_NONE, flipRows);
+        const std::vector<uint8_t> out =
+            Run(y, w, h, w, PIXEL_FORMAT_YUV420P, PIXEL_FORMAT_NONE, flipRows);
         std::vector<uint8_t> want;
         auto rows = [&](const std::vector<uint8_t>& plane, uint64_t rowLen, uint64_t count) {
             for (uint64_t r = 0; r < count; ++r) {
                 const uint64_t row = flipRows ? count - 1 - r : r;
-                want.insert(want.end(), plane.begin() + row * rowLen, plane.begin() + (row + 1) * rowLen);
+                want.insert(want.end(), plane.begin() + row * rowLen,
+                            plane.begin() + (row + 1) * rowLen);
             }
         };
         rows(y, w, h);
@@ -354,9 +415,9 @@ TEST_F(PixConvTest, Yuyv8ToPlanar10BitLayoutAndClamp)
 {
     Depths(false, false, 2);
     // Width 3 (odd), two rows of 8 bytes: pairs (Y0 Cb Y1 Cr) then the odd pixel's Y0 Cb.
-    std::vector<uint8_t> frame = {16, 128, 235, 240, 0, 255, 0, 0,
-                                  255, 0, 128, 16, 128, 128, 0, 0};
-    const std::vector<uint8_t> out = Run(frame, 3, 2, 8, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_YUV422P10);
+    std::vector<uint8_t> frame = {16, 128, 235, 240, 0, 255, 0, 0, 255, 0, 128, 16, 128, 128, 0, 0};
+    const std::vector<uint8_t> out =
+        Run(frame, 3, 2, 8, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_YUV422P10);
     ASSERT_EQ(codec->convKind, 12);
     ASSERT_EQ(out.size(), 4u * 3 * 2);
     // Y plane: 3 samples per row.
@@ -408,7 +469,8 @@ TEST_F(PixConvTest, RepeatWritesTheFrameAgainAndCountsEachPass)
 {
     Depths(false, true, 1);
     std::vector<uint8_t> frame = {255, 0, 128, 255};
-    const std::vector<uint8_t> out = Run(frame, 1, 1, 4, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, false, 3);
+    const std::vector<uint8_t> out =
+        Run(frame, 1, 1, 4, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, false, 3);
     ASSERT_EQ(out.size(), 24u);
     for (int pass = 0; pass < 3; ++pass) {
         EXPECT_EQ(LE16(out, pass * 8 + 0), 0);
@@ -419,14 +481,21 @@ TEST_F(PixConvTest, RepeatWritesTheFrameAgainAndCountsEachPass)
     EXPECT_EQ(codec->framesWritten, 3);
 
     // Zero repeats write nothing and succeed.
-    const std::vector<uint8_t> none = Run(frame, 1, 1, 4, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, false, 0);
+    const std::vector<uint8_t> none =
+        Run(frame, 1, 1, 4, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, false, 0);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(codec->framesWritten, 3);
 }
 
 TEST_F(PixConvTest, FramesThatDoNotFitAreRefusedWithoutWriting)
 {
-    struct Case { const char* what; bool deepSrc, deepOut; int64_t rowBytes; int64_t capacityDelta; bool giveBuffer; };
+    struct Case {
+        const char* what;
+        bool deepSrc, deepOut;
+        int64_t rowBytes;
+        int64_t capacityDelta;
+        bool giveBuffer;
+    };
     const Case cases[] = {
         {"buffer one byte short", false, true, 8, -1, true},
         {"no buffer supplied", false, true, 8, 0, false},
@@ -438,8 +507,8 @@ TEST_F(PixConvTest, FramesThatDoNotFitAreRefusedWithoutWriting)
         codec->errorHandler->Reset();
         std::vector<uint8_t> frame(64, 1);
         VideoCapture capture(*codec, dir + "/capture.raw");
-        codec->UpdatePxConv(2, 2, c.rowBytes, 1, reinterpret_cast<char*>(frame.data()), false, false, false,
-                            PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE);
+        codec->UpdatePxConv(2, 2, c.rowBytes, 1, reinterpret_cast<char*>(frame.data()), false,
+                            false, false, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE);
         ASSERT_TRUE(codec->NeedsPixBuffer()) << c.what;
         buffer.assign(codec->pixBufferSize + 16, 0);
         if (c.giveBuffer)
@@ -455,7 +524,8 @@ TEST_F(PixConvTest, ArgbToPlanar10WritesTheSuppliedBufferAsItIs)
     // The caller fills the buffer itself: the host frame must not reach the encoder.
     Depths(false, false, 2);
     std::vector<uint8_t> frame(24, 0x11);
-    const std::vector<uint8_t> out = Run(frame, 3, 2, 12, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_YUV422P10);
+    const std::vector<uint8_t> out =
+        Run(frame, 3, 2, 12, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_YUV422P10);
     ASSERT_EQ(codec->convKind, 13);
     EXPECT_EQ(out, std::vector<uint8_t>(24, 0xEE));
     EXPECT_EQ(codec->framesWritten, 1);
@@ -468,8 +538,8 @@ TEST_F(PixConvTest, BufferSizesBeyondFourGigabytesAreNotTruncated)
     const uint64_t w = 8, h = (uint64_t(1) << 26) + 1;
     std::vector<uint8_t> frame(64, 1);
     VideoCapture capture(*codec, dir + "/capture.raw");
-    codec->UpdatePxConv(w, h, int64_t(w * 8), 1, reinterpret_cast<char*>(frame.data()), false, false, false,
-                        PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE);
+    codec->UpdatePxConv(w, h, int64_t(w * 8), 1, reinterpret_cast<char*>(frame.data()), false,
+                        false, false, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE);
     EXPECT_EQ(codec->pixBufferSize, (uint64_t(1) << 32) + 64);
     buffer.assign(64, 0);
     codec->SetPixBuffer(buffer.data(), uint32_t(codec->pixBufferSize));
@@ -487,11 +557,13 @@ TEST_F(PixConvTest, SixteenBitHostToEightBitEncoderIsUnhandled)
         codec->errorHandler->Reset();
         std::vector<uint8_t> frame(64, 1);
         bool ok = true;
-        const std::vector<uint8_t> out = Run(frame, 2, 2, 16, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, false, 1, &ok);
+        const std::vector<uint8_t> out =
+            Run(frame, 2, 2, 16, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE, false, 1, &ok);
         EXPECT_FALSE(ok);
         EXPECT_TRUE(out.empty());
-        EXPECT_EQ(codec->errorHandler->lastError.Get(),
-                  wxString::Format("Error bit depth (16,16) or UNHANDLED (%d)", family == 2 ? 6 : 5));
+        EXPECT_EQ(
+            codec->errorHandler->lastError.Get(),
+            wxString::Format("Error bit depth (16,16) or UNHANDLED (%d)", family == 2 ? 6 : 5));
         EXPECT_EQ(codec->framesWritten, 0);
     }
 }

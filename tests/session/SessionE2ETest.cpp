@@ -43,8 +43,10 @@ std::string RunCommand(const std::string& command)
 // Samples of the first audio stream as stored in the file.
 long long ProbeSamples(const std::string& file)
 {
-    const std::string out = RunCommand("ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of "
-                                "default=nw=1:nk=1 '" + file + "'");
+    const std::string out =
+        RunCommand("ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of "
+                   "default=nw=1:nk=1 '" +
+                   file + "'");
     return out.empty() ? -1 : std::atoll(out.c_str());
 }
 
@@ -73,8 +75,7 @@ bool HasChildren()
     return !(waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD);
 }
 
-class SessionExport : public ::testing::Test
-{
+class SessionExport : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -94,7 +95,8 @@ protected:
 
     // Launches an export of `frameCount` frames at 25 fps with 48 kHz stereo 16-bit audio into
     // dir/name; answers whether the launch passed.
-    bool Start(OVTCODECS videoCodec, const std::string& name, bool hasVideo, bool audioFirst, int64_t frameCount)
+    bool Start(OVTCODECS videoCodec, const std::string& name, bool hasVideo, bool audioFirst,
+               int64_t frameCount)
     {
         info->videoCodec = videoCodec;
         wxCodecInfo_SetInfo(info.get());
@@ -142,24 +144,34 @@ protected:
     std::unique_ptr<wxCodec> codec;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionExport, AudioOnlyExportsWriteTheOutputFile)
 {
     // Audio rendered first is padded to the export's frame count; interleaved audio follows the
     // frames written, of which an audio-only export has none.
-    struct Case { const char* what; OVTCODECS codec; const char* name; bool audioFirst; uint64_t delivered;
-                  uint64_t added; const char* file; };
+    struct Case {
+        const char* what;
+        OVTCODECS codec;
+        const char* name;
+        bool audioFirst;
+        uint64_t delivered;
+        uint64_t added;
+        const char* file;
+    };
     const Case cases[] = {
         {"PCM in MOV", OVT_CODEC_PRORES_HQ, "pcm.mov", false, 192000, 0, "pcm.mov"},
-        {"PCM in MOV, audio first", OVT_CODEC_PRORES_HQ, "first.mov", true, 180000, 12000, "first.mov"},
+        {"PCM in MOV, audio first", OVT_CODEC_PRORES_HQ, "first.mov", true, 180000, 12000,
+         "first.mov"},
         {"AAC in MP4", OVT_CODEC_H264, "aac.mov", false, 192000, 0, "aac.mp4"},
         // MP4 cannot hold PCM: the audio-first intermediate format must not reach the output.
-        {"AAC in MP4, audio first", OVT_CODEC_H264, "aacfirst.mov", true, 190000, 2000, "aacfirst.mp4"},
+        {"AAC in MP4, audio first", OVT_CODEC_H264, "aacfirst.mov", true, 190000, 2000,
+         "aacfirst.mp4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(StartAudioOnly(c.codec, c.name, c.audioFirst)) << S(codec->errorHandler->lastError.Get());
+        ASSERT_TRUE(StartAudioOnly(c.codec, c.name, c.audioFirst))
+            << S(codec->errorHandler->lastError.Get());
         ASSERT_TRUE(Deliver(c.delivered));
         if (c.audioFirst)
             codec->EndAudioCompression(true);
@@ -171,7 +183,8 @@ TEST_F(SessionExport, AudioOnlyExportsWriteTheOutputFile)
         EXPECT_EQ(ProbeSamples(file), 192000);
         bool logged = false;
         for (const wxString& line : codec->logLines)
-            if (S(line).find("Adding silenced samples : \t " + std::to_string(c.added) + "\r\n") != std::string::npos)
+            if (S(line).find("Adding silenced samples : \t " + std::to_string(c.added) + "\r\n") !=
+                std::string::npos)
                 logged = true;
         EXPECT_TRUE(logged);
         // No temporary audio, no report file, no log without writeLog.
@@ -239,15 +252,14 @@ TEST_F(SessionExport, EncoderThatDiesMidStreamIsRecordedLoggedAndCleanedUp)
     // A stand-in for the stock program: answers the version probe, then reads a little input,
     // writes its report, complains and dies.
     const std::string fake = dir + "/fake-ffmpeg.sh";
-    WriteText(fake,
-              "#!/bin/sh\n"
-              "case \"$1\" in -version) echo 'ffmpeg version fake'; exit 0;; esac\n"
-              "report=${FFREPORT#file=}\n"
-              "report=${report%:level=48}\n"
-              "echo 'fake report body' > \"$report\"\n"
-              "head -c 1000 > /dev/null\n"
-              "echo 'fake encoder: crashed on purpose' >&2\n"
-              "exit 3\n");
+    WriteText(fake, "#!/bin/sh\n"
+                    "case \"$1\" in -version) echo 'ffmpeg version fake'; exit 0;; esac\n"
+                    "report=${FFREPORT#file=}\n"
+                    "report=${report%:level=48}\n"
+                    "echo 'fake report body' > \"$report\"\n"
+                    "head -c 1000 > /dev/null\n"
+                    "echo 'fake encoder: crashed on purpose' >&2\n"
+                    "exit 3\n");
     ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
     setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
 
@@ -297,17 +309,18 @@ TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritte
     wxString videoEscaped, audioEscaped = codec->VideoMuxingAudioGetAudioPathEscaped(), outEscaped;
     EscapePathString(video->outputPath, videoEscaped, false);
     EscapePathString(mux->outputPath, outEscaped, false);
-    video->commandLine = video->commandPrefix +
-                         " -f rawvideo -framerate 25 -video_size 16x16 -pixel_format bgra  -i - -c:v prores_ks " +
-                         videoEscaped;
+    video->commandLine =
+        video->commandPrefix +
+        " -f rawvideo -framerate 25 -video_size 16x16 -pixel_format bgra  -i - -c:v prores_ks " +
+        videoEscaped;
     mux->commandLine = mux->commandPrefix + " -r 25 -i " + videoEscaped + " -i " + audioEscaped +
                        " -map 0:v:0 -map 1:a:0 -c:v copy -c:a copy " + outEscaped;
     ASSERT_FALSE(video->Launch());
 
     std::vector<uint8_t> frame(16 * 16 * 4, 0x80);
     for (int i = 0; i < 10; ++i) {
-        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false, false,
-                            PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
+        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false,
+                            false, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
         ASSERT_TRUE(codec->WriteFrames());
         ASSERT_TRUE(Deliver(1920 - 100));  // a little short every frame
     }
@@ -317,8 +330,10 @@ TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritte
 
     const std::string file = dir + "/muxed.mov";
     EXPECT_EQ(ProbeSamples(file), 19200);
-    EXPECT_NE(RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'").find("video"),
-              std::string::npos);
+    EXPECT_NE(
+        RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'")
+            .find("video"),
+        std::string::npos);
     EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
     EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
     const std::string log = ReadText(dir + "/muxed.mov.log");
@@ -326,7 +341,8 @@ TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritte
     EXPECT_NE(log.find("Rendering done. Muxing..."), std::string::npos);
     EXPECT_NE(log.find(".video.mov -> 1\n"), std::string::npos);
     EXPECT_NE(log.find(".audio.wav -> 1"), std::string::npos);
-    for (const char* section : {"\n-- Video Encoding \n", "\n-- Audio encoding \n", "\n-- AV Muxing \n"})
+    for (const char* section :
+         {"\n-- Video Encoding \n", "\n-- Audio encoding \n", "\n-- AV Muxing \n"})
         EXPECT_NE(log.find(section), std::string::npos) << section;
     // Only the session log stays: the three reports were copied in and removed.
     EXPECT_EQ(FilesContaining(dir, ".log"), std::vector<std::string>{"muxed.mov.log"});
@@ -341,21 +357,22 @@ TEST_F(SessionExport, RecordedErrorEndsWithoutTemporariesOrEncoders)
     video->outputPath += ".video.mov";
     wxString videoEscaped;
     EscapePathString(video->outputPath, videoEscaped, false);
-    video->commandLine = video->commandPrefix +
-                         " -f rawvideo -framerate 25 -video_size 16x16 -pixel_format bgra  -i - -c:v prores_ks " +
-                         videoEscaped;
+    video->commandLine =
+        video->commandPrefix +
+        " -f rawvideo -framerate 25 -video_size 16x16 -pixel_format bgra  -i - -c:v prores_ks " +
+        videoEscaped;
     ASSERT_FALSE(video->Launch());
 
     std::vector<uint8_t> frame(16 * 16 * 4, 0x80);
     for (int i = 0; i < 2; ++i) {
-        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false, false,
-                            PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
+        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false,
+                            false, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
         ASSERT_TRUE(codec->WriteFrames());
         ASSERT_TRUE(Deliver(1920));
     }
     // Rows announced shorter than the width: refused before anything is read.
-    codec->UpdatePxConv(16, 16, 32, 1, reinterpret_cast<char*>(frame.data()), false, false, false, PIXEL_FORMAT_BGRA,
-                        PIXEL_FORMAT_NONE);
+    codec->UpdatePxConv(16, 16, 32, 1, reinterpret_cast<char*>(frame.data()), false, false, false,
+                        PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
     EXPECT_FALSE(codec->WriteFrames());
     ASSERT_TRUE(codec->HasError());
     EXPECT_TRUE(HasChildren());
@@ -396,8 +413,8 @@ TEST_F(SessionExport, AudioRenderedFirstIsTakenByTheVideoEncoderAndThenRemoved)
     ASSERT_FALSE(video->Launch());
     std::vector<uint8_t> frame(16 * 16 * 4, 0x40);
     for (int i = 0; i < 10; ++i) {
-        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false, false,
-                            PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
+        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false,
+                            false, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
         ASSERT_TRUE(codec->WriteFrames());
     }
     codec->EndCompression();
@@ -405,8 +422,10 @@ TEST_F(SessionExport, AudioRenderedFirstIsTakenByTheVideoEncoderAndThenRemoved)
 
     const std::string file = dir + "/audiofirst.mov";
     EXPECT_EQ(ProbeSamples(file), 19200);
-    EXPECT_NE(RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'").find("video"),
-              std::string::npos);
+    EXPECT_NE(
+        RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'")
+            .find("video"),
+        std::string::npos);
     EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
     const std::string log = ReadText(dir + "/audiofirst.mov.log");
     EXPECT_NE(log.find("Adding silenced samples : \t 1200"), std::string::npos) << log;

@@ -19,16 +19,18 @@ using namespace sessiontest;
 namespace {
 
 // Collects what the error handlers hand to the GUI library's log.
-class CaptureLog : public wxLog
-{
+class CaptureLog : public wxLog {
 public:
     std::string text;
 
 protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { text += msg.ToStdString(wxConvUTF8) + "\n"; }
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override
+    {
+        text += msg.ToStdString(wxConvUTF8) + "\n";
+    }
 };
 
-} // namespace
+}  // namespace
 
 TEST(SessionWithoutEncoder, LaunchFailsWithTheNotFoundTexts)
 {
@@ -67,13 +69,15 @@ TEST(SessionWithoutEncoder, LaunchFailsWithTheNotFoundTexts)
             EXPECT_TRUE(p == nullptr || !p->launched);
         // The long explanation is recorded only outside warn-only mode; the warning always.
         wxLog::FlushActive();
-        const bool longText = capture->text.find("Ovelta didn't find some of ffmpeg binaries please download them in "
-                                                 "Ovelta Settings ! Try to continue the render anyway ?\r\n0\r\n"
-                                                 "fftorlin should be local to the plugin\r\n") != std::string::npos;
+        const bool longText =
+            capture->text.find("Ovelta didn't find some of ffmpeg binaries please download them in "
+                               "Ovelta Settings ! Try to continue the render anyway ?\r\n0\r\n"
+                               "fftorlin should be local to the plugin\r\n") != std::string::npos;
         EXPECT_EQ(longText, !warnOnly) << capture->text;
         EXPECT_NE(capture->text.find("Warning : ffmpeg wasn't found !"), std::string::npos);
         // Every message starts with the title that points to the session log.
-        EXPECT_NE(capture->text.find("Error occured while encoding, log file avalaible at : \n" + dir + "/clip.mp4.log"),
+        EXPECT_NE(capture->text.find("Error occured while encoding, log file avalaible at : \n" +
+                                     dir + "/clip.mp4.log"),
                   std::string::npos);
         delete wxLog::SetActiveTarget(previous);
         std::remove((dir + "/clip.mp4.log").c_str());

@@ -32,8 +32,7 @@ inline std::string MakeTempDir(const char* tag)
 }
 
 // Removes a test folder and everything in it when the test ends.
-class TempDirCleanup
-{
+class TempDirCleanup {
 public:
     explicit TempDirCleanup(std::string dir) : dir_(std::move(dir)) {}
     ~TempDirCleanup()
@@ -63,7 +62,8 @@ inline std::string PrivateHome()
 inline std::vector<uint8_t> ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 inline std::string ReadText(const std::string& path)
@@ -82,8 +82,7 @@ inline void WriteText(const std::string& path, const std::string& text)
 
 // Puts a running `tee <file>` into the video slot, so every byte the session writes there can be
 // read back after Finish().
-class VideoCapture
-{
+class VideoCapture {
 public:
     VideoCapture(wxCodec& codec, const std::string& file) : codec_(codec), file_(file)
     {
@@ -111,4 +110,4 @@ private:
     bool launchFailed_ = true;
 };
 
-} // namespace sessiontest
+}  // namespace sessiontest

@@ -25,8 +25,7 @@ namespace {
 
 std::string S(const wxString& s) { return s.ToStdString(wxConvUTF8); }
 
-class SessionFixture : public ::testing::Test
-{
+class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -51,25 +50,33 @@ protected:
     std::unique_ptr<wxCodec> codec;
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Output paths
 
 TEST_F(SessionFixture, OutputPathFollowsCodecExtensionOptionsSuffixAndHome)
 {
-    struct Case { OVTCODECS codec; bool append; const char* suffix; std::string in, out, base; };
+    struct Case {
+        OVTCODECS codec;
+        bool append;
+        const char* suffix;
+        std::string in, out, base;
+    };
     // "~" is the account's home folder, whatever HOME says.
     const std::string account = getpwuid(getuid())->pw_dir;
     const Case cases[] = {
-        {OVT_CODEC_H264, true, "", "/out/clip.mov", "/out/clip [H264 Q=70 S=5].mp4", "/out/clip [H264 Q=70 S=5]"},
+        {OVT_CODEC_H264, true, "", "/out/clip.mov", "/out/clip [H264 Q=70 S=5].mp4",
+         "/out/clip [H264 Q=70 S=5]"},
         {OVT_CODEC_H264, false, "", "/out/clip.mov", "/out/clip.mp4", "/out/clip"},
         {OVT_CODEC_H264, false, "", "/out/clip.mp4", "/out/clip.mp4", "/out/clip"},
         {OVT_CODEC_PRORES_HQ, false, "", "/out/clip.mp4", "/out/clip.mov", "/out/clip"},
         {OVT_CODEC_GIF, false, "", "/out/clip.mov", "/out/clip.gif", "/out/clip"},
         {OVT_CODEC_H264, false, "", "/out/my:cl*ip.mov", "/out/myclip.mp4", "/out/myclip"},
-        {OVT_CODEC_H264, false, "_Intro", "/out/clip.mov", "/out/clip_Intro.mp4", "/out/clip_Intro"},
-        {OVT_CODEC_H264, false, "", "~/Movies/clip.mov", account + "/Movies/clip.mp4", account + "/Movies/clip"},
+        {OVT_CODEC_H264, false, "_Intro", "/out/clip.mov", "/out/clip_Intro.mp4",
+         "/out/clip_Intro"},
+        {OVT_CODEC_H264, false, "", "~/Movies/clip.mov", account + "/Movies/clip.mp4",
+         account + "/Movies/clip"},
     };
     for (const Case& c : cases) {
         info->videoCodec = c.codec;
@@ -87,8 +94,13 @@ TEST_F(SessionFixture, OutputPathFollowsCodecExtensionOptionsSuffixAndHome)
 TEST_F(SessionFixture, ValidateFilePathKeepsProjectLinkAndMarksPathsValid)
 {
     wxCodecInfo_SetInfo(info.get());
-    struct Case { const char* project; const char* want; };
-    const Case cases[] = {{"/p/My proj.aep", "/p/My proj.aep"}, {"/p/proj", "/p/projaep"}, {"/p/a.b/x.aepx", "/p/a.b/x.aep"}};
+    struct Case {
+        const char* project;
+        const char* want;
+    };
+    const Case cases[] = {{"/p/My proj.aep", "/p/My proj.aep"},
+                          {"/p/proj", "/p/projaep"},
+                          {"/p/a.b/x.aepx", "/p/a.b/x.aep"}};
     for (const Case& c : cases) {
         wxString out = "/out/clip.mov", project = c.project;
         EXPECT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
@@ -118,9 +130,11 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
         const ListenFFmpegThread* p = codec->processes[i];
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(S(p->reportPath), folder + "/cl%i'p_" + std::to_string(i) + ".log");
-        const std::string report = "-ffreport file=" + dir + "/a\\ b/cl%%i\\'p_" + std::to_string(i) + ".log:level=48 ";
+        const std::string report =
+            "-ffreport file=" + dir + "/a\\ b/cl%%i\\'p_" + std::to_string(i) + ".log:level=48 ";
         EXPECT_NE(S(p->commandPrefix).find(report), std::string::npos) << S(p->commandPrefix);
-        EXPECT_NE(S(p->commandPrefix).find("  -loglevel error  -benchmark -y -nostdin "), std::string::npos);
+        EXPECT_NE(S(p->commandPrefix).find("  -loglevel error  -benchmark -y -nostdin "),
+                  std::string::npos);
     }
     EXPECT_TRUE(codec->processes[OVT_SLOT_VIDEO]->enabled);
     EXPECT_FALSE(codec->processes[OVT_SLOT_AUDIO]->enabled);
@@ -138,8 +152,7 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
 
 namespace {
 
-struct AudioCase
-{
+struct AudioCase {
     const char* what;
     int channels;
     int sampleType;
@@ -154,26 +167,29 @@ struct AudioCase
     const char* error;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, AudioCommandTable)
 {
     const AudioCase cases[] = {
-        {"stereo s16 pcm", 2, 2, 2, false, false, false, true, false, false, "-f s16le -ar 48000  -channels 2  -guess_layout_max 2 ",
-         " -c:a pcm_s16le", " -map 1:a:0 ", " -guess_layout_max 2 ", ".audio.wav", nullptr},
-        {"six channels", 6, 2, 3, false, false, false, true, false, false, "-f s24le -ar 48000  -channel_layout 5.1 ",
-         " -c:a pcm_s24le", " -map 1:a:0 ", "", ".audio.wav", nullptr},
+        {"stereo s16 pcm", 2, 2, 2, false, false, false, true, false, false,
+         "-f s16le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a pcm_s16le", " -map 1:a:0 ",
+         " -guess_layout_max 2 ", ".audio.wav", nullptr},
+        {"six channels", 6, 2, 3, false, false, false, true, false, false,
+         "-f s24le -ar 48000  -channel_layout 5.1 ", " -c:a pcm_s24le", " -map 1:a:0 ", "",
+         ".audio.wav", nullptr},
         {"three channels", 3, 2, 4, false, false, false, true, false, false,
          "-f s32le -ar 48000  -channels 3  -guess_layout_max 2 ", " -c:a pcm_s32le", " -map 1:a:0 ",
          " -guess_layout_max 2 ", ".audio.wav", nullptr},
         {"unsigned 8-bit", 2, 1, 1, false, false, false, true, false, false,
-         "-f u8 -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a pcm_u8", " -map 1:a:0 ", " -guess_layout_max 2 ",
-         ".audio.wav", nullptr},
-        {"float", 2, 3, 4, false, false, false, true, false, false, "-f f32le -ar 48000  -channels 2  -guess_layout_max 2 ",
-         " -c:a pcm_f32le", " -map 1:a:0 ", " -guess_layout_max 2 ", ".audio.wav", nullptr},
+         "-f u8 -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a pcm_u8", " -map 1:a:0 ",
+         " -guess_layout_max 2 ", ".audio.wav", nullptr},
+        {"float", 2, 3, 4, false, false, false, true, false, false,
+         "-f f32le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a pcm_f32le", " -map 1:a:0 ",
+         " -guess_layout_max 2 ", ".audio.wav", nullptr},
         {"aac stereo", 2, 2, 2, false, false, false, false, false, false,
-         "-f s16le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a aac -b:a 256k", " -map 1:a:0 ",
-         " -guess_layout_max 2 ", ".audio.aac", nullptr},
+         "-f s16le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a aac -b:a 256k",
+         " -map 1:a:0 ", " -guess_layout_max 2 ", ".audio.aac", nullptr},
         {"five channels as stereo tracks", 5, 2, 2, true, false, true, true, false, false,
          "-f s16le -ar 48000  -channels 5  -guess_layout_max 2 ",
          " -filter_complex [0:a]channelmap=map=0-FL|1-FR:channel_layout=stereo[s0];"
@@ -188,14 +204,16 @@ TEST_F(SessionFixture, AudioCommandTable)
          " -map 1:a:0  -map 1:a:1  -map 1:a:2 ", " -guess_layout_max 2 ", ".audio.mov", nullptr},
         {"float reported with 2 bytes", 2, 3, 2, false, false, false, true, false, false,
          "-f f32le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a pcm_f32le", " -map 1:a:0 ",
-         " -guess_layout_max 2 ", ".audio.wav", "LaunchCompression Float should be 4 byte per sample"},
-        {"five bytes per sample", 2, 2, 5, false, false, false, true, false, false, nullptr, nullptr, " -map 1:a:0 ",
-         " -guess_layout_max 2 ", ".audio.wav", "LaunchCompression Wrong number of bytes for audio"},
+         " -guess_layout_max 2 ", ".audio.wav",
+         "LaunchCompression Float should be 4 byte per sample"},
+        {"five bytes per sample", 2, 2, 5, false, false, false, true, false, false, nullptr,
+         nullptr, " -map 1:a:0 ", " -guess_layout_max 2 ", ".audio.wav",
+         "LaunchCompression Wrong number of bytes for audio"},
         // Without video the audio file is the output: no temporary name, and the chosen codec
         // rather than the PCM intermediate of an audio-first export.
         {"audio only, rendered first", 2, 2, 2, false, false, false, false, true, true,
-         "-f s16le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a aac -b:a 256k", " -map 1:a:0 ",
-         " -guess_layout_max 2 ", "", nullptr},
+         "-f s16le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a aac -b:a 256k",
+         " -map 1:a:0 ", " -guess_layout_max 2 ", "", nullptr},
     };
     for (const AudioCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,7 +248,8 @@ TEST_F(SessionFixture, AudioCommandTable)
         const std::string path = std::string("/o/clip.mov") + c.outputSuffix;
         EXPECT_EQ(S(audio->outputPath), path);
         if (c.inputOptions) {
-            EXPECT_EQ(S(audio->commandLine), std::string("/bin/true ") + c.inputOptions + " -i - " + c.codecArgs + " " + path);
+            EXPECT_EQ(S(audio->commandLine), std::string("/bin/true ") + c.inputOptions + " -i - " +
+                                                 c.codecArgs + " " + path);
         }
         EXPECT_EQ(S(session.audioMapArgs), c.mapArgs);
         EXPECT_EQ(S(session.audioLayoutArgs), c.layoutArgs);
@@ -251,11 +270,20 @@ TEST_F(SessionFixture, AudioCommandTable)
 
 TEST_F(SessionFixture, AudioFirstGivesTheVideoEncoderItsSecondInput)
 {
-    struct Case { bool pcm, fileProvided; const char* want; bool launches; };
+    struct Case {
+        bool pcm, fileProvided;
+        const char* want;
+        bool launches;
+    };
     const Case cases[] = {
-        {true, false, "  -guess_layout_max 2  -i /o/clip.mov.audio.wav -map 0:v:0  -map 1:a:0  -c:a copy", true},
-        {false, false, "  -guess_layout_max 2  -i /o/clip.mov.audio.wav -map 0:v:0  -map 1:a:0  -c:a aac -b:a 320k", true},
-        {true, true, "  -guess_layout_max 2  -i /h/pre\\ rendered.wav -map 0:v:0  -map 1:a:0  -c:a copy", false},
+        {true, false,
+         "  -guess_layout_max 2  -i /o/clip.mov.audio.wav -map 0:v:0  -map 1:a:0  -c:a copy", true},
+        {false, false,
+         "  -guess_layout_max 2  -i /o/clip.mov.audio.wav -map 0:v:0  -map 1:a:0  -c:a aac -b:a 320k",
+         true},
+        {true, true,
+         "  -guess_layout_max 2  -i /h/pre\\ rendered.wav -map 0:v:0  -map 1:a:0  -c:a copy",
+         false},
     };
     for (const Case& c : cases) {
         wxCodec session(nullptr);
@@ -282,7 +310,8 @@ TEST_F(SessionFixture, AudioFirstGivesTheVideoEncoderItsSecondInput)
         EXPECT_EQ(S(session.audioSecondInput), c.want);
         // An audio-first temporary file is always PCM, whatever the final audio codec.
         if (!c.fileProvided) {
-            EXPECT_NE(S(session.processes[OVT_SLOT_AUDIO]->commandLine).find(" -c:a pcm_s16le "), std::string::npos);
+            EXPECT_NE(S(session.processes[OVT_SLOT_AUDIO]->commandLine).find(" -c:a pcm_s16le "),
+                      std::string::npos);
         }
         EXPECT_EQ(bool(session.processes[OVT_SLOT_AUDIO]->launched), c.launches);
         session.WaitThreads();
@@ -291,7 +320,15 @@ TEST_F(SessionFixture, AudioFirstGivesTheVideoEncoderItsSecondInput)
 
 TEST_F(SessionFixture, ExpectedSamplesFromFramesAndRate)
 {
-    struct Case { int64_t frames; long long num; unsigned long long den; int rate; bool fromCount; int written; uint64_t want; };
+    struct Case {
+        int64_t frames;
+        long long num;
+        unsigned long long den;
+        int rate;
+        bool fromCount;
+        int written;
+        uint64_t want;
+    };
     const Case cases[] = {
         {100, 25, 1, 48000, true, 0, 192000},
         {100, 30000, 1001, 48000, true, 0, 160160},
@@ -303,14 +340,24 @@ TEST_F(SessionFixture, ExpectedSamplesFromFramesAndRate)
         *info->frameRate = Fraction64(c.num, c.den);
         info->sampleRate = c.rate;
         codec->framesWritten = c.written;
-        EXPECT_EQ(codec->ExpectedSamples(c.fromCount), c.want) << c.frames << " @ " << c.num << "/" << c.den;
+        EXPECT_EQ(codec->ExpectedSamples(c.fromCount), c.want)
+            << c.frames << " @ " << c.num << "/" << c.den;
     }
 }
 
 TEST_F(SessionFixture, SilencePaddingFillsUpToTheExpectedCount)
 {
-    struct Case { uint64_t delivered; uint64_t added; unsigned bytesPerSample; int sampleType; uint8_t silence; };
-    const Case cases[] = {{190000, 2000, 2, 2, 0}, {180000, 12000, 2, 2, 0}, {192000, 0, 2, 2, 0}, {200000, 0, 2, 2, 0},
+    struct Case {
+        uint64_t delivered;
+        uint64_t added;
+        unsigned bytesPerSample;
+        int sampleType;
+        uint8_t silence;
+    };
+    const Case cases[] = {{190000, 2000, 2, 2, 0},
+                          {180000, 12000, 2, 2, 0},
+                          {192000, 0, 2, 2, 0},
+                          {200000, 0, 2, 2, 0},
                           {191000, 1000, 4, 3, 0},
                           // Unsigned 8-bit audio is silent at its mid value, not at 0.
                           {191000, 1000, 1, 1, 0x80}};
@@ -345,9 +392,11 @@ TEST_F(SessionFixture, SilencePaddingFillsUpToTheExpectedCount)
         EXPECT_EQ(session.samplesWritten, std::max<uint64_t>(c.delivered, 192000));
         ASSERT_FALSE(session.logLines.empty());
         const std::string line = S(session.logLines.Last());
-        EXPECT_NE(line.find("Host exported audio samples : \t " + std::to_string(c.delivered)), std::string::npos);
+        EXPECT_NE(line.find("Host exported audio samples : \t " + std::to_string(c.delivered)),
+                  std::string::npos);
         EXPECT_NE(line.find("Expected audio samples : \t 192000"), std::string::npos);
-        EXPECT_NE(line.find("Adding silenced samples : \t " + std::to_string(c.added)), std::string::npos);
+        EXPECT_NE(line.find("Adding silenced samples : \t " + std::to_string(c.added)),
+                  std::string::npos);
         EXPECT_TRUE(session.audioEnded);
         // A second end does nothing.
         const size_t lines = session.logLines.size();
@@ -368,7 +417,8 @@ TEST_F(SessionFixture, WriteCompressionRefusesSlotsThatAreNotInUse)
             codec->processes[slot] = new ListenFFmpegThread(codec->errorHandler, nullptr);
         }
         EXPECT_FALSE(codec->WriteCompression(data, 4, slot)) << slot;
-        EXPECT_NE(S(codec->errorHandler->lastError.Get()).find("WriteCompression Wrong Thread ID"), std::string::npos);
+        EXPECT_NE(S(codec->errorHandler->lastError.Get()).find("WriteCompression Wrong Thread ID"),
+                  std::string::npos);
     }
     // Not writing yet: accepted silently.
     codec->writing = 0;
@@ -380,8 +430,8 @@ TEST_F(SessionFixture, WriteCompressionRefusesSlotsThatAreNotInUse)
 
 namespace {
 
-void FakeSlot(wxCodec& codec, int slot, const wxString& name, const std::string& report, const char* reportText,
-              bool enabled, const char* stderrText)
+void FakeSlot(wxCodec& codec, int slot, const wxString& name, const std::string& report,
+              const char* reportText, bool enabled, const char* stderrText)
 {
     auto* p = new ListenFFmpegThread(codec.errorHandler, nullptr);
     p->name = name;
@@ -396,7 +446,7 @@ void FakeSlot(wxCodec& codec, int slot, const wxString& name, const std::string&
     codec.processes[slot] = p;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, SessionLogLayoutWithReportsOfEveryEnabledSlot)
 {
@@ -412,23 +462,22 @@ TEST_F(SessionFixture, SessionLogLayoutWithReportsOfEveryEnabledSlot)
 
     codec->WriteLog(false);
     EXPECT_TRUE(codec->logWritten);
-    const std::string want =
-        "\n---------------------------------"
-        "\n-- Encoding Loop In Desktop (25.1) "
-        "\n---------------------------------\n"
-        "\nOvelta 1.11.2\n"
-        "\nfirst line\n"
-        "\nsecond line\n"
-        "\n---------------------------------"
-        "\n-- Errors in fftorlin "
-        "\n---------------------------------\n\n"
-        "Audio encoding\nstderr one\n\n"
-        "\n\n---------------------------------"
-        "\n-- Audio encoding "
-        "\n---------------------------------\n\n"
-        "/x/fftorlin -i - Audio encoding\n\n"
-        "REPORT ONE\n"
-        "stderr one";
+    const std::string want = "\n---------------------------------"
+                             "\n-- Encoding Loop In Desktop (25.1) "
+                             "\n---------------------------------\n"
+                             "\nOvelta 1.11.2\n"
+                             "\nfirst line\n"
+                             "\nsecond line\n"
+                             "\n---------------------------------"
+                             "\n-- Errors in fftorlin "
+                             "\n---------------------------------\n\n"
+                             "Audio encoding\nstderr one\n\n"
+                             "\n\n---------------------------------"
+                             "\n-- Audio encoding "
+                             "\n---------------------------------\n\n"
+                             "/x/fftorlin -i - Audio encoding\n\n"
+                             "REPORT ONE\n"
+                             "stderr one";
     EXPECT_EQ(ReadText(dir + "/clip.mov.log"), want);
 
     // Rewritten from the start on every write.
@@ -451,8 +500,11 @@ TEST_F(SessionFixture, UnwritableLogRecordsErrorAndKeepsReports)
     codec->WriteLog(false);
     EXPECT_FALSE(codec->logWritten);
     EXPECT_TRUE(codec->HasError());
-    EXPECT_EQ(S(codec->errorHandler->lastError.Get()).find("Impossible to open and write file err #"), 0u);
-    EXPECT_NE(S(codec->errorHandler->lastError.Get()).find("missing-folder/clip.mov.log"), std::string::npos);
+    EXPECT_EQ(
+        S(codec->errorHandler->lastError.Get()).find("Impossible to open and write file err #"),
+        0u);
+    EXPECT_NE(S(codec->errorHandler->lastError.Get()).find("missing-folder/clip.mov.log"),
+              std::string::npos);
     codec->DeleteTempLogsFile();
     EXPECT_TRUE(FileExists(dir + "/clip_0.log"));
 }

@@ -15,8 +15,10 @@
 namespace ovttest {
 
 // Removes a folder tree; used only on folders the tests created.
-inline void RemoveTree(const std::string& path) {
-    if (path.empty()) return;
+inline void RemoveTree(const std::string& path)
+{
+    if (path.empty())
+        return;
     nftw(
         path.c_str(),
         [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
@@ -27,17 +29,20 @@ inline void RemoveTree(const std::string& path) {
 // <dir>/.config) and restores both variables and removes the folder when destroyed.
 class ScopedTempHome {
 public:
-    ScopedTempHome() {
+    ScopedTempHome()
+    {
         const char* base = std::getenv("TMPDIR");
         std::string tmpl = std::string(base && *base == '/' ? base : "/tmp") + "/ovt-test-XXXXXX";
-        if (!mkdtemp(&tmpl[0])) throw std::runtime_error("mkdtemp failed");
+        if (!mkdtemp(&tmpl[0]))
+            throw std::runtime_error("mkdtemp failed");
         dir_ = tmpl;
         Save("HOME", oldHome_, hadHome_);
         Save("XDG_CONFIG_HOME", oldXdg_, hadXdg_);
         setenv("HOME", dir_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ + "/.config").c_str(), 1);
     }
-    ~ScopedTempHome() {
+    ~ScopedTempHome()
+    {
         Restore("HOME", oldHome_, hadHome_);
         Restore("XDG_CONFIG_HOME", oldXdg_, hadXdg_);
         RemoveTree(dir_);
@@ -50,12 +55,15 @@ public:
     std::string configHome() const { return dir_ + "/.config"; }
 
 private:
-    static void Save(const char* name, std::string& value, bool& had) {
+    static void Save(const char* name, std::string& value, bool& had)
+    {
         const char* v = std::getenv(name);
         had = v != nullptr;
-        if (had) value = v;
+        if (had)
+            value = v;
     }
-    static void Restore(const char* name, const std::string& value, bool had) {
+    static void Restore(const char* name, const std::string& value, bool had)
+    {
         if (had)
             setenv(name, value.c_str(), 1);
         else

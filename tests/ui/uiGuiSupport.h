@@ -26,67 +26,73 @@ namespace uitest {
 
 // Lets the toolkit deliver queued and pending events for about `ms` milliseconds. Outside a
 // modal loop a loop of our own is activated, since the toolkit only runs inside an active one.
-inline void Pump(int ms = 30) {
-  std::unique_ptr<wxGUIEventLoop> own;
-  std::unique_ptr<wxEventLoopActivator> activator;
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  if (!loop) {
-    own = std::make_unique<wxGUIEventLoop>();
-    activator = std::make_unique<wxEventLoopActivator>(own.get());
-    loop = own.get();
-  }
-  wxStopWatch watch;
-  do {
+inline void Pump(int ms = 30)
+{
+    std::unique_ptr<wxGUIEventLoop> own;
+    std::unique_ptr<wxEventLoopActivator> activator;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop) {
+        own = std::make_unique<wxGUIEventLoop>();
+        activator = std::make_unique<wxEventLoopActivator>(own.get());
+        loop = own.get();
+    }
+    wxStopWatch watch;
+    do {
+        wxTheApp->ProcessPendingEvents();
+        while (loop->Pending())
+            loop->Dispatch();
+        wxMilliSleep(2);
+    } while (watch.Time() < ms);
     wxTheApp->ProcessPendingEvents();
-    while (loop->Pending()) loop->Dispatch();
-    wxMilliSleep(2);
-  } while (watch.Time() < ms);
-  wxTheApp->ProcessPendingEvents();
-  wxTheApp->ProcessIdle();
+    wxTheApp->ProcessIdle();
 }
 
 // Pumps until `done` answers true or `ms` pass; answers `done()`.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  wxStopWatch watch;
-  while (!done() && watch.Time() < ms) Pump(10);
-  return done();
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    wxStopWatch watch;
+    while (!done() && watch.Time() < ms)
+        Pump(10);
+    return done();
 }
 
 // Receives the change events of the custom controls.
 class EventTarget : public wxPanel {
- public:
-  struct Record {
-    wxEventType type;
-    int id;
-    int integer;
-    double real;
-  };
-  explicit EventTarget(wxWindow* parent) : wxPanel(parent) {
-    Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) {
-      records.push_back({e.GetEventType(), e.GetId(), e.GetInt(), 0.0});
-    });
-    Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent& e) {
-      records.push_back({e.GetEventType(), e.GetId(), 0, e.GetValue()});
-    });
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent& e) {
-      records.push_back({e.GetEventType(), e.GetId(), e.GetInt(), 0.0});
-    });
-  }
-  std::vector<Record> records;
+public:
+    struct Record {
+        wxEventType type;
+        int id;
+        int integer;
+        double real;
+    };
+    explicit EventTarget(wxWindow* parent) : wxPanel(parent)
+    {
+        Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) {
+            records.push_back({e.GetEventType(), e.GetId(), e.GetInt(), 0.0});
+        });
+        Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent& e) {
+            records.push_back({e.GetEventType(), e.GetId(), 0, e.GetValue()});
+        });
+        Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent& e) {
+            records.push_back({e.GetEventType(), e.GetId(), e.GetInt(), 0.0});
+        });
+    }
+    std::vector<Record> records;
 };
 
 // A top-level window to put controls in.
 class TestFrame : public wxFrame {
- public:
-  TestFrame() : wxFrame(nullptr, wxID_ANY, "test", wxPoint(50, 50), wxSize(640, 480)) {}
+public:
+    TestFrame() : wxFrame(nullptr, wxID_ANY, "test", wxPoint(50, 50), wxSize(640, 480)) {}
 };
 
 // Where tests leave pictures for people to look at.
-inline std::string OutputFolder() {
-  const char* bin = std::getenv("OVT_TEST_BIN_DIR");
-  std::string dir = std::string(bin && *bin ? bin : "/tmp") + "/../test-output/ui";
-  wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
-  return dir;
+inline std::string OutputFolder()
+{
+    const char* bin = std::getenv("OVT_TEST_BIN_DIR");
+    std::string dir = std::string(bin && *bin ? bin : "/tmp") + "/../test-output/ui";
+    wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
+    return dir;
 }
 
 // Saves what the display shows of `window` as a PNG in OutputFolder(); answers the path, or ""
@@ -96,67 +102,72 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name);
 // The dialog frame with two stub pages in place of the codec settings pages, so the frame can be
 // tested on its own. It records what reaches its hooks.
 class StubPopup : public bvPopup {
- public:
-  struct Options {
-    int initialTab = 0;
-    bool updateCheck = false;
-    // A help area with its line beside the pages, as the codec settings dialog adds one.
-    bool helpArea = false;
-  };
+public:
+    struct Options {
+        int initialTab = 0;
+        bool updateCheck = false;
+        // A help area with its line beside the pages, as the codec settings dialog adds one.
+        bool helpArea = false;
+    };
 
-  StubPopup(bksHost* host, Options options)
-      : bvPopup(nullptr, "Ovelta test frame", wxDefaultPosition, wxDefaultSize, host,
-                wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP | wxDIALOG_NO_PARENT) {
-    initialTab = options.initialTab;
-    updateCheckEnabled = options.updateCheck;
-    for (int i = 0; i < 4; ++i) {
-      tabDescs[i].name = g_tabsDesc[i].name;
-      tabDescs[i].title = g_tabsDesc[i].name;
-      tabDescs[i].visible = g_tabsDesc[i].visible;
+    StubPopup(bksHost* host, Options options)
+        : bvPopup(nullptr, "Ovelta test frame", wxDefaultPosition, wxDefaultSize, host,
+                  wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP | wxDIALOG_NO_PARENT)
+    {
+        initialTab = options.initialTab;
+        updateCheckEnabled = options.updateCheck;
+        for (int i = 0; i < 4; ++i) {
+            tabDescs[i].name = g_tabsDesc[i].name;
+            tabDescs[i].title = g_tabsDesc[i].name;
+            tabDescs[i].visible = g_tabsDesc[i].visible;
+        }
+        Setup();
+
+        wxBoxSizer* first = new wxBoxSizer(wxVERTICAL);
+        first->Add(new wxStaticText(pages[0], wxID_ANY, "First stub page"), 0, wxALL, 8);
+        pageRadio = new wxRadioButton(pages[0], 500, "A radio option of the page");
+        first->Add(pageRadio, 0, wxALL, 8);
+        pageText = new wxTextCtrl(pages[0], wxID_ANY, "typing here");
+        first->Add(pageText, 0, wxALL, 8);
+        pages[0]->SetSizer(first);
+
+        wxBoxSizer* second = new wxBoxSizer(wxVERTICAL);
+        second->Add(new wxStaticText(pages[1], wxID_ANY, "Second stub page"), 0, wxALL, 8);
+        second->AddSpacer(200);
+        pages[1]->SetSizer(second);
+
+        contentSizer->Add(pages[0], 1, wxEXPAND);
+        contentSizer->Add(pages[1], 1, wxEXPAND);
+        if (webView)
+            contentSizer->Add(webView, 1, wxEXPAND);
+        contentSizer->Add(aboutPanel, 1, wxEXPAND);
+        if (options.helpArea) {
+            helpLine = new wxPanel(mainPanel, wxID_ANY, wxDefaultPosition, wxSize(1, -1));
+            helpPanel =
+                new wxStaticText(mainPanel, wxID_ANY, "Help about the control under the mouse");
+            contentSizer->Add(helpLine, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+            contentSizer->Add(helpPanel, 0, wxEXPAND);
+        }
+        SetupFinish(true);
     }
-    Setup();
 
-    wxBoxSizer* first = new wxBoxSizer(wxVERTICAL);
-    first->Add(new wxStaticText(pages[0], wxID_ANY, "First stub page"), 0, wxALL, 8);
-    pageRadio = new wxRadioButton(pages[0], 500, "A radio option of the page");
-    first->Add(pageRadio, 0, wxALL, 8);
-    pageText = new wxTextCtrl(pages[0], wxID_ANY, "typing here");
-    first->Add(pageText, 0, wxALL, 8);
-    pages[0]->SetSizer(first);
-
-    wxBoxSizer* second = new wxBoxSizer(wxVERTICAL);
-    second->Add(new wxStaticText(pages[1], wxID_ANY, "Second stub page"), 0, wxALL, 8);
-    second->AddSpacer(200);
-    pages[1]->SetSizer(second);
-
-    contentSizer->Add(pages[0], 1, wxEXPAND);
-    contentSizer->Add(pages[1], 1, wxEXPAND);
-    if (webView) contentSizer->Add(webView, 1, wxEXPAND);
-    contentSizer->Add(aboutPanel, 1, wxEXPAND);
-    if (options.helpArea) {
-      helpLine = new wxPanel(mainPanel, wxID_ANY, wxDefaultPosition, wxSize(1, -1));
-      helpPanel = new wxStaticText(mainPanel, wxID_ANY, "Help about the control under the mouse");
-      contentSizer->Add(helpLine, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-      contentSizer->Add(helpPanel, 0, wxEXPAND);
+    void BeforeClosing(bool ok, bool save) override { closings.push_back({ok, save}); }
+    void MouseActive() override { ++mouseActivity; }
+    void NewVersionFoundOnline(unsigned long build) override
+    {
+        builds.push_back(build);
+        if (onNewVersion)
+            onNewVersion(build);
     }
-    SetupFinish(true);
-  }
+    void TabUpdated(bool byUser) override { tabUpdates.push_back(byUser); }
 
-  void BeforeClosing(bool ok, bool save) override { closings.push_back({ok, save}); }
-  void MouseActive() override { ++mouseActivity; }
-  void NewVersionFoundOnline(unsigned long build) override {
-    builds.push_back(build);
-    if (onNewVersion) onNewVersion(build);
-  }
-  void TabUpdated(bool byUser) override { tabUpdates.push_back(byUser); }
-
-  std::vector<std::pair<bool, bool>> closings;
-  int mouseActivity = 0;
-  std::vector<unsigned long> builds;
-  std::vector<bool> tabUpdates;
-  std::function<void(unsigned long)> onNewVersion;
-  wxRadioButton* pageRadio = nullptr;
-  wxTextCtrl* pageText = nullptr;
+    std::vector<std::pair<bool, bool>> closings;
+    int mouseActivity = 0;
+    std::vector<unsigned long> builds;
+    std::vector<bool> tabUpdates;
+    std::function<void(unsigned long)> onNewVersion;
+    wxRadioButton* pageRadio = nullptr;
+    wxTextCtrl* pageText = nullptr;
 };
 
 }  // namespace uitest

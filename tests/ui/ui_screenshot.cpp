@@ -17,51 +17,57 @@ using PixbufPixelsFn = unsigned char* (*)(const void* pixbuf);
 using UnrefFn = void (*)(void* object);
 
 template <typename T>
-T Lookup(const char* name) {
-  return reinterpret_cast<T>(dlsym(RTLD_DEFAULT, name));
+T Lookup(const char* name)
+{
+    return reinterpret_cast<T>(dlsym(RTLD_DEFAULT, name));
 }
 
 }  // namespace
 
-std::string SaveScreenshot(wxWindow* window, const std::string& name) {
-  window->Raise();
-  window->Refresh();
-  window->Update();
-  Pump(300);
+std::string SaveScreenshot(wxWindow* window, const std::string& name)
+{
+    window->Raise();
+    window->Refresh();
+    window->Update();
+    Pump(300);
 
-  const auto getWindow = Lookup<GetWindowFn>("gtk_widget_get_window");
-  const auto width = Lookup<WindowSizeFn>("gdk_window_get_width");
-  const auto height = Lookup<WindowSizeFn>("gdk_window_get_height");
-  const auto fromWindow = Lookup<PixbufFromWindowFn>("gdk_pixbuf_get_from_window");
-  const auto channels = Lookup<PixbufIntFn>("gdk_pixbuf_get_n_channels");
-  const auto stride = Lookup<PixbufIntFn>("gdk_pixbuf_get_rowstride");
-  const auto pixels = Lookup<PixbufPixelsFn>("gdk_pixbuf_get_pixels");
-  const auto unref = Lookup<UnrefFn>("g_object_unref");
-  if (!getWindow || !width || !height || !fromWindow || !channels || !stride || !pixels || !unref) {
-    return std::string();
-  }
-
-  void* gdkWindow = getWindow(window->GetHandle());
-  if (!gdkWindow) return std::string();
-  const int w = width(gdkWindow);
-  const int h = height(gdkWindow);
-  void* pixbuf = fromWindow(gdkWindow, 0, 0, w, h);
-  if (!pixbuf) return std::string();
-
-  wxImage image(w, h, false);
-  const int n = channels(pixbuf);
-  const int rowBytes = stride(pixbuf);
-  const unsigned char* data = pixels(pixbuf);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const unsigned char* p = data + y * rowBytes + x * n;
-      image.SetRGB(x, y, p[0], p[1], p[2]);
+    const auto getWindow = Lookup<GetWindowFn>("gtk_widget_get_window");
+    const auto width = Lookup<WindowSizeFn>("gdk_window_get_width");
+    const auto height = Lookup<WindowSizeFn>("gdk_window_get_height");
+    const auto fromWindow = Lookup<PixbufFromWindowFn>("gdk_pixbuf_get_from_window");
+    const auto channels = Lookup<PixbufIntFn>("gdk_pixbuf_get_n_channels");
+    const auto stride = Lookup<PixbufIntFn>("gdk_pixbuf_get_rowstride");
+    const auto pixels = Lookup<PixbufPixelsFn>("gdk_pixbuf_get_pixels");
+    const auto unref = Lookup<UnrefFn>("g_object_unref");
+    if (!getWindow || !width || !height || !fromWindow || !channels || !stride || !pixels ||
+        !unref) {
+        return std::string();
     }
-  }
-  unref(pixbuf);
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  const std::string path = OutputFolder() + "/" + name + ".png";
-  return image.SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
+
+    void* gdkWindow = getWindow(window->GetHandle());
+    if (!gdkWindow)
+        return std::string();
+    const int w = width(gdkWindow);
+    const int h = height(gdkWindow);
+    void* pixbuf = fromWindow(gdkWindow, 0, 0, w, h);
+    if (!pixbuf)
+        return std::string();
+
+    wxImage image(w, h, false);
+    const int n = channels(pixbuf);
+    const int rowBytes = stride(pixbuf);
+    const unsigned char* data = pixels(pixbuf);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = data + y * rowBytes + x * n;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    }
+    unref(pixbuf);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const std::string path = OutputFolder() + "/" + name + ".png";
+    return image.SaveFile(path, wxBITMAP_TYPE_PNG) ? path : std::string();
 }
 
 }  // namespace uitest

@@ -10,12 +10,13 @@ namespace {
 wxAppConsole* CreateConsoleApp() { return new wxAppConsole; }
 
 class ConsoleAppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    wxApp::SetInitializerFunction(CreateConsoleApp);
-    ASSERT_TRUE(wxInitialize());
-  }
-  void TearDown() override { wxUninitialize(); }
+public:
+    void SetUp() override
+    {
+        wxApp::SetInitializerFunction(CreateConsoleApp);
+        ASSERT_TRUE(wxInitialize());
+    }
+    void TearDown() override { wxUninitialize(); }
 };
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ConsoleAppEnvironment);

@@ -16,172 +16,206 @@
 #include <string>
 #include <vector>
 
-wxBEGIN_EVENT_TABLE(bvPopup, wxDialog)
-  EVT_CLOSE(bvPopup::OnClose)
-  EVT_MENU(kPopupExitMenuId, bvPopup::OnExit)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(bvPopup, wxDialog) EVT_CLOSE(bvPopup::OnClose)
+    EVT_MENU(kPopupExitMenuId, bvPopup::OnExit) wxEND_EVENT_TABLE()
 
-namespace {
+        namespace
+{
+    // Outside services the guide page embeds; they load inside the view.
+    const char* const kGuideOutsideAddresses[] = {
+        "https://www.googletagmanager.com/gtag/js",
+        "https://www.youtube.com/embed",
+        "https://www.facebook.com/tr",
+    };
 
-// Outside services the guide page embeds; they load inside the view.
-const char* const kGuideOutsideAddresses[] = {
-    "https://www.googletagmanager.com/gtag/js",
-    "https://www.youtube.com/embed",
-    "https://www.facebook.com/tr",
-};
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
-  return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == prefix;
-}
-
-struct ParsedUrl {
-  std::string scheme;
-  std::string host;
-  int port = -1;
-  std::string path;
-};
-
-// Removes "." and ".." segments (also percent-encoded dots), so "/guide/../evil" is not taken for
-// a page below "/guide".
-std::string NormalisePath(const std::string& raw) {
-  std::string decoded;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '%' && i + 2 < raw.size() && raw[i + 1] == '2' &&
-        (raw[i + 2] == 'e' || raw[i + 2] == 'E')) {
-      decoded += '.';
-      i += 2;
-    } else {
-      decoded += raw[i];
+    std::string Lower(std::string s)
+    {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
     }
-  }
-  std::vector<std::string> segments;
-  size_t start = 1;
-  while (start <= decoded.size()) {
-    size_t end = decoded.find('/', start);
-    if (end == std::string::npos) end = decoded.size();
-    const std::string segment = decoded.substr(start, end - start);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (segment != ".") {
-      segments.push_back(segment);
+
+    bool StartsWithNoCase(const std::string& s, const std::string& prefix)
+    {
+        return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == prefix;
     }
-    start = end + 1;
-  }
-  std::string path;
-  for (const std::string& segment : segments) path += "/" + segment;
-  // A path ending in "/", "/." or "/.." names a folder; keep its closing "/".
-  auto endsWith = [&decoded](const char* tail) {
-    const size_t n = std::strlen(tail);
-    return decoded.size() >= n && decoded.compare(decoded.size() - n, n, tail) == 0;
-  };
-  const bool dirLike = decoded.size() > 1 && (endsWith("/") || endsWith("/.") || endsWith("/.."));
-  if (path.empty()) return "/";
-  if (dirLike && path.back() != '/') path += '/';
-  return path;
-}
 
-bool ParseUrl(const std::string& text, ParsedUrl& out) {
-  const size_t sep = text.find("://");
-  if (sep == std::string::npos || sep == 0) return false;
-  out.scheme = Lower(text.substr(0, sep));
-  for (char c : out.scheme) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
-      return false;
+    struct ParsedUrl {
+        std::string scheme;
+        std::string host;
+        int port = -1;
+        std::string path;
+    };
+
+    // Removes "." and ".." segments (also percent-encoded dots), so "/guide/../evil" is not taken for
+    // a page below "/guide".
+    std::string NormalisePath(const std::string& raw)
+    {
+        std::string decoded;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '%' && i + 2 < raw.size() && raw[i + 1] == '2' &&
+                (raw[i + 2] == 'e' || raw[i + 2] == 'E')) {
+                decoded += '.';
+                i += 2;
+            } else {
+                decoded += raw[i];
+            }
+        }
+        std::vector<std::string> segments;
+        size_t start = 1;
+        while (start <= decoded.size()) {
+            size_t end = decoded.find('/', start);
+            if (end == std::string::npos)
+                end = decoded.size();
+            const std::string segment = decoded.substr(start, end - start);
+            if (segment == "..") {
+                if (!segments.empty())
+                    segments.pop_back();
+            } else if (segment != ".") {
+                segments.push_back(segment);
+            }
+            start = end + 1;
+        }
+        std::string path;
+        for (const std::string& segment : segments)
+            path += "/" + segment;
+        // A path ending in "/", "/." or "/.." names a folder; keep its closing "/".
+        auto endsWith = [&decoded](const char* tail) {
+            const size_t n = std::strlen(tail);
+            return decoded.size() >= n && decoded.compare(decoded.size() - n, n, tail) == 0;
+        };
+        const bool dirLike =
+            decoded.size() > 1 && (endsWith("/") || endsWith("/.") || endsWith("/.."));
+        if (path.empty())
+            return "/";
+        if (dirLike && path.back() != '/')
+            path += '/';
+        return path;
     }
-  }
-  const std::string rest = text.substr(sep + 3);
-  const size_t authEnd = rest.find_first_of("/?#");
-  std::string authority = rest.substr(0, authEnd);
-  if (authority.find('\\') != std::string::npos) return false;
-  const size_t at = authority.rfind('@');
-  if (at != std::string::npos) authority = authority.substr(at + 1);
 
-  std::string portText;
-  if (!authority.empty() && authority[0] == '[') {
-    const size_t close = authority.find(']');
-    if (close == std::string::npos) return false;
-    out.host = authority.substr(0, close + 1);
-    const std::string after = authority.substr(close + 1);
-    if (!after.empty()) {
-      if (after[0] != ':') return false;
-      portText = after.substr(1);
+    bool ParseUrl(const std::string& text, ParsedUrl& out)
+    {
+        const size_t sep = text.find("://");
+        if (sep == std::string::npos || sep == 0)
+            return false;
+        out.scheme = Lower(text.substr(0, sep));
+        for (char c : out.scheme) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+                return false;
+            }
+        }
+        const std::string rest = text.substr(sep + 3);
+        const size_t authEnd = rest.find_first_of("/?#");
+        std::string authority = rest.substr(0, authEnd);
+        if (authority.find('\\') != std::string::npos)
+            return false;
+        const size_t at = authority.rfind('@');
+        if (at != std::string::npos)
+            authority = authority.substr(at + 1);
+
+        std::string portText;
+        if (!authority.empty() && authority[0] == '[') {
+            const size_t close = authority.find(']');
+            if (close == std::string::npos)
+                return false;
+            out.host = authority.substr(0, close + 1);
+            const std::string after = authority.substr(close + 1);
+            if (!after.empty()) {
+                if (after[0] != ':')
+                    return false;
+                portText = after.substr(1);
+            }
+        } else {
+            const size_t colon = authority.rfind(':');
+            out.host = authority.substr(0, colon);
+            if (colon != std::string::npos)
+                portText = authority.substr(colon + 1);
+        }
+        out.host = Lower(out.host);
+        if (out.host.empty())
+            return false;
+
+        if (portText.empty()) {
+            out.port = out.scheme == "http" ? 80 : out.scheme == "https" ? 443 : -1;
+        } else {
+            if (portText.size() > 5)
+                return false;
+            int port = 0;
+            for (char c : portText) {
+                if (c < '0' || c > '9')
+                    return false;
+                port = port * 10 + (c - '0');
+            }
+            if (port > 65535)
+                return false;
+            out.port = port;
+        }
+
+        std::string path = authEnd == std::string::npos ? std::string() : rest.substr(authEnd);
+        path = path.substr(0, path.find_first_of("?#"));
+        if (path.empty())
+            path = "/";
+        out.path = NormalisePath(path);
+        return true;
     }
-  } else {
-    const size_t colon = authority.rfind(':');
-    out.host = authority.substr(0, colon);
-    if (colon != std::string::npos) portText = authority.substr(colon + 1);
-  }
-  out.host = Lower(out.host);
-  if (out.host.empty()) return false;
 
-  if (portText.empty()) {
-    out.port = out.scheme == "http" ? 80 : out.scheme == "https" ? 443 : -1;
-  } else {
-    if (portText.size() > 5) return false;
-    int port = 0;
-    for (char c : portText) {
-      if (c < '0' || c > '9') return false;
-      port = port * 10 + (c - '0');
+    // Same site and the path equal to the base path or below it on a segment boundary.
+    bool UnderAddress(const ParsedUrl& url, const std::string& base)
+    {
+        ParsedUrl b;
+        if (!ParseUrl(base, b))
+            return false;
+        if (url.scheme != b.scheme || url.host != b.host || url.port != b.port)
+            return false;
+        if (url.path == b.path)
+            return true;
+        if (!b.path.empty() && b.path.back() == '/')
+            return url.path.compare(0, b.path.size(), b.path) == 0;
+        return url.path.size() > b.path.size() && url.path.compare(0, b.path.size(), b.path) == 0 &&
+               url.path[b.path.size()] == '/';
     }
-    if (port > 65535) return false;
-    out.port = port;
-  }
 
-  std::string path = authEnd == std::string::npos ? std::string() : rest.substr(authEnd);
-  path = path.substr(0, path.find_first_of("?#"));
-  if (path.empty()) path = "/";
-  out.path = NormalisePath(path);
-  return true;
-}
-
-// Same site and the path equal to the base path or below it on a segment boundary.
-bool UnderAddress(const ParsedUrl& url, const std::string& base) {
-  ParsedUrl b;
-  if (!ParseUrl(base, b)) return false;
-  if (url.scheme != b.scheme || url.host != b.host || url.port != b.port) return false;
-  if (url.path == b.path) return true;
-  if (!b.path.empty() && b.path.back() == '/') return url.path.compare(0, b.path.size(), b.path) == 0;
-  return url.path.size() > b.path.size() && url.path.compare(0, b.path.size(), b.path) == 0 &&
-         url.path[b.path.size()] == '/';
-}
-
-bool IsWebAddress(const std::string& url) {
-  return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
-}
+    bool IsWebAddress(const std::string& url)
+    {
+        return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+    }
 
 }  // namespace
 
-bool bvGuideNavigationAllowed(const wxString& urlText, const wxString& guideText) {
-  const std::string url = urlText.utf8_string();
-  if (StartsWithNoCase(url, "res://") || StartsWithNoCase(url, "javascript:")) return true;
-  if (StartsWithNoCase(url, "about:blank")) {
-    const std::string tail = url.substr(11);
-    if (tail.empty() || tail[0] == '#' || tail[0] == '?') return true;
-  }
+bool bvGuideNavigationAllowed(const wxString& urlText, const wxString& guideText)
+{
+    const std::string url = urlText.utf8_string();
+    if (StartsWithNoCase(url, "res://") || StartsWithNoCase(url, "javascript:"))
+        return true;
+    if (StartsWithNoCase(url, "about:blank")) {
+        const std::string tail = url.substr(11);
+        if (tail.empty() || tail[0] == '#' || tail[0] == '?')
+            return true;
+    }
 
-  ParsedUrl parsed;
-  if (!ParseUrl(url, parsed)) return false;
+    ParsedUrl parsed;
+    if (!ParseUrl(url, parsed))
+        return false;
 
-  std::string guide = guideText.utf8_string();
-  guide = guide.substr(0, guide.find('#'));
-  if (!guide.empty() && UnderAddress(parsed, guide)) return true;
-  for (const char* outside : kGuideOutsideAddresses) {
-    if (UnderAddress(parsed, outside)) return true;
-  }
-  return false;
+    std::string guide = guideText.utf8_string();
+    guide = guide.substr(0, guide.find('#'));
+    if (!guide.empty() && UnderAddress(parsed, guide))
+        return true;
+    for (const char* outside : kGuideOutsideAddresses) {
+        if (UnderAddress(parsed, outside))
+            return true;
+    }
+    return false;
 }
 
-wxString bvMakerSiteName() {
-  std::string base = bksSiteBase();
-  const size_t sep = base.find("://");
-  if (sep != std::string::npos) base = base.substr(sep + 3);
-  base = base.substr(0, base.find('/'));
-  return wxString::FromUTF8(base.c_str());
+wxString bvMakerSiteName()
+{
+    std::string base = bksSiteBase();
+    const size_t sep = base.find("://");
+    if (sep != std::string::npos)
+        base = base.substr(sep + 3);
+    base = base.substr(0, base.find('/'));
+    return wxString::FromUTF8(base.c_str());
 }
 
 bool MoreThanOneScreen() { return wxDisplay::GetCount() > 1; }
@@ -190,188 +224,208 @@ bool WindowOnPrimary(wxWindow* window) { return window && wxDisplay::GetFromWind
 
 bvPopup::bvPopup(wxWindow* parent, const wxString& title, const wxPoint& position,
                  const wxSize& size, bksHost* host_, long style)
-    : wxDialog(parent, wxID_ANY, title, position, size, style, "dialog"), host(host_) {
-  // Esc is handled by our key rules (Shift+Esc only moves the dialog), not by wxDialog.
-  SetEscapeId(wxID_NONE);
-  Bind(wxEVT_KILL_FOCUS, &bvPopup::OnKillFocus, this);
-  Bind(wxEVT_ACTIVATE, &bvPopup::OnActivateEvent, this);
+    : wxDialog(parent, wxID_ANY, title, position, size, style, "dialog"), host(host_)
+{
+    // Esc is handled by our key rules (Shift+Esc only moves the dialog), not by wxDialog.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_KILL_FOCUS, &bvPopup::OnKillFocus, this);
+    Bind(wxEVT_ACTIVATE, &bvPopup::OnActivateEvent, this);
 }
 
 bvPopup::~bvPopup() { DownloadThreadClose(); }
 
-wxString bvPopup::GuideUrl() const {
-  if (!host || host->userGuideUrl.empty()) return "about:blank";
-  return wxString::FromUTF8(host->userGuideUrl.c_str());
+wxString bvPopup::GuideUrl() const
+{
+    if (!host || host->userGuideUrl.empty())
+        return "about:blank";
+    return wxString::FromUTF8(host->userGuideUrl.c_str());
 }
 
-void bvPopup::Setup() {
-  host->UpdateStyling(this);
+void bvPopup::Setup()
+{
+    host->UpdateStyling(this);
 
-  if (updateCheckEnabled) {
-    Bind(ID_DOWNLOADTHREAD_UPDATE, &bvPopup::OnDownloadThreadUpdate, this);
-    Bind(ID_DOWNLOADTHREAD_END, &bvPopup::OnDownloadThreadEnd, this);
-    wxCommandEvent start;
-    OnDownloadThread(start);
-  }
+    if (updateCheckEnabled) {
+        Bind(ID_DOWNLOADTHREAD_UPDATE, &bvPopup::OnDownloadThreadUpdate, this);
+        Bind(ID_DOWNLOADTHREAD_END, &bvPopup::OnDownloadThreadEnd, this);
+        wxCommandEvent start;
+        OnDownloadThread(start);
+    }
 
-  {
-    wxStaticText* probe = new wxStaticText(this, wxID_ANY, "Salut");
-    const int h = probe->GetFont().GetPixelSize().GetHeight();
-    host->SetPixelScale(h > 0 ? h / 12.0 : 1.0);
-    probe->Destroy();
-  }
+    {
+        wxStaticText* probe = new wxStaticText(this, wxID_ANY, "Salut");
+        const int h = probe->GetFont().GetPixelSize().GetHeight();
+        host->SetPixelScale(h > 0 ? h / 12.0 : 1.0);
+        probe->Destroy();
+    }
 
-  mainPanel = new wxPanel(this, kPopupMainPanelId);
-  host->SetBGFG(static_cast<wxWindow*>(this));
-  host->SetBGFG(static_cast<wxWindow*>(mainPanel));
-  wxBoxSizer* dialogSizer = new wxBoxSizer(wxVERTICAL);
-  dialogSizer->Add(mainPanel, 1, wxEXPAND | wxALL, 0);
-  SetSizer(dialogSizer);
+    mainPanel = new wxPanel(this, kPopupMainPanelId);
+    host->SetBGFG(static_cast<wxWindow*>(this));
+    host->SetBGFG(static_cast<wxWindow*>(mainPanel));
+    wxBoxSizer* dialogSizer = new wxBoxSizer(wxVERTICAL);
+    dialogSizer->Add(mainPanel, 1, wxEXPAND | wxALL, 0);
+    SetSizer(dialogSizer);
 
-  if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
-    webView = wxWebView::New(mainPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                             wxDefaultSize, wxWebViewBackendDefault, wxBORDER_NONE, "wxWebView");
-  }
-  if (webView) {
-    webView->Hide();
-    webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &bvPopup::OnWebviewNavigating, this);
-    webView->Bind(wxEVT_WEBVIEW_LOADED, &bvPopup::OnWebviewLoaded, this);
-    webView->LoadURL(GuideUrl());
-  }
+    if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
+        webView =
+            wxWebView::New(mainPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxWebViewBackendDefault, wxBORDER_NONE, "wxWebView");
+    }
+    if (webView) {
+        webView->Hide();
+        webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &bvPopup::OnWebviewNavigating, this);
+        webView->Bind(wxEVT_WEBVIEW_LOADED, &bvPopup::OnWebviewLoaded, this);
+        webView->LoadURL(GuideUrl());
+    }
 
-  for (wxPanel*& page : pages) {
-    page = new wxPanel(mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                       wxTAB_TRAVERSAL | wxBORDER_NONE);
-  }
-  aboutPanel = new bksHostDialog(host, mainPanel, false, wxID_ANY);
-  host->SetBGFG(static_cast<wxWindow*>(pages[0]));
-  host->SetBGFG(static_cast<wxWindow*>(pages[1]));
+    for (wxPanel*& page : pages) {
+        page = new wxPanel(mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                           wxTAB_TRAVERSAL | wxBORDER_NONE);
+    }
+    aboutPanel = new bksHostDialog(host, mainPanel, false, wxID_ANY);
+    host->SetBGFG(static_cast<wxWindow*>(pages[0]));
+    host->SetBGFG(static_cast<wxWindow*>(pages[1]));
 
-  mainSizer = new wxBoxSizer(wxVERTICAL);
-  contentSizer = new wxBoxSizer(wxHORIZONTAL);
+    mainSizer = new wxBoxSizer(wxVERTICAL);
+    contentSizer = new wxBoxSizer(wxHORIZONTAL);
 
-  mainPanel->Bind(wxEVT_MOTION, &bvPopup::OnMousemove, this);
-  mainPanel->Bind(wxEVT_ENTER_WINDOW, &bvPopup::OnChildWindowEnter, this);
-  mainPanel->Bind(wxEVT_LEAVE_WINDOW, &bvPopup::OnChildLeaveEnter, this);
-  Bind(wxEVT_RADIOBUTTON, &bvPopup::OnTabSelection, this);
+    mainPanel->Bind(wxEVT_MOTION, &bvPopup::OnMousemove, this);
+    mainPanel->Bind(wxEVT_ENTER_WINDOW, &bvPopup::OnChildWindowEnter, this);
+    mainPanel->Bind(wxEVT_LEAVE_WINDOW, &bvPopup::OnChildLeaveEnter, this);
+    Bind(wxEVT_RADIOBUTTON, &bvPopup::OnTabSelection, this);
 
-  currentTab = 0;
-  tabStrip = new kzTabs(mainPanel, this, host, static_cast<unsigned long>(initialTab));
-  tabStrip->SetTabsDesc(tabDescs, 4);
+    currentTab = 0;
+    tabStrip = new kzTabs(mainPanel, this, host, static_cast<unsigned long>(initialTab));
+    tabStrip->SetTabsDesc(tabDescs, 4);
 
-  buttonFont = GetFont().Bold();
-  buttonHeight = static_cast<int>(std::lroundf(
-      (2.0f * buttonPaddingFactor + 1.0f) * static_cast<float>(buttonFont.GetPixelSize().GetHeight())));
-  buttonSize = wxSize(-1, buttonHeight);
+    buttonFont = GetFont().Bold();
+    buttonHeight =
+        static_cast<int>(std::lroundf((2.0f * buttonPaddingFactor + 1.0f) *
+                                      static_cast<float>(buttonFont.GetPixelSize().GetHeight())));
+    buttonSize = wxSize(-1, buttonHeight);
 
-  bottomSizer = new wxBoxSizer(wxHORIZONTAL);
-  wxHyperlinkCtrl* site = new wxHyperlinkCtrl(mainPanel, wxID_ANY, bvMakerSiteName(),
-                                              bksMakerSiteUrl());
-  wxHyperlinkCtrl* feedback = new wxHyperlinkCtrl(mainPanel, wxID_ANY, "Send us your feedback!",
-                                                  wxString::FromUTF8(host->contactUrl.c_str()));
-  for (wxHyperlinkCtrl* link : {site, feedback}) {
-    // Links go through the launcher, which opens only web addresses.
-    link->Bind(wxEVT_HYPERLINK, [](wxHyperlinkEvent& event) { bvOpenURL(event.GetURL()); });
-  }
-  bottomSizer->Add(site, 0, wxLEFT | wxTOP | wxBOTTOM, 12);
-  bottomSizer->AddSpacer(16);
-  bottomSizer->Add(feedback, 0, wxLEFT | wxTOP | wxBOTTOM, 12);
-  bottomSizer->AddStretchSpacer(1);
+    bottomSizer = new wxBoxSizer(wxHORIZONTAL);
+    wxHyperlinkCtrl* site =
+        new wxHyperlinkCtrl(mainPanel, wxID_ANY, bvMakerSiteName(), bksMakerSiteUrl());
+    wxHyperlinkCtrl* feedback = new wxHyperlinkCtrl(mainPanel, wxID_ANY, "Send us your feedback!",
+                                                    wxString::FromUTF8(host->contactUrl.c_str()));
+    for (wxHyperlinkCtrl* link : {site, feedback}) {
+        // Links go through the launcher, which opens only web addresses.
+        link->Bind(wxEVT_HYPERLINK, [](wxHyperlinkEvent& event) { bvOpenURL(event.GetURL()); });
+    }
+    bottomSizer->Add(site, 0, wxLEFT | wxTOP | wxBOTTOM, 12);
+    bottomSizer->AddSpacer(16);
+    bottomSizer->Add(feedback, 0, wxLEFT | wxTOP | wxBOTTOM, 12);
+    bottomSizer->AddStretchSpacer(1);
 
-  cancelButton = new wxButton(mainPanel, kPopupCancelId, "Cancel");
-  okButton = new wxButton(mainPanel, kPopupOkId, "OK");
-  for (wxButton* button : {cancelButton, okButton}) {
-    button->SetFont(buttonFont);
-    button->SetMinSize(buttonSize);
-    AddComponent(button);
-    StylizeButton(button);
-    bottomSizer->Add(button, 1, wxEXPAND | wxALL, 6);
-  }
-  Bind(wxEVT_BUTTON, &bvPopup::OnButtonCancel, this, kPopupCancelId);
-  Bind(wxEVT_BUTTON, &bvPopup::OnButtonOK, this, kPopupOkId);
-  bottomSizer->SetMinSize(buttonSize);
+    cancelButton = new wxButton(mainPanel, kPopupCancelId, "Cancel");
+    okButton = new wxButton(mainPanel, kPopupOkId, "OK");
+    for (wxButton* button : {cancelButton, okButton}) {
+        button->SetFont(buttonFont);
+        button->SetMinSize(buttonSize);
+        AddComponent(button);
+        StylizeButton(button);
+        bottomSizer->Add(button, 1, wxEXPAND | wxALL, 6);
+    }
+    Bind(wxEVT_BUTTON, &bvPopup::OnButtonCancel, this, kPopupCancelId);
+    Bind(wxEVT_BUTTON, &bvPopup::OnButtonOK, this, kPopupOkId);
+    bottomSizer->SetMinSize(buttonSize);
 }
 
-void bvPopup::SetupFinish(bool resize) {
-  mainSizer->Add(tabStrip, 0, wxEXPAND, 0);
-  mainSizer->Add(contentSizer, 1, wxEXPAND | wxLEFT | wxRIGHT, 16);
-  new kzLinePanel(mainPanel, mainSizer, 1, host->GetColor(4), true, true);
-  mainSizer->AddSpacer(8);
-  mainSizer->Add(bottomSizer, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-  mainSizer->AddSpacer(8);
+void bvPopup::SetupFinish(bool resize)
+{
+    mainSizer->Add(tabStrip, 0, wxEXPAND, 0);
+    mainSizer->Add(contentSizer, 1, wxEXPAND | wxLEFT | wxRIGHT, 16);
+    new kzLinePanel(mainPanel, mainSizer, 1, host->GetColor(4), true, true);
+    mainSizer->AddSpacer(8);
+    mainSizer->Add(bottomSizer, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    mainSizer->AddSpacer(8);
 
-  mainPanel->SetSizer(mainSizer);
-  mainPanel->Layout();
-  Layout();
-  Refresh();
+    mainPanel->SetSizer(mainSizer);
+    mainPanel->Layout();
+    Layout();
+    Refresh();
 
-  tabStrip->paintNow(true);
+    tabStrip->paintNow(true);
 
-  ComputeMaxHeightTabs();
+    ComputeMaxHeightTabs();
 
-  UpdateTabSelection(initialTab);
-  Centre(wxBOTH);
-  host->SetSizeMinMargin(this, mainSizer, resize);
-  Refresh();
-  connectKeyDownEvent(this);
+    UpdateTabSelection(initialTab);
+    Centre(wxBOTH);
+    host->SetSizeMinMargin(this, mainSizer, resize);
+    Refresh();
+    connectKeyDownEvent(this);
 }
 
-void bvPopup::ComputeMaxHeightTabs() {
-  UpdateTabSelection(0);
-  contentHeight = pages[0]->GetBestSize().GetHeight();
-  UpdateTabSelection(1);
-  contentHeight = std::max(contentHeight, pages[1]->GetBestSize().GetHeight());
-  UpdateTabSelection(3);
-  contentHeight = std::max(contentHeight, aboutPanel->GetBestSize().GetHeight());
-  contentHeight += host->extraDialogHeight;
-  contentSizer->SetMinSize(wxSize(1024, contentHeight + 24));
+void bvPopup::ComputeMaxHeightTabs()
+{
+    UpdateTabSelection(0);
+    contentHeight = pages[0]->GetBestSize().GetHeight();
+    UpdateTabSelection(1);
+    contentHeight = std::max(contentHeight, pages[1]->GetBestSize().GetHeight());
+    UpdateTabSelection(3);
+    contentHeight = std::max(contentHeight, aboutPanel->GetBestSize().GetHeight());
+    contentHeight += host->extraDialogHeight;
+    contentSizer->SetMinSize(wxSize(1024, contentHeight + 24));
 }
 
-void bvPopup::UpdateTabSelection(int tab) {
-  if (tab >= 0) {
-    currentTab = tab;
-  } else {
-    tab = currentTab;
-  }
-  if (webView) {
-    const bool show = currentTab == 2;
-    webView->Show(show);
-    const wxString guide = GuideUrl();
-    // The tab always comes back to the guide, wherever its links led.
-    if (show && webView->GetCurrentURL() != guide) webView->LoadURL(guide);
-  }
-  if (pages[0]) pages[0]->Show(tab == 0);
-  if (pages[1]) pages[1]->Show(tab == 1);
-  if (aboutPanel) aboutPanel->Show(tab == 3);
-  if (helpLine) {
-    const bool showHelp = tab != 2 && tab != 3;
-    helpLine->Show(showHelp);
-    if (helpPanel) helpPanel->Show(showHelp);
-  }
-  mainPanel->Layout();
-  mainPanel->Refresh();
-  TabUpdated(false);
+void bvPopup::UpdateTabSelection(int tab)
+{
+    if (tab >= 0) {
+        currentTab = tab;
+    } else {
+        tab = currentTab;
+    }
+    if (webView) {
+        const bool show = currentTab == 2;
+        webView->Show(show);
+        const wxString guide = GuideUrl();
+        // The tab always comes back to the guide, wherever its links led.
+        if (show && webView->GetCurrentURL() != guide)
+            webView->LoadURL(guide);
+    }
+    if (pages[0])
+        pages[0]->Show(tab == 0);
+    if (pages[1])
+        pages[1]->Show(tab == 1);
+    if (aboutPanel)
+        aboutPanel->Show(tab == 3);
+    if (helpLine) {
+        const bool showHelp = tab != 2 && tab != 3;
+        helpLine->Show(showHelp);
+        if (helpPanel)
+            helpPanel->Show(showHelp);
+    }
+    mainPanel->Layout();
+    mainPanel->Refresh();
+    TabUpdated(false);
 }
 
-void bvPopup::AddComponent(wxEvtHandler* window) {
-  if (!window) return;
-  window->Bind(wxEVT_ENTER_WINDOW, &bvPopup::OnChildWindowEnter, this);
-  window->Bind(wxEVT_LEAVE_WINDOW, &bvPopup::OnChildLeaveEnter, this);
-  window->Bind(wxEVT_MOTION, &bvPopup::OnMousemove, this);
+void bvPopup::AddComponent(wxEvtHandler* window)
+{
+    if (!window)
+        return;
+    window->Bind(wxEVT_ENTER_WINDOW, &bvPopup::OnChildWindowEnter, this);
+    window->Bind(wxEVT_LEAVE_WINDOW, &bvPopup::OnChildLeaveEnter, this);
+    window->Bind(wxEVT_MOTION, &bvPopup::OnMousemove, this);
 }
 
-void bvPopup::StylizeButton(wxButton* button) {
-  host->ButtonSetBGFG(button);
-  button->Bind(wxEVT_ENTER_WINDOW, &bvPopup::OnButtonHover, this);
-  button->Bind(wxEVT_LEAVE_WINDOW, &bvPopup::OnButtonLeave, this);
-  button->Bind(wxEVT_LEFT_DOWN, &bvPopup::OnButtonPressed, this);
+void bvPopup::StylizeButton(wxButton* button)
+{
+    host->ButtonSetBGFG(button);
+    button->Bind(wxEVT_ENTER_WINDOW, &bvPopup::OnButtonHover, this);
+    button->Bind(wxEVT_LEAVE_WINDOW, &bvPopup::OnButtonLeave, this);
+    button->Bind(wxEVT_LEFT_DOWN, &bvPopup::OnButtonPressed, this);
 }
 
-void bvPopup::connectKeyDownEvent(wxWindow* window) {
-  if (!window) return;
-  window->Bind(wxEVT_KEY_DOWN, &bvPopup::OnKeyDown, this);
-  window->Bind(wxEVT_KEY_UP, &bvPopup::OnKeyUp, this);
-  for (wxWindow* child : window->GetChildren()) connectKeyDownEvent(child);
+void bvPopup::connectKeyDownEvent(wxWindow* window)
+{
+    if (!window)
+        return;
+    window->Bind(wxEVT_KEY_DOWN, &bvPopup::OnKeyDown, this);
+    window->Bind(wxEVT_KEY_UP, &bvPopup::OnKeyUp, this);
+    for (wxWindow* child : window->GetChildren())
+        connectKeyDownEvent(child);
 }
 
 void bvPopup::ResetFirstScreenLocation() {}
@@ -381,16 +435,17 @@ void bvPopup::MouseActive() {}
 void bvPopup::NewVersionFoundOnline(unsigned long) {}
 void bvPopup::TabUpdated(bool) {}
 
-void bvPopup::EndWith(bool ok, bool save, int code) {
-  closing = true;
-  BeforeClosing(ok, save);
-  DownloadThreadClose();
-  if (IsModal()) {
-    EndModal(code);
-  } else {
-    SetReturnCode(code);
-    Hide();
-  }
+void bvPopup::EndWith(bool ok, bool save, int code)
+{
+    closing = true;
+    BeforeClosing(ok, save);
+    DownloadThreadClose();
+    if (IsModal()) {
+        EndModal(code);
+    } else {
+        SetReturnCode(code);
+        Hide();
+    }
 }
 
 void bvPopup::OnClose(wxCloseEvent&) { EndWith(false, false, kPopupResultCancel); }
@@ -399,121 +454,143 @@ void bvPopup::OnExit(wxCommandEvent&) { Close(true); }
 
 void bvPopup::OnButtonCancel(wxCommandEvent&) { EndWith(true, false, kPopupResultCancel); }
 
-void bvPopup::OnButtonOK(wxCommandEvent&) {
-  EndWith(true, true, kPopupResultOK);
-  SetTitle("");
-  SetSize(wxSize(100, 100));
-  Hide();
+void bvPopup::OnButtonOK(wxCommandEvent&)
+{
+    EndWith(true, true, kPopupResultOK);
+    SetTitle("");
+    SetSize(wxSize(100, 100));
+    Hide();
 }
 
-void bvPopup::OnKeyDown(wxKeyEvent& event) {
-  if (event.GetKeyCode() != WXK_ESCAPE) {
-    event.Skip();
-    return;
-  }
-  if (event.ShiftDown()) {
-    Move(wxPoint(100, 100));
-    return;
-  }
-  wxCommandEvent cancel(wxEVT_BUTTON, kPopupCancelId);
-  OnButtonCancel(cancel);
+void bvPopup::OnKeyDown(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    if (event.ShiftDown()) {
+        Move(wxPoint(100, 100));
+        return;
+    }
+    wxCommandEvent cancel(wxEVT_BUTTON, kPopupCancelId);
+    OnButtonCancel(cancel);
 }
 
 void bvPopup::OnKeyUp(wxKeyEvent& event) { event.Skip(); }
 
-void bvPopup::OnTabSelection(wxCommandEvent& event) {
-  if (event.GetId() != 0) {
+void bvPopup::OnTabSelection(wxCommandEvent& event)
+{
+    if (event.GetId() != 0) {
+        event.Skip();
+        return;
+    }
+    currentTab = event.GetInt();
+    UpdateTabSelection(-1);
+    TabUpdated(true);
+}
+
+void bvPopup::OnMousemove(wxMouseEvent& event)
+{
+    MouseActive();
     event.Skip();
-    return;
-  }
-  currentTab = event.GetInt();
-  UpdateTabSelection(-1);
-  TabUpdated(true);
 }
 
-void bvPopup::OnMousemove(wxMouseEvent& event) {
-  MouseActive();
-  event.Skip();
-}
-
-void bvPopup::OnChildWindowEnter(wxMouseEvent& event) {
-  MouseActive();
-  event.Skip();
-}
-
-void bvPopup::OnChildLeaveEnter(wxMouseEvent& event) {
-  MouseActive();
-  event.Skip();
-}
-
-void bvPopup::OnButtonHover(wxMouseEvent& event) {
-  host->ButtonHover(FindWindow(event.GetId()));
-  event.Skip();
-}
-
-void bvPopup::OnButtonLeave(wxMouseEvent& event) {
-  host->ButtonLeave(FindWindow(event.GetId()));
-  event.Skip();
-}
-
-void bvPopup::OnButtonPressed(wxMouseEvent& event) {
-  host->ButtonPressed(FindWindow(event.GetId()));
-  event.Skip();
-}
-
-void bvPopup::OnWebviewNavigating(wxWebViewEvent& event) {
-  const wxString url = event.GetURL();
-  if (bvGuideNavigationAllowed(url, GuideUrl())) {
+void bvPopup::OnChildWindowEnter(wxMouseEvent& event)
+{
+    MouseActive();
     event.Skip();
-    return;
-  }
-  event.Veto();
-  if (IsWebAddress(url.utf8_string())) bvOpenURL(url);
+}
+
+void bvPopup::OnChildLeaveEnter(wxMouseEvent& event)
+{
+    MouseActive();
+    event.Skip();
+}
+
+void bvPopup::OnButtonHover(wxMouseEvent& event)
+{
+    host->ButtonHover(FindWindow(event.GetId()));
+    event.Skip();
+}
+
+void bvPopup::OnButtonLeave(wxMouseEvent& event)
+{
+    host->ButtonLeave(FindWindow(event.GetId()));
+    event.Skip();
+}
+
+void bvPopup::OnButtonPressed(wxMouseEvent& event)
+{
+    host->ButtonPressed(FindWindow(event.GetId()));
+    event.Skip();
+}
+
+void bvPopup::OnWebviewNavigating(wxWebViewEvent& event)
+{
+    const wxString url = event.GetURL();
+    if (bvGuideNavigationAllowed(url, GuideUrl())) {
+        event.Skip();
+        return;
+    }
+    event.Veto();
+    if (IsWebAddress(url.utf8_string()))
+        bvOpenURL(url);
 }
 
 void bvPopup::OnWebviewLoaded(wxWebViewEvent& event) { event.Skip(); }
 
-void bvPopup::OnResize(wxSizeEvent& event) {
-  TabUpdated(false);
-  event.Skip();
+void bvPopup::OnResize(wxSizeEvent& event)
+{
+    TabUpdated(false);
+    event.Skip();
 }
 
 void bvPopup::OnKillFocus(wxFocusEvent& event) { event.Skip(); }
 
 void bvPopup::OnActivateEvent(wxActivateEvent& event) { event.Skip(); }
 
-void bvPopup::OnDownloadThread(wxCommandEvent&) {
-  if (downloading) return;
-  if (thread) DownloadThreadClose();
-  host->SetKestrowFolder();
-  thread = new MyThread(this, wxString::FromUTF8(host->changelogEntryName.c_str()),
-                        wxString::FromUTF8(host->changelogUrl.c_str()), wxString(host->makerFolder),
-                        wxString::FromUTF8(host->changelogFileName.c_str()));
-  if (thread->Create() == wxTHREAD_NO_ERROR) {
-    downloading = true;
-    thread->Run();
-  }
+void bvPopup::OnDownloadThread(wxCommandEvent&)
+{
+    if (downloading)
+        return;
+    if (thread)
+        DownloadThreadClose();
+    host->SetKestrowFolder();
+    thread =
+        new MyThread(this, wxString::FromUTF8(host->changelogEntryName.c_str()),
+                     wxString::FromUTF8(host->changelogUrl.c_str()), wxString(host->makerFolder),
+                     wxString::FromUTF8(host->changelogFileName.c_str()));
+    if (thread->Create() == wxTHREAD_NO_ERROR) {
+        downloading = true;
+        thread->Run();
+    }
 }
 
-void bvPopup::OnDownloadThreadEnd(wxCommandEvent& event) {
-  // A result that arrives once closing has begun has nobody left to ask.
-  if (closing) return;
-  downloading = false;
-  if (event.GetInt() > 0) NewVersionFoundOnline(static_cast<unsigned long>(event.GetInt()));
-  if (thread) DownloadThreadClose();
+void bvPopup::OnDownloadThreadEnd(wxCommandEvent& event)
+{
+    // A result that arrives once closing has begun has nobody left to ask.
+    if (closing)
+        return;
+    downloading = false;
+    if (event.GetInt() > 0)
+        NewVersionFoundOnline(static_cast<unsigned long>(event.GetInt()));
+    if (thread)
+        DownloadThreadClose();
 }
 
 void bvPopup::OnDownloadThreadUpdate(wxCommandEvent&) {}
 
-void bvPopup::DownloadThreadClose() {
-  wxMutexLocker lock(threadMutex);
-  if (!thread) return;
-  if (thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK) != wxTHREAD_NO_ERROR) {
-    wxLogDebug("Can't delete the thread!");
-  }
-  // Delete leaves an already finished worker unjoined; Wait joins it in every case.
-  thread->Wait();
-  delete thread;
-  thread = nullptr;
-  downloading = false;
+void bvPopup::DownloadThreadClose()
+{
+    wxMutexLocker lock(threadMutex);
+    if (!thread)
+        return;
+    if (thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK) != wxTHREAD_NO_ERROR) {
+        wxLogDebug("Can't delete the thread!");
+    }
+    // Delete leaves an already finished worker unjoined; Wait joins it in every case.
+    thread->Wait();
+    delete thread;
+    thread = nullptr;
+    downloading = false;
 }

@@ -9,10 +9,10 @@
 // A coloured line: its colour is its background, its thickness its fixed height (horizontal) or
 // width (vertical).
 class kzLinePanel : public wxPanel {
- public:
-  kzLinePanel(wxWindow* parent, wxSizer* sizer, int thickness, wxColour colour, bool horizontal,
-              bool addToSizer);
-  ~kzLinePanel() override;
+public:
+    kzLinePanel(wxWindow* parent, wxSizer* sizer, int thickness, wxColour colour, bool horizontal,
+                bool addToSizer);
+    ~kzLinePanel() override;
 };
 
 // Height of `lines` lines of text at 1.2 lines per line of characters.
@@ -35,6 +35,5 @@ void DrawMultilineTextCallback(const std::vector<std::string>& lines, unsigned l
                                void* userData);
 
 // Ready-made blit: userData is the destination wxDC*.
-void DrawMultilineTextCallback_Fun_BlitToBitmap(wxRect destination, wxRect source,
-                                                wxBitmap* bitmap, wxMemoryDC* memoryDC,
-                                                void* userData);
+void DrawMultilineTextCallback_Fun_BlitToBitmap(wxRect destination, wxRect source, wxBitmap* bitmap,
+                                                wxMemoryDC* memoryDC, void* userData);

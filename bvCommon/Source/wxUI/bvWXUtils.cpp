@@ -8,15 +8,18 @@ namespace {
 
 // Starting the library creates a plain wxApp through wxCreateApp.
 struct AppCreatorRegistration {
-    AppCreatorRegistration() {
-        if (!wxApp::GetInitializerFunction()) wxApp::SetInitializerFunction(wxCreateApp);
+    AppCreatorRegistration()
+    {
+        if (!wxApp::GetInitializerFunction())
+            wxApp::SetInitializerFunction(wxCreateApp);
     }
 };
 const AppCreatorRegistration appCreatorRegistration;
 
 }  // namespace
 
-wxAppConsole* wxCreateApp() {
+wxAppConsole* wxCreateApp()
+{
     wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "Ovelta");
     return new wxApp;
 }
@@ -24,10 +27,14 @@ wxAppConsole* wxCreateApp() {
 wxApp* wxGetApp() { return wxDynamicCast(wxApp::GetInstance(), wxApp); }
 
 bool wxStart(bool force, bool restart, bool init, bool skipOnInit, const char* appName,
-             const char* vendorName) {
-    if (wxApp::GetInstance() && !force) return false;
-    if (wxApp::GetInstance() && restart) wxEnd();
-    if (!wxApp::GetInitializerFunction()) wxApp::SetInitializerFunction(wxCreateApp);
+             const char* vendorName)
+{
+    if (wxApp::GetInstance() && !force)
+        return false;
+    if (wxApp::GetInstance() && restart)
+        wxEnd();
+    if (!wxApp::GetInitializerFunction())
+        wxApp::SetInitializerFunction(wxCreateApp);
 
     int argc = 0;
     bool started;
@@ -37,21 +44,28 @@ bool wxStart(bool force, bool restart, bool init, bool skipOnInit, const char* a
         wxLogNull quiet;
         started = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
     }
-    if (!started) return true;
+    if (!started)
+        return true;
 
     wxAppConsole* app = wxApp::GetInstance();
-    if (!app || !init) return true;
-    if (!skipOnInit && !app->CallOnInit()) return true;
-    if (appName) app->SetAppName(wxString::FromUTF8(appName));
-    if (vendorName) app->SetVendorName(wxString::FromUTF8(vendorName));
+    if (!app || !init)
+        return true;
+    if (!skipOnInit && !app->CallOnInit())
+        return true;
+    if (appName)
+        app->SetAppName(wxString::FromUTF8(appName));
+    if (vendorName)
+        app->SetVendorName(wxString::FromUTF8(vendorName));
     // Per-user files go into the maker's folder, shared by all of its products.
     wxStandardPaths::Get().UseAppInfo(wxStandardPaths::AppInfo_VendorName);
     return true;
 }
 
-bool wxEnd() {
+bool wxEnd()
+{
     wxAppConsole* app = wxApp::GetInstance();
-    if (!app) return true;
+    if (!app)
+        return true;
     // EnableLogging switches the global flag on the main thread and the calling thread's own flag
     // on any other thread.
     const bool previous = wxLog::EnableLogging(false);

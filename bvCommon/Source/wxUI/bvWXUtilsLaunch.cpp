@@ -21,31 +21,38 @@ extern char** environ;
 
 namespace {
 
-std::mutex& launcherMutex() {
+std::mutex& launcherMutex()
+{
     static std::mutex m;
     return m;
 }
 
-bvLauncher& currentLauncher() {
+bvLauncher& currentLauncher()
+{
     static bvLauncher launcher;
     return launcher;
 }
 
 // First executable of that name in PATH's absolute folders; never the working directory.
-std::string findInPath(const char* name) {
+std::string findInPath(const char* name)
+{
     const char* pathEnv = std::getenv("PATH");
-    if (!pathEnv) return std::string();
+    if (!pathEnv)
+        return std::string();
     const std::string path(pathEnv);
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string::npos)
+            end = path.size();
         const std::string folder = path.substr(start, end - start);
         start = end + 1;
-        if (folder.empty() || folder[0] != '/') continue;
+        if (folder.empty() || folder[0] != '/')
+            continue;
         const std::string candidate = folder + "/" + name;
         struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return std::string();
@@ -53,9 +60,11 @@ std::string findInPath(const char* name) {
 
 // Spawns argv[0] (absolute) with a clean signal state in its own process group, standard input
 // from /dev/null and no inherited descriptor above 2. Returns the child's id, or -1.
-pid_t spawnHelper(const std::vector<std::string>& args) {
+pid_t spawnHelper(const std::vector<std::string>& args)
+{
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     posix_spawnattr_t attr;
@@ -68,7 +77,8 @@ pid_t spawnHelper(const std::vector<std::string>& args) {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                        POSIX_SPAWN_SETPGROUP);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
@@ -80,22 +90,28 @@ pid_t spawnHelper(const std::vector<std::string>& args) {
 }
 
 // Waits up to timeout for the child; true with its status when it ended in time.
-bool waitFor(pid_t pid, std::chrono::milliseconds timeout, int& status) {
+bool waitFor(pid_t pid, std::chrono::milliseconds timeout, int& status)
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return true;
-        if (r < 0 && errno != EINTR) return true;  // nothing left to reap
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (r == pid)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return true;  // nothing left to reap
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
 // Starts a helper that may keep running (a file manager or browser started by xdg-open); a child
 // still alive after a short wait is reaped by a small background thread.
-bool runDetached(const std::vector<std::string>& args) {
+bool runDetached(const std::vector<std::string>& args)
+{
     const pid_t pid = spawnHelper(args);
-    if (pid < 0) return false;
+    if (pid < 0)
+        return false;
     int status = 0;
     if (!waitFor(pid, std::chrono::milliseconds(3000), status)) {
         std::thread([pid] {
@@ -109,24 +125,29 @@ bool runDetached(const std::vector<std::string>& args) {
 }
 
 // Runs a helper that answers quickly and returns whether it succeeded.
-bool runAndWait(const std::vector<std::string>& args) {
+bool runAndWait(const std::vector<std::string>& args)
+{
     const pid_t pid = spawnHelper(args);
-    if (pid < 0) return false;
+    if (pid < 0)
+        return false;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+        if (errno != EINTR)
+            return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // file:// URI with every byte outside the unreserved set and "/" percent-encoded, so it can sit
 // inside a quoted D-Bus argument as it is.
-std::string fileUri(const std::string& path) {
+std::string fileUri(const std::string& path)
+{
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file://";
     for (unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~' ||
+                           c == '/';
         if (plain) {
             uri.push_back(static_cast<char>(c));
         } else {
@@ -138,40 +159,50 @@ std::string fileUri(const std::string& path) {
     return uri;
 }
 
-std::string parentFolder(const std::string& path) {
+std::string parentFolder(const std::string& path)
+{
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return std::string();
+    if (slash == std::string::npos)
+        return std::string();
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-bool isWebAddress(const std::string& url) {
+bool isWebAddress(const std::string& url)
+{
     std::string lower;
     for (char c : url) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;  // no blanks or controls
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+            return false;  // no blanks or controls
         lower.push_back(static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c));
     }
     auto hasHost = [&](size_t schemeLen) { return lower.size() > schemeLen; };
-    if (lower.compare(0, 7, "http://") == 0) return hasHost(7);
-    if (lower.compare(0, 8, "https://") == 0) return hasHost(8);
+    if (lower.compare(0, 7, "http://") == 0)
+        return hasHost(7);
+    if (lower.compare(0, 8, "https://") == 0)
+        return hasHost(8);
     return false;
 }
 
-bool xdgOpen(const std::string& target) {
+bool xdgOpen(const std::string& target)
+{
     const std::string helper = findInPath("xdg-open");
-    if (helper.empty()) return false;
+    if (helper.empty())
+        return false;
     return runDetached({helper, target});
 }
 
 }  // namespace
 
-bvLauncher bvSetLauncher(bvLauncher launcher) {
+bvLauncher bvSetLauncher(bvLauncher launcher)
+{
     std::lock_guard<std::mutex> lock(launcherMutex());
     bvLauncher previous = std::move(currentLauncher());
     currentLauncher() = std::move(launcher);
     return previous;
 }
 
-bool bvLaunch(const bvLaunchRequest& request) {
+bool bvLaunch(const bvLaunchRequest& request)
+{
     bvLauncher launcher;
     {
         std::lock_guard<std::mutex> lock(launcherMutex());
@@ -180,10 +211,12 @@ bool bvLaunch(const bvLaunchRequest& request) {
     return launcher ? launcher(request) : bvSystemLaunch(request);
 }
 
-bool bvSystemLaunch(const bvLaunchRequest& request) {
+bool bvSystemLaunch(const bvLaunchRequest& request)
+{
     switch (request.kind) {
     case bvLaunchRequest::RevealFile: {
-        if (request.target.empty() || request.target[0] != '/') return false;
+        if (request.target.empty() || request.target[0] != '/')
+            return false;
         const std::string gdbus = findInPath("gdbus");
         if (!gdbus.empty()) {
             const bool shown = runAndWait({gdbus, "call", "--session", "--timeout", "5", "--dest",
@@ -191,24 +224,29 @@ bool bvSystemLaunch(const bvLaunchRequest& request) {
                                            "/org/freedesktop/FileManager1", "--method",
                                            "org.freedesktop.FileManager1.ShowItems",
                                            "['" + fileUri(request.target) + "']", ""});
-            if (shown) return true;
+            if (shown)
+                return true;
         }
         return xdgOpen(fileUri(parentFolder(request.target)));
     }
     case bvLaunchRequest::OpenFolder:
-        if (request.target.empty() || request.target[0] != '/') return false;
+        if (request.target.empty() || request.target[0] != '/')
+            return false;
         return xdgOpen(fileUri(request.target));
     case bvLaunchRequest::OpenURL:
-        if (!isWebAddress(request.target)) return false;
+        if (!isWebAddress(request.target))
+            return false;
         return xdgOpen(request.target);
     }
     return false;
 }
 
-bool bvOpenURL(const wxString& url) {
+bool bvOpenURL(const wxString& url)
+{
     bvLaunchRequest request;
     request.kind = bvLaunchRequest::OpenURL;
     request.target = std::string(url.utf8_str());
-    if (!isWebAddress(request.target)) return false;
+    if (!isWebAddress(request.target))
+        return false;
     return bvLaunch(request);
 }

@@ -24,35 +24,35 @@ constexpr std::size_t kUpdateMaxDownloadBytes = 1024 * 1024;
 constexpr std::size_t kUpdateMaxEntryBytes = 64;
 
 class MyThread : public wxThread {
- public:
-  MyThread(wxEvtHandler* handler, wxString entryName, wxString url, wxString folder,
-           wxString fileName);
+public:
+    MyThread(wxEvtHandler* handler, wxString entryName, wxString url, wxString folder,
+             wxString fileName);
 
-  ExitCode Entry() override;
+    ExitCode Entry() override;
 
-  // Downloads `url` into `path`. The buffer arguments are unused; `finished` is set, `inMemory`
-  // cleared, `error` receives a failure description, `localPath` the path, `ok` the result.
-  bool DownloadFile(const wxString& url, const wxString& path, void* buffer, size_t bufferSize,
-                    size_t& byteCount, bool& finished, wxString& error, bool& inMemory,
-                    wxString& localPath, bool& ok);
+    // Downloads `url` into `path`. The buffer arguments are unused; `finished` is set, `inMemory`
+    // cleared, `error` receives a failure description, `localPath` the path, `ok` the result.
+    bool DownloadFile(const wxString& url, const wxString& path, void* buffer, size_t bufferSize,
+                      size_t& byteCount, bool& finished, wxString& error, bool& inMemory,
+                      wxString& localPath, bool& ok);
 
-  bool IsAlive();
-  void UpdateGauge(int);
+    bool IsAlive();
+    void UpdateGauge(int);
 
-  // Reads the build number at the start of `entryName` inside the zip at `zipPath`. Answers 0
-  // when the entry is missing or does not start with digits; sets `error` when it is unreadable.
-  static unsigned long ReadBuildFromArchive(const wxString& zipPath, const wxString& entryName,
-                                            wxString& error,
-                                            const std::function<bool()>& stop = nullptr);
+    // Reads the build number at the start of `entryName` inside the zip at `zipPath`. Answers 0
+    // when the entry is missing or does not start with digits; sets `error` when it is unreadable.
+    static unsigned long ReadBuildFromArchive(const wxString& zipPath, const wxString& entryName,
+                                              wxString& error,
+                                              const std::function<bool()>& stop = nullptr);
 
-  wxEvtHandler* handler;
-  wxString url;
-  wxString entryName;
-  wxString folder;
-  wxString fileName;
+    wxEvtHandler* handler;
+    wxString url;
+    wxString entryName;
+    wxString folder;
+    wxString fileName;
 
- private:
-  bool StopRequested();
+private:
+    bool StopRequested();
 };
 
 // Once-a-week question about a newer build, for the settings dialog's NewVersionFoundOnline:
