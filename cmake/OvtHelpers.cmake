@@ -28,3 +28,20 @@ endforeach()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()
+
+# ovt_add_plugin(NAME ENTRY <symbol> SOURCES ... LIBS ...): a plug-in loaded by a host with dlopen.
+# Built as NAME.so into the bin folder next to the encoder stand-in. Only ENTRY is exported:
+# everything compiles with hidden visibility, the static libraries' symbols are kept local, and the
+# link refuses undefined symbols so a missing piece shows at build time, not inside a host. A test
+# checks the built file exports exactly ENTRY.
+function(ovt_add_plugin name)
+  cmake_parse_arguments(P "" "ENTRY" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${P_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  add_dependencies(${name} fftorlin)
+  add_test(NAME ${name}.ExportsOnlyItsEntryPoint
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-plugin-exports.sh $<TARGET_FILE:${name}> ${P_ENTRY})
+endfunction()
