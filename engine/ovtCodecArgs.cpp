@@ -8,6 +8,7 @@
 #include <locale.h>
 #include <vector>
 
+#include "fftorlinHapFormats.h"
 #include "wxCodecInfo.h"
 
 namespace {
@@ -345,6 +346,21 @@ void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wx
 // ---------------------------------------------------------------------------------------------
 // Hap
 
+namespace {
+
+wxString HapFormat(int videoCodec, bool alpha)
+{
+    return wxString(videoCodec == OVT_CODEC_HAP_Q ? "hap_q" : "hap") + (alpha ? "_alpha" : "");
+}
+
+}  // namespace
+
+bool ovtHapAlphaWritten(int videoCodec)
+{
+    const std::string asked = HapFormat(videoCodec, true).ToStdString();
+    return fftorlinWrittenHapFormat(asked) == asked;
+}
+
 void ovtCodecArgs_Hap(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
 {
     wxString dxt = "auto";
@@ -356,9 +372,7 @@ void ovtCodecArgs_Hap(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
         else if (in.hapAlgorithm == 3)
             dxt = "jmp";
     }
-    wxString format = in.videoCodec == OVT_CODEC_HAP_Q ? "hap_q" : "hap";
-    if (in.exportAlpha)
-        format += "_alpha";
+    const wxString format = HapFormat(in.videoCodec, in.exportAlpha);
     const wxString compressor = in.hapSnappy ? "snappy" : "none";
     wxString chunks;
     if (in.hapChunks >= 2 && in.hapSnappy)

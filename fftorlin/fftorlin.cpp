@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "fftorlinHapFormats.h"
+
 extern char** environ;
 
 namespace {
@@ -157,10 +159,11 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error)
             Say("fftorlin: " + opt + " " + value +
                 ": spherical metadata is not written by this encoder");
         } else if (opt == "-format") {
-            if (value == "hap_q_alpha") {
-                Say("fftorlin: warning: hap_q_alpha is not available here, writing hap_q "
-                    "without alpha");
-                value = "hap_q";
+            const std::string written = fftorlinWrittenHapFormat(value);
+            if (written != value) {
+                Say("fftorlin: warning: " + value + " is not available here, writing " + written +
+                    " without alpha");
+                value = written;
             }
             out.args.push_back(opt);
             out.args.push_back(value);
