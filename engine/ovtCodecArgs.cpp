@@ -8,6 +8,7 @@
 #include <locale.h>
 #include <vector>
 
+#include "fftorlinHapFormats.h"
 #include "wxCodecInfo.h"
 
 namespace {
@@ -51,8 +52,19 @@ wxString ovtFormatC(const char* format, ...)
 // ---------------------------------------------------------------------------------------------
 // x26x
 
-wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in)
+namespace {
+
+// What the rate text asks of the encoder: a constant quality, or a bitrate with its VBV limits
+// (Mbit/s, Mbit/s and Mbit, already capped).
+struct X26xRate {
+    bool constantQuality = true;
+    float crf = 0.0f;
+    float bitrate = 0.0f, maxrate = 0.0f, bufsize = 0.0f;
+};
+
+X26xRate X26xRateValues(const ovtCodecArgsInput& in)
 {
+    X26xRate out;
     float crf = 0.0f;
     if (!in.lossless) {
         crf = (100.0f - static_cast<float>(in.quality)) / 100.0f * 51.0f;
@@ -79,8 +91,10 @@ wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in)
         }
     }
 
-    if (mode == 1)
-        return ovtFormatC("-crf %.1f ", static_cast<double>(crf));
+    if (mode == 1) {
+        out.crf = crf;
+        return out;
+    }
 
     float b, maxrate, bufsize;
     if (mode == 2) {
@@ -119,8 +133,70 @@ wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in)
         maxrate = static_cast<float>(1.5 * b);
         bufsize = 4.0f * b;
     }
-    return ovtFormatC("-b:v %.3fM -maxrate %.3fM -bufsize %.3fM", static_cast<double>(CapRate(b)),
-                      static_cast<double>(CapRate(maxrate)), static_cast<double>(CapRate(bufsize)));
+    out.constantQuality = false;
+    out.bitrate = CapRate(b);
+    out.maxrate = CapRate(maxrate);
+    out.bufsize = CapRate(bufsize);
+    return out;
+}
+
+// H.264 levels from 3.2 up, the lowest a profile here fixes: macroblocks per second and per frame,
+// the VBV bitrate (kbit/s) and buffer (kbit) of the Baseline and Main profiles, and whether
+// interlaced coding is allowed (from 4.2 up every frame must be coded as a frame).
+struct H264Level {
+    int idc;
+    long long mbPerSecond, mbPerFrame, kbps, bufferKbits;
+    bool interlace;
+};
+
+constexpr H264Level kH264Levels[] = {
+    {32, 216000, 5120, 20000, 20000, true},       {40, 245760, 8192, 20000, 25000, true},
+    {41, 245760, 8192, 50000, 62500, true},       {42, 522240, 8704, 50000, 62500, false},
+    {50, 589824, 22080, 135000, 135000, false},   {51, 983040, 36864, 240000, 240000, false},
+    {52, 2073600, 36864, 240000, 240000, false},  {60, 4177920, 139264, 240000, 240000, false},
+    {61, 8355840, 139264, 480000, 480000, false}, {62, 16711680, 139264, 800000, 800000, false},
+};
+
+struct H264Stream {
+    long long mbWide, mbHigh;  // frame size in macroblocks, as coded
+    double fps;
+    bool interlaced;
+    double kbps, bufferKbits;  // 0 without VBV limits
+};
+
+bool Admits(const H264Level& l, const H264Stream& s)
+{
+    const long long frame = s.mbWide * s.mbHigh;
+    // A frame may not be so narrow or so flat that one side exceeds sqrt(8 x the frame limit).
+    return (l.interlace || !s.interlaced) && frame <= l.mbPerFrame &&
+           s.mbWide * s.mbWide <= 8 * l.mbPerFrame && s.mbHigh * s.mbHigh <= 8 * l.mbPerFrame &&
+           static_cast<double>(frame) * s.fps <= static_cast<double>(l.mbPerSecond) &&
+           s.kbps <= static_cast<double>(l.kbps) &&
+           s.bufferKbits <= static_cast<double>(l.bufferKbits);
+}
+
+// The profile's own level when the stream fits it, else the lowest level that admits the stream;
+// 0 when none does, leaving the choice to the encoder.
+int H264LevelFor(int fixedLevel, const H264Stream& stream)
+{
+    for (const H264Level& l : kH264Levels)
+        if (l.idc == fixedLevel && Admits(l, stream))
+            return fixedLevel;
+    for (const H264Level& l : kH264Levels)
+        if (Admits(l, stream))
+            return l.idc;
+    return 0;
+}
+
+}  // namespace
+
+wxString ovtCodecArgs_X26xRateText(const ovtCodecArgsInput& in)
+{
+    const X26xRate r = X26xRateValues(in);
+    if (r.constantQuality)
+        return ovtFormatC("-crf %.1f ", static_cast<double>(r.crf));
+    return ovtFormatC("-b:v %.3fM -maxrate %.3fM -bufsize %.3fM", static_cast<double>(r.bitrate),
+                      static_cast<double>(r.maxrate), static_cast<double>(r.bufsize));
 }
 
 void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
@@ -146,11 +222,25 @@ void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
     wxString profile;
     if (in.lossless) {
         profile = in.videoCodec == OVT_CODEC_H265 ? "-x265-params lossless=1 " : "-qp 0 ";
-    } else if (in.videoCodec == OVT_CODEC_H264) {
-        if (in.h264Profile == 2)
-            profile = "-profile:v main -level 4.2 ";
-        else if (in.h264Profile == 1)
-            profile = "-profile:v baseline -level 3.2 ";
+    } else if (in.videoCodec == OVT_CODEC_H264 && (in.h264Profile == 1 || in.h264Profile == 2)) {
+        const bool main = in.h264Profile == 2;
+        profile = main ? "-profile:v main " : "-profile:v baseline ";
+        // The level the stream declares must admit its frame size, rate and VBV limits: a decoder
+        // that trusts it may refuse the stream otherwise.
+        H264Stream stream;
+        stream.mbWide = (static_cast<long long>(in.width) + 15) / 16;
+        stream.interlaced = work.x264Params.Index("tff=1") != wxNOT_FOUND ||
+                            work.x264Params.Index("bff=1") != wxNOT_FOUND;
+        // Interlaced frames are coded in macroblock pairs.
+        stream.mbHigh = stream.interlaced ? (static_cast<long long>(in.height) + 31) / 32 * 2
+                                          : (static_cast<long long>(in.height) + 15) / 16;
+        stream.fps = in.fps;
+        const X26xRate rate = X26xRateValues(in);
+        stream.kbps = std::round(static_cast<double>(rate.maxrate) * 1000.0);
+        stream.bufferKbits = std::round(static_cast<double>(rate.bufsize) * 1000.0);
+        const int level = H264LevelFor(main ? 42 : 32, stream);
+        if (level != 0)
+            profile += wxString::Format("-level %d.%d ", level / 10, level % 10);
     }
     if (in.videoCodec == OVT_CODEC_H265 && in.hevcTag)
         profile += " -tag:v hvc1 -bsf:v hevc_mp4toannexb ";
@@ -256,6 +346,21 @@ void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wx
 // ---------------------------------------------------------------------------------------------
 // Hap
 
+namespace {
+
+wxString HapFormat(int videoCodec, bool alpha)
+{
+    return wxString(videoCodec == OVT_CODEC_HAP_Q ? "hap_q" : "hap") + (alpha ? "_alpha" : "");
+}
+
+}  // namespace
+
+bool ovtHapAlphaWritten(int videoCodec)
+{
+    const std::string asked = HapFormat(videoCodec, true).ToStdString();
+    return fftorlinWrittenHapFormat(asked) == asked;
+}
+
 void ovtCodecArgs_Hap(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
 {
     wxString dxt = "auto";
@@ -267,9 +372,7 @@ void ovtCodecArgs_Hap(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
         else if (in.hapAlgorithm == 3)
             dxt = "jmp";
     }
-    wxString format = in.videoCodec == OVT_CODEC_HAP_Q ? "hap_q" : "hap";
-    if (in.exportAlpha)
-        format += "_alpha";
+    const wxString format = HapFormat(in.videoCodec, in.exportAlpha);
     const wxString compressor = in.hapSnappy ? "snappy" : "none";
     wxString chunks;
     if (in.hapChunks >= 2 && in.hapSnappy)

@@ -80,6 +80,9 @@ struct ovtCodecArgsWork {
 void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work);
 void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxArrayString& log);
 void ovtCodecArgs_Hap(const ovtCodecArgsInput& in, ovtCodecArgsWork& work);
+// Whether the encoder writes the alpha channel asked of a Hap codec (the one shipped beside the
+// deliverables writes Hap Q Alpha as Hap Q).
+bool ovtHapAlphaWritten(int videoCodec);
 void ovtCodecArgs_Gif(const ovtCodecArgsInput& in, ovtCodecArgsWork& work);
 // Picks the family in the order Hap, ProRes, GIF, x26x; anything else leaves empty arguments with
 // the write_colr flag on.

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/fileconf.h>
@@ -21,6 +23,28 @@
 #include "wxUI/bvWXUtils.h"
 
 namespace {
+
+// Keys under a "[General]" header, as many tools write settings files, count as keys of the file
+// itself; a key given both ways keeps the value without the header.
+void TakeGeneralGroup(wxFileConfig& config)
+{
+    if (!config.HasGroup("General"))
+        return;
+    std::vector<std::pair<wxString, wxString>> entries;
+    config.SetPath("/General");
+    wxString name;
+    long index = 0;
+    for (bool more = config.GetFirstEntry(name, index); more;
+         more = config.GetNextEntry(name, index)) {
+        wxString value;
+        config.Read(name, &value);
+        entries.emplace_back(name, value);
+    }
+    config.SetPath("/");
+    for (const auto& entry : entries)
+        if (!config.HasEntry(entry.first))
+            config.Write(entry.first, entry.second);
+}
 
 const wchar_t* const kDefaultFfmpegDir = L"fftorlin should be local to the plugin";
 const char* const kErrorCaption = "Ovelta Error";
@@ -187,6 +211,7 @@ void ovtHost::LoadSettingsINI()
             wxFileConfig config(stream, wxConvUTF8);
             // Values are taken literally: a "$" in a folder name is not an environment variable.
             config.SetExpandEnvVars(false);
+            TakeGeneralGroup(config);
 
             config.Read("ffmpegCustomDir", &ffmpegCustomDir, ffmpegCustomDir);
             wxString dir;

@@ -140,7 +140,16 @@ bool wxCodec::LaunchCompression()
         }
     }
 
-    if (in.exportAlpha && in.container == OVT_PLUGIN_MOV)
+    // The tags and the log name what the encoder writes, not what was asked of it.
+    bool alphaWritten = in.exportAlpha != 0;
+    if (alphaWritten && in.codecFamily == 3 && !ovtHapAlphaWritten(in.videoCodec)) {
+        alphaWritten = false;
+        const wxString codec(in.longCodecName);
+        logLines.Add(codec + " Alpha is not available from this encoder: the movie is written as " +
+                     codec + ", without alpha.");
+    }
+
+    if (alphaWritten && in.container == OVT_PLUGIN_MOV)
         work.metadata +=
             ovtAlphaMetadata(in.alphaType, in.matteColor[0], in.matteColor[1], in.matteColor[2]);
 
@@ -148,10 +157,9 @@ bool wxCodec::LaunchCompression()
         projectPath.length() >= 4)
         work.metadata += " -metadata xmp=" + EscapedArgument(ovtXmpPacket(compId, projectPath));
 
-    work.metadata +=
-        " -metadata:s encoder=" +
-        EscapedArgument(ovtEncoderTag(in.shortCodecText, in.exportAlpha != 0, in.codecFamily,
-                                      in.videoCodec, EncoderVersionText(locator)));
+    work.metadata += " -metadata:s encoder=" +
+                     EscapedArgument(ovtEncoderTag(in.shortCodecText, alphaWritten, in.codecFamily,
+                                                   in.videoCodec, EncoderVersionText(locator)));
 
     // Output names: a temporary video file when a mux follows.
     if (streamCount >= 2) {

@@ -7,12 +7,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "fftorlinHapFormats.h"
 
 extern char** environ;
 
@@ -112,6 +115,74 @@ bool IsDroppedOption(const std::string& opt)
 
 bool IsVrOption(const std::string& opt) { return opt == "-vr_video" || opt == "-vr_audio"; }
 
+bool EndsWithNoCase(const std::string& text, const std::string& tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) !=
+            tail[i])
+            return false;
+    return true;
+}
+
+// File-level keys the stock MOV writer stores in its own atoms. It drops every other key unless
+// told to write all of them into its key list instead ("use_metadata_tags"), which moves these
+// too, XMP out of the atom where readers look for it.
+bool IsStockMovKey(const std::string& key)
+{
+    static const char* const kKeys[] = {"artist",  "title",    "author",   "album",     "date",
+                                        "encoder", "comment",  "genre",    "copyright", "make",
+                                        "model",   "location", "keywords", "xmp",       "timecode"};
+    for (const char* k : kKeys)
+        if (key == k)
+            return true;
+    return false;
+}
+
+// Makes the stock MOV writer keep the file-level metadata it would drop (adobe_alpha, say), with
+// the other tags left in the form they have without it.
+void KeepFileMetadata(std::vector<std::string>& args)
+{
+    if (args.empty() || !EndsWithNoCase(args.back(), ".mov"))
+        return;
+    std::string custom;
+    bool xmp = false;
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] != "-metadata" && args[i] != "-metadata:g")
+            continue;
+        const std::string& pair = args[++i];
+        const std::string key = pair.substr(0, pair.find('='));
+        if (key == "xmp")
+            xmp = true;
+        else if (!IsStockMovKey(key))
+            custom += (custom.empty() ? "" : ", ") + key;
+    }
+    if (custom.empty())
+        return;
+    if (xmp) {
+        Say("fftorlin: warning: metadata " + custom +
+            " not written: this encoder keeps it only in movies without an XMP packet");
+        return;
+    }
+    // The key list would take the start time code as well, which belongs to the time-code track
+    // alone; set on the video stream it makes the same track and no file-level copy.
+    for (size_t i = 0; i + 1 < args.size() - 1; ++i) {
+        if (args[i] == "-timecode") {
+            args[i] = "-metadata:s:v";
+            args[i + 1] = "timecode=" + args[i + 1];
+        }
+    }
+    // The last -movflags before the output is the one the writer uses.
+    for (size_t i = args.size() - 1; i-- > 0;) {
+        if (args[i] == "-movflags" && i + 1 < args.size() - 1) {
+            args[i + 1] += "+use_metadata_tags";
+            return;
+        }
+    }
+    args.insert(args.end() - 1, {"-movflags", "+use_metadata_tags"});
+}
+
 struct Rewritten {
     std::vector<std::string> args;  // without argument 0
     bool hasReport = false;
@@ -157,10 +228,11 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error)
             Say("fftorlin: " + opt + " " + value +
                 ": spherical metadata is not written by this encoder");
         } else if (opt == "-format") {
-            if (value == "hap_q_alpha") {
-                Say("fftorlin: warning: hap_q_alpha is not available here, writing hap_q "
-                    "without alpha");
-                value = "hap_q";
+            const std::string written = fftorlinWrittenHapFormat(value);
+            if (written != value) {
+                Say("fftorlin: warning: " + value + " is not available here, writing " + written +
+                    " without alpha");
+                value = written;
             }
             out.args.push_back(opt);
             out.args.push_back(value);
@@ -173,6 +245,7 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error)
             }
         }
     }
+    KeepFileMetadata(out.args);
     return true;
 }
 

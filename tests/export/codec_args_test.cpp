@@ -204,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         X26xCase{"H264BaselineRec601",
                  With(H264(),
                       [](ovtCodecArgsInput& i) {
+                          i.width = 1280;
+                          i.height = 720;
                           i.h264Profile = 1;
                           i.rec601 = true;
                           i.x264Tune = 1;
@@ -239,6 +241,61 @@ INSTANTIATE_TEST_SUITE_P(
                  "-color_trc bt709 -colorspace bt709 -tune fastdecode",
                  "", false, true}),
     [](const ::testing::TestParamInfo<X26xCase>& i) { return std::string(i.param.name); });
+
+// The level a Baseline or Main stream declares admits its frame size, frame rate, interlacing and
+// VBV limits; the profile's own level (3.2, 4.2) stays wherever it fits.
+TEST(ExportCodecArgsX26x, H264LevelAdmitsTheStream)
+{
+    struct Case {
+        const char* what;
+        uint32_t profile;  // 1 Baseline, 2 Main
+        int width, height;
+        float fps;
+        bool interlaced;
+        double bitrateMbps;  // 0: constant quality
+        const char* level;   // "" when no -level is given
+    } cases[] = {
+        {"720p25 Baseline", 1, 1280, 720, 25, false, 0, "3.2"},
+        {"720p60 fills 3.2 exactly", 1, 1280, 720, 60, false, 0, "3.2"},
+        {"720p a little over 60", 1, 1280, 720, 60.5f, false, 0, "4.0"},
+        {"1080p25 Baseline, 8160 macroblocks", 1, 1920, 1080, 25, false, 0, "4.0"},
+        {"1080p60 Baseline", 1, 1920, 1080, 60, false, 0, "4.2"},
+        {"720p Baseline at 16 Mbit/s", 1, 1280, 720, 25, false, 16, "4.1"},
+        {"1080p25 Main", 2, 1920, 1080, 25, false, 0, "4.2"},
+        {"1080i Main: 4.2 codes frames only", 2, 1920, 1080, 25, true, 0, "4.0"},
+        {"81x63 macroblocks fit 3.2", 1, 1296, 1000, 25, false, 0, "3.2"},
+        {"interlaced, they are coded as 81x64", 2, 1296, 1000, 25, true, 0, "4.0"},
+        {"UHD25 Main", 2, 3840, 2160, 25, false, 0, "5.1"},
+        {"UHD60 Main", 2, 3840, 2160, 60, false, 0, "5.2"},
+        {"a wide strip: one side too long for 5.0", 2, 8192, 32, 25, false, 0, "5.1"},
+        {"8K30 Main", 2, 7680, 4320, 30, false, 0, "6.0"},
+        {"no level admits it: the encoder chooses", 2, 1920, 1080, 25, false, 3000, ""},
+        {"1080i Main beyond 4.1's bitrate", 2, 1920, 1080, 25, true, 60, ""},
+    };
+    for (const Case& c : cases) {
+        ovtCodecArgsInput in = H264();
+        in.h264Profile = c.profile;
+        in.width = c.width;
+        in.height = c.height;
+        in.fps = c.fps;
+        if (c.bitrateMbps > 0) {
+            in.tradeoff = 2;
+            in.bitrateMbps = c.bitrateMbps;
+        }
+        ovtCodecArgsWork work;
+        if (c.interlaced)
+            work.x264Params.Add("tff=1");
+        ovtCodecArgs_X26x(in, work);
+        const std::string args = " " + Tokens(work.codecArgs) + " ";
+        EXPECT_NE(args.find(c.profile == 1 ? " -profile:v baseline " : " -profile:v main "),
+                  std::string::npos)
+            << c.what << args;
+        const size_t at = args.find(" -level ");
+        const std::string level =
+            at == std::string::npos ? "" : args.substr(at + 8, args.find(' ', at + 8) - at - 8);
+        EXPECT_EQ(level, c.level) << c.what << args;
+    }
+}
 
 struct ProResCase {
     const char* name;

@@ -280,6 +280,33 @@ TEST_F(HostSettings, EarlierVersionAndPartialFiles)
     EXPECT_NE(ReadFile(ConfigPath()).find("onlineUpdateCheckLastTime=0\n"), std::string::npos);
 }
 
+// Keys under a "[General]" header, as many tools write settings files, are read like keys without
+// one; a key given both ways keeps the value without the header.
+TEST_F(HostSettings, GeneralHeaderKeysAreRead)
+{
+    struct Case {
+        const char* file;
+        bool writeLog;
+        long long windowWidth;
+        const wchar_t* ffmpegDir;
+    } cases[] = {
+        {"[General]\nwriteLog=1\nwindowWidth=800\nffmpegDir=/opt/a b\n", true, 800, L"/opt/a b"},
+        {"version=11102\n[General]\nwriteLog=1\n", true, -1,
+         L"fftorlin should be local to the plugin"},
+        {"writeLog=0\nffmpegDir=/x\n[General]\nwriteLog=1\nffmpegDir=/y\nwindowWidth=640\n", false,
+         640, L"/x"},
+    };
+    for (const Case& c : cases) {
+        PlaceConfig(c.file);
+        auto host = NewHost();
+        EXPECT_EQ(host->configCreated, 0) << c.file;
+        EXPECT_EQ(host->writeLog, c.writeLog) << c.file;
+        EXPECT_EQ(host->windowWidth, c.windowWidth) << c.file;
+        EXPECT_EQ(host->ffmpegDir, c.ffmpegDir) << c.file;
+        EXPECT_EQ(ReadFile(ConfigPath()), c.file) << "a load leaves the file as it is";
+    }
+}
+
 TEST_F(HostSettings, OddValuesRoundTrip)
 {
     const std::wstring dirs[] = {
