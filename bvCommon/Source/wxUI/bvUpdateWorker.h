@@ -1,5 +1,6 @@
-// Online update check: a worker downloads the maker's change-log archive, reads the latest build
-// number from the entry named after the product and reports it back with one queued event.
+// Worker of the online update check: downloads the maker's change-log archive, reads the latest
+// build number from the entry named after the product and reports it back to the dialog frame
+// with one queued event. The question that follows lives with the settings dialog.
 #pragma once
 
 #include <wx/event.h>
@@ -7,10 +8,7 @@
 #include <wx/thread.h>
 
 #include <cstddef>
-#include <ctime>
 #include <functional>
-
-class ovtHost;
 
 // Completion event of the worker: integer = latest build (0 when unknown), string = failure text.
 wxDECLARE_EVENT(ID_DOWNLOADTHREAD_END, wxCommandEvent);
@@ -54,21 +52,3 @@ public:
 private:
     bool StopRequested();
 };
-
-// Once-a-week question about a newer build, for the settings dialog's NewVersionFoundOnline:
-// asks when `build` is above the running build and the last question lies more than seven days
-// back (or never happened), opens the download page on OK, and stores the time of the question.
-// Answers whether the question was shown.
-bool ovtAskForNewVersion(ovtHost* host, unsigned long build);
-
-// The question itself: true for OK. Replaceable so tests answer it; an empty function restores
-// the message box. Returns the previous one.
-using ovtUpdateQuestion = std::function<bool(const wxString& caption, const wxString& text)>;
-ovtUpdateQuestion ovtSetUpdateQuestion(ovtUpdateQuestion question);
-
-// Clock of the weekly rule; replaceable for tests. An empty function restores time().
-using ovtUpdateClock = std::function<std::time_t()>;
-ovtUpdateClock ovtSetUpdateClock(ovtUpdateClock clock);
-
-// Addresses on the maker's site (under bksSiteBase()).
-wxString ovtDownloadPageUrl();
