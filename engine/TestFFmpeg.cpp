@@ -152,7 +152,8 @@ bool TestFFmpeg::findFFmpeg(bool)
     }
     if (!ok) {
         wxString shared = kSharedFolder;
-        testBothFFmpeg(shared, L"Default MediaCore", false);
+        // The last place: whether it passed is in `found`, answered below.
+        (void)testBothFFmpeg(shared, L"Default MediaCore", false);
     }
 
     lastProbePath = probePath;
@@ -215,7 +216,7 @@ bool TestFFmpeg::retrieveFFmpegVersionDescription(wxString& folder, wxString& de
         std::int64_t parts[4], minimum[4];
         int dots = 0;
         versionText = FFmpegVersionFromBanner(description, parts, &dots);
-        (void)FFmpegVersionFromBanner(minimumVersionText, minimum);
+        FFmpegVersionFromBanner(minimumVersionText, minimum);
         versionNumber = FFmpegVersionNumber(parts, dots, versionBase);
         versionOk = !versionText.empty() && AtLeast(parts, minimum) ? 1 : 0;
     }

@@ -33,11 +33,12 @@ public:
 
     // Runs the search once (Local, then each absolute folder of PATH, then the shared folder);
     // later calls answer the cached result.
-    bool findFFmpeg(bool);
+    [[nodiscard]] bool findFFmpeg(bool);
     // Probes one folder and records the result under the given label.
-    bool testBothFFmpeg(wxString& folder, wxString label, bool);
+    [[nodiscard]] bool testBothFFmpeg(wxString& folder, wxString label, bool);
     // Runs folder + "fftorlin" without arguments; true when it answers and is recent enough.
-    bool retrieveFFmpegVersionDescription(wxString& folder, wxString& description, bool);
+    [[nodiscard]] bool retrieveFFmpegVersionDescription(wxString& folder, wxString& description,
+                                                        bool);
 
     static TestFFmpeg* instance;
     static std::mutex instanceMutex;

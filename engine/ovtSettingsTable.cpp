@@ -10,27 +10,54 @@
 
 namespace {
 
-constexpr ovtSettingRow Flag(const char* key, bool ovtHost::*member, bool defaultValue)
+constexpr ovtSettingRow Base(const char* key, ovtSettingKind kind, int controlId, int helpId)
 {
-    return {key, ovtSettingKind::Flag, member, nullptr, nullptr, defaultValue ? 1 : 0, nullptr, 0,
-            0};
+    ovtSettingRow row{};
+    row.key = key;
+    row.kind = kind;
+    row.controlId = controlId;
+    row.helpId = helpId;
+    return row;
 }
 
-constexpr ovtSettingRow Integer(const char* key, int64_t ovtHost::*member, int64_t defaultValue)
+// One maker per kind; the dialog's control and help ids follow the default once it assigns them.
+constexpr ovtSettingRow Flag(const char* key, bool ovtHost::*member, bool defaultValue,
+                             int controlId = 0, int helpId = 0)
 {
-    return {key, ovtSettingKind::Integer, nullptr, member, nullptr, defaultValue, nullptr, 0, 0};
+    ovtSettingRow row = Base(key, ovtSettingKind::Flag, controlId, helpId);
+    row.flag = member;
+    row.defaultNumber = defaultValue ? 1 : 0;
+    return row;
+}
+
+constexpr ovtSettingRow Integer(const char* key, int64_t ovtHost::*member, int64_t defaultValue,
+                                int controlId = 0, int helpId = 0)
+{
+    ovtSettingRow row = Base(key, ovtSettingKind::Integer, controlId, helpId);
+    row.number = member;
+    row.defaultNumber = defaultValue;
+    return row;
 }
 
 constexpr ovtSettingRow Text(const char* key, std::wstring ovtHost::*member,
-                             const wchar_t* defaultValue)
+                             const wchar_t* defaultValue, int controlId = 0, int helpId = 0)
 {
-    return {key, ovtSettingKind::Text, nullptr, nullptr, member, 0, defaultValue, 0, 0};
+    ovtSettingRow row = Base(key, ovtSettingKind::Text, controlId, helpId);
+    row.text = member;
+    row.defaultText = defaultValue;
+    return row;
 }
 
+// A number kept as its stored text too.
 constexpr ovtSettingRow Time(const char* key, int64_t ovtHost::*member,
-                             std::wstring ovtHost::*asText, int64_t defaultValue)
+                             std::wstring ovtHost::*asText, int64_t defaultValue, int controlId = 0,
+                             int helpId = 0)
 {
-    return {key, ovtSettingKind::Time, nullptr, member, asText, defaultValue, nullptr, 0, 0};
+    ovtSettingRow row = Base(key, ovtSettingKind::Time, controlId, helpId);
+    row.number = member;
+    row.text = asText;
+    row.defaultNumber = defaultValue;
+    return row;
 }
 
 // clang-format off

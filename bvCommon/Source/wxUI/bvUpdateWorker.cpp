@@ -227,7 +227,8 @@ wxThread::ExitCode MyThread::Entry()
         bool finished = false;
         bool inMemory = false;
         wxString where;
-        DownloadFile(url, localPath, nullptr, 0, count, finished, error, inMemory, where, ok);
+        (void)DownloadFile(url, localPath, nullptr, 0, count, finished, error, inMemory, where,
+                           ok);  // the answer is `ok` too
         if (ok && !StopRequested() && wxFileName::FileExists(localPath)) {
             build = ReadBuildFromArchive(localPath, entryName, error,
                                          [this] { return StopRequested(); });

@@ -30,18 +30,18 @@ public:
 
     // Downloads `url` into `path`. The buffer arguments are unused; `finished` is set, `inMemory`
     // cleared, `error` receives a failure description, `localPath` the path, `ok` the result.
-    bool DownloadFile(const wxString& url, const wxString& path, void* buffer, size_t bufferSize,
-                      size_t& byteCount, bool& finished, wxString& error, bool& inMemory,
-                      wxString& localPath, bool& ok);
+    [[nodiscard]] bool DownloadFile(const wxString& url, const wxString& path, void* buffer,
+                                    size_t bufferSize, size_t& byteCount, bool& finished,
+                                    wxString& error, bool& inMemory, wxString& localPath, bool& ok);
 
     bool IsAlive();
     void UpdateGauge(int);
 
     // Reads the build number at the start of `entryName` inside the zip at `zipPath`. Answers 0
     // when the entry is missing or does not start with digits; sets `error` when it is unreadable.
-    static unsigned long ReadBuildFromArchive(const wxString& zipPath, const wxString& entryName,
-                                              wxString& error,
-                                              const std::function<bool()>& stop = nullptr);
+    [[nodiscard]] static unsigned long
+    ReadBuildFromArchive(const wxString& zipPath, const wxString& entryName, wxString& error,
+                         const std::function<bool()>& stop = nullptr);
 
     wxEvtHandler* handler;
     wxString url;
