@@ -140,8 +140,10 @@ struct ovtOptionMirror {
     const char* name;
     ovtOptionMember<Record> member;
 };
-#define OVT_OPTION_MIRROR(Record, member)                                                          \
-    ovtOptionMirror<Record> { #member, ovtOptionAccess < &Record::member> ::binding }
+// clang-format off
+#define OVT_OPTION_MIRROR(Record, member) \
+    ovtOptionMirror<Record>{#member, ovtOptionAccess<&Record::member>::binding}
+// clang-format on
 
 template <class Record, std::size_t N>
 void ovtOptions_SetMirrorDefaults(Record& record, const ovtOptionMirror<Record> (&mirrors)[N])

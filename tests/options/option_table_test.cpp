@@ -77,13 +77,13 @@ TEST(OptionTable, CodecArgsInputMirrorsTheRecordsOptions)
         std::function<double(const ovtCodecArgsInput&)> input;
         std::function<double(const wxCodecInfo&)> record;
     };
-#define MIRRORED(member, value)                                                                    \
-    Mirrored                                                                                       \
-    {                                                                                              \
-#member, [](wxCodecInfo& i) { i.member = value; },                                         \
-            [](const ovtCodecArgsInput& in) { return static_cast<double>(in.member); },            \
-            [](const wxCodecInfo& i) { return static_cast<double>(i.member); }       \
-    }
+    // clang-format off
+#define MIRRORED(member, value)                                                          \
+    Mirrored{#member,                                                                    \
+             [](wxCodecInfo& i) { i.member = value; },                                   \
+             [](const ovtCodecArgsInput& in) { return static_cast<double>(in.member); }, \
+             [](const wxCodecInfo& i) { return static_cast<double>(i.member); }}
+    // clang-format on
     const Mirrored cases[] = {
         MIRRORED(videoCodec, OVT_CODEC_HAP_Q),
         MIRRORED(quality, 55),
