@@ -34,10 +34,12 @@ bool AtLeast(const std::int64_t have[4], const std::int64_t need[4])
 
 }  // namespace
 
-wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4])
+wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4], int* dotsCounted)
 {
     for (int i = 0; i < 4; ++i)
         parts[i] = 0;
+    if (dotsCounted)
+        *dotsCounted = 0;
     wxString line = firstLine;
     line.Replace(L"-", L".");
 
@@ -76,6 +78,8 @@ wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4
         }
         text += c;
     }
+    if (dotsCounted)
+        *dotsCounted = dots;
     if (!text.empty() && text.Last() == L'.')
         text.RemoveLast();
 
@@ -91,6 +95,14 @@ wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4
             parts[part] = kPartLimit;
     }
     return text;
+}
+
+std::int64_t FFmpegVersionNumber(const std::int64_t parts[4], int dots, std::int64_t base)
+{
+    const std::int64_t major = parts[0] * base * base * base + parts[1] * base * base;
+    if (dots == 3)
+        return major + parts[2];
+    return major + parts[2] * base + parts[3];
 }
 
 TestFFmpeg* TestFFmpeg::getInstance(wxString folder, kzErrorHandler* parent)
@@ -140,7 +152,8 @@ bool TestFFmpeg::findFFmpeg(bool)
     }
     if (!ok) {
         wxString shared = kSharedFolder;
-        testBothFFmpeg(shared, L"Default MediaCore", false);
+        // The last place: whether it passed is in `found`, answered below.
+        (void)testBothFFmpeg(shared, L"Default MediaCore", false);
     }
 
     lastProbePath = probePath;
@@ -201,10 +214,10 @@ bool TestFFmpeg::retrieveFFmpegVersionDescription(wxString& folder, wxString& de
 
     if (runs) {
         std::int64_t parts[4], minimum[4];
-        versionText = FFmpegVersionFromBanner(description, parts);
+        int dots = 0;
+        versionText = FFmpegVersionFromBanner(description, parts, &dots);
         FFmpegVersionFromBanner(minimumVersionText, minimum);
-        versionNumber = parts[0] * versionBase * versionBase * versionBase +
-                        parts[1] * versionBase * versionBase + parts[2];
+        versionNumber = FFmpegVersionNumber(parts, dots, versionBase);
         versionOk = !versionText.empty() && AtLeast(parts, minimum) ? 1 : 0;
     }
     return runs && versionOk;

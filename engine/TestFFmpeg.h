@@ -11,9 +11,15 @@
 class kzErrorHandler;
 
 // Reads the version out of an encoder banner line (dashes count as dots): "4.1-103-gabc" gives
-// "4.1.103". parts receives up to four numbers (missing ones 0); returns the version text, empty
-// when the line carries none.
-wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4]);
+// "4.1.103". parts receives up to four numbers (missing ones 0) and dots, when given, the number of
+// dots the scan counted (a dot closing the text counts, though the text drops it); returns the
+// version text, empty when the line carries none.
+wxString FFmpegVersionFromBanner(const wxString& firstLine, std::int64_t parts[4],
+                                 int* dots = nullptr);
+
+// The version as one number: three parts (p1 p2 p3) when the scan counted exactly three dots, as a
+// "4.1-103-g<hash>" banner does, else four (p1 p2 p3 p4), each part worth `base` times the next.
+std::int64_t FFmpegVersionNumber(const std::int64_t parts[4], int dots, std::int64_t base);
 
 class TestFFmpeg : public wxEvtHandler {
 public:
@@ -27,11 +33,12 @@ public:
 
     // Runs the search once (Local, then each absolute folder of PATH, then the shared folder);
     // later calls answer the cached result.
-    bool findFFmpeg(bool);
+    [[nodiscard]] bool findFFmpeg(bool);
     // Probes one folder and records the result under the given label.
-    bool testBothFFmpeg(wxString& folder, wxString label, bool);
+    [[nodiscard]] bool testBothFFmpeg(wxString& folder, wxString label, bool);
     // Runs folder + "fftorlin" without arguments; true when it answers and is recent enough.
-    bool retrieveFFmpegVersionDescription(wxString& folder, wxString& description, bool);
+    [[nodiscard]] bool retrieveFFmpegVersionDescription(wxString& folder, wxString& description,
+                                                        bool);
 
     static TestFFmpeg* instance;
     static std::mutex instanceMutex;

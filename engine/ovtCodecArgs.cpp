@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fftorlinHapFormats.h"
+#include "ovtOptionTable.h"
 #include "wxCodecInfo.h"
 
 namespace {
@@ -18,6 +19,28 @@ locale_t CLocale()
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return loc;
 }
+
+// The input's members that hold options of the record.
+constexpr ovtOptionMirror<ovtCodecArgsInput> kMirroredOptions[] = {
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, videoCodec),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, quality),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, tradeoff),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, bitrateMbps),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, fileSizeGB),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, speed),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, gop),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, x264Tune),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, h264Profile),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, hevcTag),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, bitDepth),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, colorRange),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, alphaDepth8),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, hapAlgorithm),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, hapSnappy),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, hapChunks),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, gifDownscale),
+    OVT_OPTION_MIRROR(ovtCodecArgsInput, gifQuality),
+};
 
 // Bitrates beyond what the encoder's rate options accept are cut.
 constexpr float kRateCap = 2147.0f;
@@ -621,37 +644,22 @@ wxString ovtVrText(const ovtVrInput& in)
     return text;
 }
 
+ovtCodecArgsInput::ovtCodecArgsInput() { ovtOptions_SetMirrorDefaults(*this, kMirroredOptions); }
+
 ovtCodecArgsInput ovtCodecArgs_FromInfo(const wxCodecInfo& info)
 {
     ovtCodecArgsInput in;
-    in.videoCodec = info.videoCodec;
+    ovtOptions_CopyToMirror(info, in, kMirroredOptions);
     in.codecFamily = info.codecFamily;
     in.hasVideo = info.hasVideo != 0;
     in.lossless = info.lossless != 0;
-    in.quality = info.quality;
-    in.tradeoff = info.tradeoff;
-    in.bitrateMbps = info.bitrateMbps;
-    in.fileSizeGB = info.fileSizeGB;
-    in.speed = info.speed;
-    in.gop = info.gop;
-    in.x264Tune = info.x264Tune;
-    in.h264Profile = info.h264Profile;
-    in.hevcTag = info.hevcTag != 0;
-    in.bitDepth = info.bitDepth;
-    in.colorRange = info.colorRange;
     in.is444 = info.is444 != 0;
     in.is422 = info.is422 != 0;
     in.rec601 = info.rec601 != 0;
     in.exportAlpha = info.exportAlpha != 0;
     in.alphaCapable = info.alphaCapable != 0;
-    in.alphaDepth8 = info.alphaDepth8 != 0;
     in.isProRes4444 = info.isProRes4444 != 0;
     in.proresProfile = info.proresProfile;
-    in.hapAlgorithm = info.hapAlgorithm;
-    in.hapSnappy = info.hapSnappy != 0;
-    in.hapChunks = info.hapChunks;
-    in.gifDownscale = info.gifDownscale;
-    in.gifQuality = info.gifQuality;
     in.width = info.width;
     in.height = info.height;
     in.fps = info.fps;

@@ -22,40 +22,46 @@ wxString ovtFormatC(const char* format, ...)
 
 // The settings the codec arguments are built from.
 struct ovtCodecArgsInput {
-    int videoCodec = OVT_CODEC_H264;
+    // Options of the record, named as there; they start at the option table's defaults.
+    ovtCodecArgsInput();
+    int videoCodec;
+    uint64_t quality;
+    uint32_t tradeoff;  // 1 quality, 2 bitrate, 3 file size
+    double bitrateMbps;
+    double fileSizeGB;
+    uint64_t speed;
+    uint64_t gop;
+    uint32_t x264Tune;
+    uint32_t h264Profile;
+    bool hevcTag;
+    uint32_t bitDepth;
+    uint32_t colorRange;
+    bool alphaDepth8;
+    uint32_t hapAlgorithm;
+    bool hapSnappy;
+    uint64_t hapChunks;
+    uint64_t gifDownscale;
+    uint64_t gifQuality;
+
+    // Encoding information and export description.
     int codecFamily = 1;  // 0 GIF, 1 x26x, 2 ProRes, 3 Hap
     bool hasVideo = true;
     bool lossless = false;
-    uint64_t quality = 70;
-    uint32_t tradeoff = 1;  // 1 quality, 2 bitrate, 3 file size
-    double bitrateMbps = 4.0;
-    double fileSizeGB = 0.7;
-    uint64_t speed = 5;
-    uint64_t gop = 0;
-    uint32_t x264Tune = 1;
-    uint32_t h264Profile = 3;
-    bool hevcTag = true;
-    uint32_t bitDepth = 1;
-    uint32_t colorRange = 1;
     bool is444 = false;
     bool is422 = false;
     bool rec601 = false;
     bool exportAlpha = false;
     bool alphaCapable = false;
-    bool alphaDepth8 = false;
     bool isProRes4444 = false;
     int proresProfile = -1;
-    uint32_t hapAlgorithm = 2;
-    bool hapSnappy = true;
-    uint64_t hapChunks = 1;
-    uint64_t gifDownscale = 18;
-    uint64_t gifQuality = 18;
     int width = 1920;
     int height = 1080;
     float fps = 25.0f;
     int64_t frameCount = 0;
     bool hasAudio = false;
     double audioTotalKbps = 0.0;
+
+    // Host and session.
     bool isAE = false;
     bool vflipInEncoder = false;
     int srcFormat = PIXEL_FORMAT_NONE;

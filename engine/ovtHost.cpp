@@ -20,6 +20,7 @@
 #include "bvPathUtils.h"
 #include "bvStrings.h"
 #include "kzErrorHandler.h"
+#include "ovtSettingsTable.h"
 #include "wxUI/bvWXUtils.h"
 
 namespace {
@@ -46,7 +47,6 @@ void TakeGeneralGroup(wxFileConfig& config)
             config.Write(entry.first, entry.second);
 }
 
-const wchar_t* const kDefaultFfmpegDir = L"fftorlin should be local to the plugin";
 const char* const kErrorCaption = "Ovelta Error";
 
 // File-system form of a wide path; empty when the text cannot be encoded.
@@ -62,16 +62,6 @@ std::string FsPath(const std::wstring& path)
 bool Exists(const std::string& path)
 {
     return !path.empty() && bvFileSystem::doesFilepathExist(path);
-}
-
-// Decimal text to a signed 64-bit value; empty or unreadable text gives 0.
-int64_t ParseInt64(const wxString& text)
-{
-    const std::string s = text.ToStdString();
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(s.c_str(), &end, 10);
-    return (errno != 0 || end == s.c_str()) ? 0 : v;
 }
 
 bool WriteAll(int fd, const char* data, size_t size)
@@ -104,7 +94,7 @@ ovtHost::ovtHost(BV_PLUGIN plugin, OVT_HOST hostKind, bool skipInit, bool loadSe
     SetupAfterDerivedHostInfo();
     currentCodec = nullptr;
     configCreated = 0;
-    SetSettingsDefaults();
+    ovtSettings_SetDefaults(*this);
     onlineUpdateCheckLastTimeText.clear();
     if (loadSettings)
         LoadSettingsINI();
@@ -134,22 +124,6 @@ void ovtHost::UpdateHostInfo()
     userGuideUrl = base + "/ovelta/guide#user-guide";
     changelogUrl = base + "/downloads/Changelog_Ovelta.zip";
     contactUrl = base + "/contact";
-}
-
-void ovtHost::SetSettingsDefaults()
-{
-    ffmpegCustomDir = false;
-    ffmpegDir = kDefaultFfmpegDir;
-    writeLog = false;
-    openDirEnd = false;
-    windowWidth = -1;
-    windowHeight = -1;
-    version = -1;
-    enableXmp = false;
-    metadataTimecode = true;
-    disableAVX512 = false;
-    appendEncodingOptions = false;
-    onlineUpdateCheckLastTime = 0;
 }
 
 std::wstring ovtHost::GetTimecodesURL() { return GetLocalFolder() + L"Timecodes.ini"; }
@@ -213,29 +187,7 @@ void ovtHost::LoadSettingsINI()
             config.SetExpandEnvVars(false);
             TakeGeneralGroup(config);
 
-            config.Read("ffmpegCustomDir", &ffmpegCustomDir, ffmpegCustomDir);
-            wxString dir;
-            if (config.Read("ffmpegDir", &dir, wxString(ffmpegDir)))
-                ffmpegDir = dir.ToStdWstring();
-            config.Read("writeLog", &writeLog, writeLog);
-            config.Read("openDirEnd", &openDirEnd, openDirEnd);
-            long value;
-            if (config.Read("windowWidth", &value, static_cast<long>(windowWidth)))
-                windowWidth = value;
-            if (config.Read("windowHeight", &value, static_cast<long>(windowHeight)))
-                windowHeight = value;
-            if (config.Read("version", &value, static_cast<long>(version)))
-                version = value;
-            config.Read("enableXmp", &enableXmp, enableXmp);
-            config.Read("metadataTimecode", &metadataTimecode, metadataTimecode);
-            config.Read("disableAVX512", &disableAVX512, disableAVX512);
-            config.Read("appendEncodingOptions", &appendEncodingOptions, appendEncodingOptions);
-            wxString timeText;
-            config.Read(
-                "onlineUpdateCheckLastTime", &timeText,
-                wxString::Format("%lld", static_cast<long long>(onlineUpdateCheckLastTime)));
-            onlineUpdateCheckLastTimeText = timeText.ToStdWstring();
-            onlineUpdateCheckLastTime = ParseInt64(timeText);
+            ovtSettings_Read(*this, config);
         }
         firstRun = version != OVT_SETTINGS_VERSION ? 1 : 0;
     } else {
@@ -250,27 +202,13 @@ void ovtHost::LoadSettingsINI()
 
 void ovtHost::SaveConfig()
 {
-    onlineUpdateCheckLastTimeText =
-        std::to_wstring(static_cast<long long>(onlineUpdateCheckLastTime));
-
     std::string content;
     {
         wxLogNull quiet;
         wxMemoryInputStream empty("", 0);
         wxFileConfig config(empty, wxConvAuto());
         config.SetExpandEnvVars(false);
-        config.Write("ffmpegCustomDir", ffmpegCustomDir);
-        config.Write("ffmpegDir", wxString(ffmpegDir));
-        config.Write("writeLog", writeLog);
-        config.Write("openDirEnd", openDirEnd);
-        config.Write("windowWidth", static_cast<long>(windowWidth));
-        config.Write("windowHeight", static_cast<long>(windowHeight));
-        config.Write("version", static_cast<long>(version));
-        config.Write("enableXmp", enableXmp);
-        config.Write("metadataTimecode", metadataTimecode);
-        config.Write("disableAVX512", disableAVX512);
-        config.Write("appendEncodingOptions", appendEncodingOptions);
-        config.Write("onlineUpdateCheckLastTime", wxString(onlineUpdateCheckLastTimeText));
+        ovtSettings_Write(*this, config);
         wxMemoryOutputStream out;
         config.Save(out, wxConvAuto());
         content.resize(out.GetLength());

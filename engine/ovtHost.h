@@ -29,23 +29,22 @@ public:
     wxCodec* currentCodec = nullptr;
     unsigned char ownsGuiSide = 0;
     unsigned char configCreated = 0;
-    bool ffmpegCustomDir = false;
+    // The twelve settings of "Config.ini" (and firstRun); the constructor sets them from the
+    // settings table, which holds their defaults.
+    bool ffmpegCustomDir;
     std::wstring ffmpegDir;
-    bool writeLog = false;
-    bool openDirEnd = false;
-    int64_t windowWidth = -1;
-    int64_t windowHeight = -1;
+    bool writeLog;
+    bool openDirEnd;
+    int64_t windowWidth;
+    int64_t windowHeight;
     unsigned char firstRun = 0;
-    int64_t version = -1;
-    bool enableXmp = false;
-    bool metadataTimecode = true;
-    bool disableAVX512 = false;
-    bool appendEncodingOptions = false;
-    int64_t onlineUpdateCheckLastTime = 0;
+    int64_t version;
+    bool enableXmp;
+    bool metadataTimecode;
+    bool disableAVX512;
+    bool appendEncodingOptions;
+    int64_t onlineUpdateCheckLastTime;
     std::wstring onlineUpdateCheckLastTimeText;
     std::wstring localFolder;
     std::wstring configPath;
-
-private:
-    void SetSettingsDefaults();
 };

@@ -6,6 +6,7 @@
 
 #include "bvBase64.h"
 #include "bvStrings.h"
+#include "ovtOptionTable.h"
 #include "wxCodecInfo.h"
 
 namespace {
@@ -29,26 +30,6 @@ constexpr uint64_t kStepMul = 3;
 inline unsigned SlotIndex(unsigned offset) { return (offset - 8) / 8; }
 
 inline uint32_t Low32(uint64_t v) { return static_cast<uint32_t>(v); }
-inline uint64_t SignExtend32(uint64_t v)
-{
-    return static_cast<uint64_t>(
-        static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(v))));
-}
-inline unsigned char AnyFlag(uint64_t v) { return v != 0 ? 1 : 0; }
-inline unsigned char ExactFlag(uint64_t v) { return v == 1 ? 1 : 0; }
-
-inline uint64_t DoubleBits(double d)
-{
-    uint64_t v;
-    std::memcpy(&v, &d, sizeof v);
-    return v;
-}
-inline double BitsDouble(uint64_t v)
-{
-    double d;
-    std::memcpy(&d, &v, sizeof d);
-    return d;
-}
 
 const unsigned char* BodyBytes(const ovtOptionsSealed* rec)
 {
@@ -92,46 +73,12 @@ uint64_t ovtOS_ComputeHash(ovtOptionsSealed* rec)
 
 void ovtOS_Default(ovtOptionsSealed* rec)
 {
-    const uint64_t host = Low32(ovtOS_GetSlot(rec, OVT_OS_HOST));
-    struct SlotDefault {
-        unsigned offset;
-        uint64_t value;
-    };
-    const SlotDefault defaults[] = {
-        {OVT_OS_VERSION, OVT_OPTIONS_VERSION},
-        {OVT_OS_INITIALISED, 1},
-        {OVT_OS_WAS_RESET, 1},
-        {OVT_OS_CONTAINER, OVT_PLUGIN_AUTO},
-        {OVT_OS_VIDEO_CODEC, OVT_CODEC_H264},
-        {OVT_OS_FAST_START, 0},
-        {OVT_OS_RESERVED_OPTION, 0},
-        {OVT_OS_H264_PROFILE, 3},
-        {OVT_OS_QUALITY, 70},
-        {OVT_OS_TRADEOFF, 1},
-        {OVT_OS_BITRATE_MBPS, DoubleBits(4.0)},
-        {OVT_OS_SPEED, 5},
-        {OVT_OS_ALPHA_DEPTH8, 0},
-        {OVT_OS_HAP_SNAPPY, 1},
-        {OVT_OS_HAP_CHUNKS, 1},
-        {OVT_OS_HOST, host},
-        {OVT_OS_FILE_SIZE_GB, DoubleBits(0.7)},
-        {OVT_OS_X264_TUNE, 1},
-        {OVT_OS_GOP, 0},
-        {OVT_OS_AUDIO_CODEC, 1},
-        {OVT_OS_VR_META, 1},
-        {OVT_OS_HAP_ALGORITHM, 2},
-        {OVT_OS_BIT_DEPTH, 1},
-        {OVT_OS_COLOR_RANGE, 1},
-        {OVT_OS_CHROMA, 1},
-        {OVT_OS_GIF_DOWNSCALE, 18},
-        {OVT_OS_GIF_QUALITY, 18},
-        {OVT_OS_HEVC_TAG, 1},
-        {OVT_OS_AAC_BITRATE, 0},
-        {OVT_OS_MULTI_RENDER, 0},
-        {OVT_OS_MULTI_RENDER_UNIQUE, 0},
-    };
-    for (const SlotDefault& d : defaults)
-        ovtOS_SetSlot(rec, d.offset, d.value);
+    for (const ovtOptionRow& row : ovtOptions()) {
+        const uint64_t slot = ovtOS_GetSlot(rec, row.slot);
+        // A kept option (the host) is written back as it reads.
+        ovtOS_SetSlot(rec, row.slot,
+                      (row.flags & OVT_OPTION_KEPT) ? row.ReadSlot(slot) : row.DefaultRaw());
+    }
 }
 
 ovtOptionsSealed* ovtOS_Seal(ovtOptionsSealed* rec)
@@ -181,82 +128,16 @@ bool ovtOS_DecodeMemory(const unsigned char* data, unsigned long length, ovtOpti
 
 void ovtOS_ToCodecInfo(ovtOptionsSealed* rec, wxCodecInfo* info, bool)
 {
-    auto u32 = [rec](unsigned o) { return Low32(ovtOS_GetSlot(rec, o)); };
-    auto s64 = [rec](unsigned o) { return SignExtend32(ovtOS_GetSlot(rec, o)); };
-    auto flag = [rec](unsigned o) { return AnyFlag(ovtOS_GetSlot(rec, o)); };
-    auto real = [rec](unsigned o) { return BitsDouble(ovtOS_GetSlot(rec, o)); };
-
-    info->optionsVersion = u32(OVT_OS_VERSION);
-    info->initialised = ExactFlag(ovtOS_GetSlot(rec, OVT_OS_INITIALISED));
-    info->wasReset = ExactFlag(ovtOS_GetSlot(rec, OVT_OS_WAS_RESET));
-    info->container = static_cast<OVT_PLUGIN_TYPE>(u32(OVT_OS_CONTAINER));
-    info->videoCodec = static_cast<OVTCODECS>(u32(OVT_OS_VIDEO_CODEC));
-    info->fastStart = flag(OVT_OS_FAST_START);
-    info->reservedOption = u32(OVT_OS_RESERVED_OPTION);
-    info->h264Profile = u32(OVT_OS_H264_PROFILE);
-    info->quality = s64(OVT_OS_QUALITY);
-    info->tradeoff = u32(OVT_OS_TRADEOFF);
-    info->bitrateMbps = real(OVT_OS_BITRATE_MBPS);
-    info->speed = s64(OVT_OS_SPEED);
-    info->alphaDepth8 = flag(OVT_OS_ALPHA_DEPTH8);
-    info->hapSnappy = flag(OVT_OS_HAP_SNAPPY);
-    info->hapChunks = s64(OVT_OS_HAP_CHUNKS);
-    info->host = static_cast<OVT_HOST>(u32(OVT_OS_HOST));
-    info->fileSizeGB = real(OVT_OS_FILE_SIZE_GB);
-    info->x264Tune = u32(OVT_OS_X264_TUNE);
-    info->gop = s64(OVT_OS_GOP);
-    info->audioCodec = u32(OVT_OS_AUDIO_CODEC);
-    info->vrMeta = u32(OVT_OS_VR_META);
-    info->hapAlgorithm = u32(OVT_OS_HAP_ALGORITHM);
-    info->bitDepth = u32(OVT_OS_BIT_DEPTH);
-    info->colorRange = u32(OVT_OS_COLOR_RANGE);
-    info->chroma = u32(OVT_OS_CHROMA);
-    info->gifDownscale = s64(OVT_OS_GIF_DOWNSCALE);
-    info->gifQuality = s64(OVT_OS_GIF_QUALITY);
-    info->hevcTag = flag(OVT_OS_HEVC_TAG);
-    info->aacBitrate = s64(OVT_OS_AAC_BITRATE);
-    info->multiRender = flag(OVT_OS_MULTI_RENDER);
-    info->multiRenderUnique = flag(OVT_OS_MULTI_RENDER_UNIQUE);
+    for (const ovtOptionRow& row : ovtOptions())
+        row.member.set(*info, row.ReadSlot(ovtOS_GetSlot(rec, row.slot)));
 }
 
 void ovtOS_FromCodecInfo(wxCodecInfo* info, ovtOptionsSealed* rec)
 {
-    auto u32 = [rec](unsigned o, uint32_t v) { ovtOS_SetSlot(rec, o, v); };
-    auto u64 = [rec](unsigned o, uint64_t v) { ovtOS_SetSlot(rec, o, v); };
-    auto flag = [rec](unsigned o, unsigned char v) { ovtOS_SetSlot(rec, o, v); };
-    auto real = [rec](unsigned o, double v) { ovtOS_SetSlot(rec, o, DoubleBits(v)); };
-
-    u32(OVT_OS_VERSION, OVT_OPTIONS_VERSION);
-    flag(OVT_OS_INITIALISED, info->initialised);
-    flag(OVT_OS_WAS_RESET, info->wasReset);
-    u32(OVT_OS_CONTAINER, static_cast<uint32_t>(info->container));
-    u32(OVT_OS_VIDEO_CODEC, static_cast<uint32_t>(info->videoCodec));
-    flag(OVT_OS_FAST_START, info->fastStart);
-    u32(OVT_OS_RESERVED_OPTION, info->reservedOption);
-    u32(OVT_OS_H264_PROFILE, info->h264Profile);
-    u64(OVT_OS_QUALITY, info->quality);
-    u32(OVT_OS_TRADEOFF, info->tradeoff);
-    real(OVT_OS_BITRATE_MBPS, info->bitrateMbps);
-    u64(OVT_OS_SPEED, info->speed);
-    flag(OVT_OS_ALPHA_DEPTH8, info->alphaDepth8);
-    flag(OVT_OS_HAP_SNAPPY, info->hapSnappy);
-    u64(OVT_OS_HAP_CHUNKS, info->hapChunks);
-    u32(OVT_OS_HOST, static_cast<uint32_t>(info->host));
-    real(OVT_OS_FILE_SIZE_GB, info->fileSizeGB);
-    u32(OVT_OS_X264_TUNE, info->x264Tune);
-    u64(OVT_OS_GOP, info->gop);
-    u32(OVT_OS_AUDIO_CODEC, info->audioCodec);
-    u32(OVT_OS_VR_META, info->vrMeta);
-    u32(OVT_OS_HAP_ALGORITHM, info->hapAlgorithm);
-    u32(OVT_OS_BIT_DEPTH, info->bitDepth);
-    u32(OVT_OS_COLOR_RANGE, info->colorRange);
-    u32(OVT_OS_CHROMA, info->chroma);
-    u64(OVT_OS_GIF_DOWNSCALE, info->gifDownscale);
-    u64(OVT_OS_GIF_QUALITY, info->gifQuality);
-    flag(OVT_OS_HEVC_TAG, info->hevcTag);
-    u64(OVT_OS_AAC_BITRATE, info->aacBitrate);
-    flag(OVT_OS_MULTI_RENDER, info->multiRender);
-    flag(OVT_OS_MULTI_RENDER_UNIQUE, info->multiRenderUnique);
+    for (const ovtOptionRow& row : ovtOptions())
+        ovtOS_SetSlot(rec, row.slot, row.member.get(*info));
+    // The record always carries the current layout, whatever the options say.
+    ovtOS_SetSlot(rec, OVT_OS_VERSION, OVT_OPTIONS_VERSION);
 }
 
 OVT_PLUGIN_TYPE ovtOS_GetPluginExt(ovtOptionsSealed* rec)

@@ -74,8 +74,8 @@ ovtOptionsSealed* ovtOS_Seal(ovtOptionsSealed* rec);
 void ovtOS_Unseal(ovtOptionsSealed* rec);
 // Loads a stored record of any earlier layout and length; out ends resealed at version 22 unless
 // length < 25. *size becomes 264. True when the stored check value matched.
-bool ovtOS_DecodeMemory(const unsigned char* data, unsigned long length, ovtOptionsSealed* out,
-                        unsigned long* size);
+[[nodiscard]] bool ovtOS_DecodeMemory(const unsigned char* data, unsigned long length,
+                                      ovtOptionsSealed* out, unsigned long* size);
 
 void ovtOS_ToCodecInfo(ovtOptionsSealed* rec, wxCodecInfo* info, bool unused = false);
 void ovtOS_FromCodecInfo(wxCodecInfo* info, ovtOptionsSealed* rec);
@@ -85,10 +85,10 @@ void ovtOS_ChangePluginExt(ovtOptionsSealed* rec, OVT_PLUGIN_TYPE container);
 void ovtOS_ChangeHost(ovtOptionsSealed* rec, OVT_HOST host);
 
 // Whether the codec exists and the container can hold it (MP4 takes only the x26x codecs).
-bool ovtOS_IsAuthorized(bool unused, OVT_PLUGIN_TYPE container, OVTCODECS codec);
+[[nodiscard]] bool ovtOS_IsAuthorized(bool unused, OVT_PLUGIN_TYPE container, OVTCODECS codec);
 void ovtOS_JSONDataDefault(ovtOptionsSealed* rec);
 
 // Base64 text of the whole record (352 characters).
-bool ovtOS_ToEPSTR(ovtOptionsSealed* rec, std::string* text);
-bool ovtOS_FromEPWSTR(std::wstring* text, ovtOptionsSealed* rec);
-bool ovtOS_FromEPSTR(std::string* text, ovtOptionsSealed* rec);
+[[nodiscard]] bool ovtOS_ToEPSTR(ovtOptionsSealed* rec, std::string* text);
+[[nodiscard]] bool ovtOS_FromEPWSTR(std::wstring* text, ovtOptionsSealed* rec);
+[[nodiscard]] bool ovtOS_FromEPSTR(std::string* text, ovtOptionsSealed* rec);

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
-#include <type_traits>
 
 #include "Fraction64.h"
 #include "bvPathUtils.h"
+#include "ovtOptionTable.h"
 
 namespace {
 
@@ -79,21 +79,13 @@ int DecimalsFor(double value)
     return 0;
 }
 
-bool OutOfRange(uint64_t value, uint64_t low, uint64_t high) { return value < low || value > high; }
-// NaN and infinities count as out of range.
-bool OutOfRange(double value, double low, double high)
-{
-    return !std::isfinite(value) || value < low || value > high;
-}
-
 }  // namespace
 
 double gifToPercent(uint64_t step) { return 5.0 * static_cast<double>(step) + 10.0; }
 
 wxCodecInfo::wxCodecInfo()
 {
-    host = OVT_HOST_NONE;
-    SetOptionDefaults(true);
+    ovtOptions_SetDefaults(*this, false);
     frameRate = new Fraction64();
     timecodeRate = new Fraction64();
     duration = new Fraction64();
@@ -116,77 +108,11 @@ wxCodecInfo::~wxCodecInfo()
     delete sourceTimecode;
 }
 
-void wxCodecInfo::SetOptionDefaults(bool keepHost)
-{
-    optionsVersion = OVT_OPTIONS_VERSION;
-    initialised = 1;
-    wasReset = 1;
-    container = OVT_PLUGIN_AUTO;
-    videoCodec = OVT_CODEC_H264;
-    fastStart = 0;
-    reservedOption = 0;
-    h264Profile = 3;
-    quality = 70;
-    tradeoff = 1;
-    bitrateMbps = 4.0;
-    speed = 5;
-    alphaDepth8 = 0;
-    hapSnappy = 1;
-    hapChunks = 1;
-    if (!keepHost)
-        host = OVT_HOST_NONE;
-    fileSizeGB = 0.7;
-    x264Tune = 1;
-    gop = 0;
-    audioCodec = 1;
-    vrMeta = 1;
-    hapAlgorithm = 2;
-    bitDepth = 1;
-    colorRange = 1;
-    chroma = 1;
-    gifDownscale = 18;
-    gifQuality = 18;
-    hevcTag = 1;
-    aacBitrate = 0;
-    multiRender = 0;
-    multiRenderUnique = 0;
-}
-
 void wxCodecInfo::CopyParamsFrom(wxCodecInfo* other)
 {
     if (other == nullptr || other == this)
         return;
-    optionsVersion = other->optionsVersion;
-    initialised = other->initialised;
-    wasReset = other->wasReset;
-    container = other->container;
-    videoCodec = other->videoCodec;
-    fastStart = other->fastStart;
-    reservedOption = other->reservedOption;
-    h264Profile = other->h264Profile;
-    quality = other->quality;
-    tradeoff = other->tradeoff;
-    bitrateMbps = other->bitrateMbps;
-    speed = other->speed;
-    alphaDepth8 = other->alphaDepth8;
-    hapSnappy = other->hapSnappy;
-    hapChunks = other->hapChunks;
-    host = other->host;
-    fileSizeGB = other->fileSizeGB;
-    x264Tune = other->x264Tune;
-    gop = other->gop;
-    audioCodec = other->audioCodec;
-    vrMeta = other->vrMeta;
-    hapAlgorithm = other->hapAlgorithm;
-    bitDepth = other->bitDepth;
-    colorRange = other->colorRange;
-    chroma = other->chroma;
-    gifDownscale = other->gifDownscale;
-    gifQuality = other->gifQuality;
-    hevcTag = other->hevcTag;
-    aacBitrate = other->aacBitrate;
-    multiRender = other->multiRender;
-    multiRenderUnique = other->multiRenderUnique;
+    ovtOptions_Copy(*this, *other);
 }
 
 void wxCodecInfo_Default(wxCodecInfo* info, bool force)
@@ -194,42 +120,10 @@ void wxCodecInfo_Default(wxCodecInfo* info, bool force)
     if (info == nullptr)
         return;
     if (force || info->initialised != 1 || info->wasReset) {
-        info->SetOptionDefaults(true);
+        ovtOptions_SetDefaults(*info, true);
         info->wasReset = 1;
     } else {
-        auto clampU = [](auto& field, uint64_t low, uint64_t high, uint64_t fallback) {
-            if (OutOfRange(static_cast<uint64_t>(field), low, high))
-                field = static_cast<std::remove_reference_t<decltype(field)>>(fallback);
-        };
-        auto clampD = [](double& field, double low, double high, double fallback) {
-            if (OutOfRange(field, low, high))
-                field = fallback;
-        };
-        // Enums are tested as unsigned 32-bit values, so negative ones are out of range.
-        if (OutOfRange(static_cast<uint64_t>(static_cast<uint32_t>(info->container)), 1, 4))
-            info->container = OVT_PLUGIN_AUTO;
-        if (OutOfRange(static_cast<uint64_t>(static_cast<uint32_t>(info->videoCodec)), 1, 15))
-            info->videoCodec = OVT_CODEC_H264;
-        clampU(info->quality, 0, 100, 70);
-        clampU(info->h264Profile, 1, 3, 3);
-        clampU(info->tradeoff, 1, 3, 1);
-        clampD(info->bitrateMbps, 0.01, 900.0, 4.0);
-        clampU(info->speed, 0, 8, 5);
-        clampU(info->hapChunks, 1, 16, 1);
-        clampU(info->reservedOption, 0, 1, 0);
-        clampD(info->fileSizeGB, 0.001, 400.0, 0.7);
-        clampU(info->x264Tune, 1, 5, 1);
-        clampU(info->gop, 0, 300, 0);
-        clampU(info->audioCodec, 1, 3, 1);
-        clampU(info->vrMeta, 1, 8, 1);
-        clampU(info->hapAlgorithm, 1, 3, 2);
-        clampU(info->bitDepth, 1, 2, 1);
-        clampU(info->colorRange, 1, 2, 1);
-        clampU(info->chroma, 1, 4, 1);
-        clampU(info->gifDownscale, 0, 18, 18);
-        clampU(info->gifQuality, 0, 18, 18);
-        // The encoder takes no more than 512 kbps per pair; anything else goes back to automatic.
-        clampU(info->aacBitrate, 0, 512, 0);
+        ovtOptions_Clamp(*info);
         info->wasReset = 0;
     }
     info->optionsVersion = OVT_OPTIONS_VERSION;

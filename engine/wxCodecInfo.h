@@ -24,7 +24,7 @@ public:
     // Copies every persisted option (optionsVersion .. multiRenderUnique) and nothing else.
     void CopyParamsFrom(wxCodecInfo* other);
 
-    // ---- Persisted options, in slot order ----
+    // ---- Persisted options, in slot order; each has its row in the option table ----
     uint32_t optionsVersion;
     unsigned char initialised;
     unsigned char wasReset;
@@ -145,10 +145,6 @@ public:
     unsigned char hideStreamingRow = 0;
     unsigned char skipVrMeta = 0;
     std::string nameSuffix;
-
-private:
-    void SetOptionDefaults(bool keepHost);
-    friend void wxCodecInfo_Default(wxCodecInfo* info, bool force);
 };
 
 // Resets every option to its default (force, record not set up, or marked reset) or clamps the

@@ -57,7 +57,7 @@ TEST(EncoderProbe, ReadsTheVersionAndComparesItPartByPart)
     }
 }
 
-TEST(EncoderProbe, VersionNumberForTheSessionLog)
+TEST(EncoderProbe, VersionTextAndParts)
 {
     std::int64_t parts[4];
     EXPECT_EQ(FFmpegVersionFromBanner(L"fftorlin version 4.1-103-gabc", parts), L"4.1.103");
@@ -69,14 +69,33 @@ TEST(EncoderProbe, VersionNumberForTheSessionLog)
     EXPECT_EQ(FFmpegVersionFromBanner(L"v 1.2.3.4.5.6", parts), L"1.2.3.4.5");
     EXPECT_EQ(FFmpegVersionFromBanner(L"v 1234567890.1234567890123", parts),
               L"1234567890.123456789");
+}
 
+// The number takes three parts only when the scan counted three dots (the dot before a commit
+// hash among them); otherwise the third part counts in thousands and a fourth is added.
+TEST(EncoderProbe, VersionNumberFollowsTheDotsCounted)
+{
+    const struct {
+        const char* firstLine;
+        std::int64_t number;
+    } cases[] = {
+        {"fftorlin version 4.1-103-g1a2b3c4", 4001000103LL},
+        {"fftorlin version 4.1-103 ", 4001103000LL},
+        {"fftorlin version 4.1-110", 4001110000LL},
+        {"fftorlin version 4.1-50 ", 4001050000LL},
+        {"fftorlin version 4.0-200 ", 4000200000LL},
+        {"fftorlin version 4.1", 4001000000LL},
+        {"fftorlin version 4.1.2.3.4", 4001002003LL},
+    };
     kzErrorHandler root(wxString(), "Ovelta Error");
-    TempDir dir;
-    ASSERT_TRUE(WriteScript(dir.folder() + "fftorlin", BannerScript("fftorlin version 4.1-103")));
-    TestFFmpeg probe(Wide(dir.folder()), &root);
-    wxString folder = Wide(dir.folder()), description;
-    ASSERT_TRUE(probe.retrieveFFmpegVersionDescription(folder, description, false));
-    EXPECT_EQ(probe.versionNumber, probe.minimumVersionNumber);
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(WriteScript(dir.folder() + "fftorlin", BannerScript(c.firstLine)));
+        TestFFmpeg probe(Wide(dir.folder()), &root);
+        wxString folder = Wide(dir.folder()), description;
+        (void)probe.retrieveFFmpegVersionDescription(folder, description, false);
+        EXPECT_EQ(probe.versionNumber, c.number) << c.firstLine;
+    }
 }
 
 TEST(EncoderProbe, FailuresAndTheirDescriptions)

@@ -343,6 +343,44 @@ TEST_F(HostSettings, OddValuesRoundTrip)
     }
 }
 
+// Each key is read into its own setting and written from it: every value differs from its default
+// and from the others, so a key bound to the wrong setting shows.
+TEST_F(HostSettings, EveryKeyReachesItsSettingAndBack)
+{
+    const std::string text = "ffmpegCustomDir=1\n"
+                             "ffmpegDir=/opt/enc\n"
+                             "writeLog=1\n"
+                             "openDirEnd=1\n"
+                             "windowWidth=801\n"
+                             "windowHeight=602\n"
+                             "version=11000\n"
+                             "enableXmp=1\n"
+                             "metadataTimecode=0\n"
+                             "disableAVX512=1\n"
+                             "appendEncodingOptions=1\n"
+                             "onlineUpdateCheckLastTime=1700000003\n";
+    PlaceConfig(text);
+    auto host = NewHost();
+    EXPECT_TRUE(host->ffmpegCustomDir);
+    EXPECT_EQ(host->ffmpegDir, L"/opt/enc");
+    EXPECT_TRUE(host->writeLog);
+    EXPECT_TRUE(host->openDirEnd);
+    EXPECT_EQ(host->windowWidth, 801);
+    EXPECT_EQ(host->windowHeight, 602);
+    EXPECT_EQ(host->firstRun, 1) << "version 11000 was read";
+    EXPECT_TRUE(host->enableXmp);
+    EXPECT_FALSE(host->metadataTimecode);
+    EXPECT_TRUE(host->disableAVX512);
+    EXPECT_TRUE(host->appendEncodingOptions);
+    EXPECT_EQ(host->onlineUpdateCheckLastTime, 1700000003);
+    EXPECT_EQ(host->onlineUpdateCheckLastTimeText, L"1700000003");
+
+    // Written back in the same order; only the version has moved on.
+    host->version = 11000;
+    host->SaveConfig();
+    EXPECT_EQ(ReadFile(ConfigPath()), text);
+}
+
 TEST_F(HostSettings, ReadsUtf16FileWithByteOrderMark)
 {
     const std::wstring text = L"ffmpegDir=/opt/\u00c5ngstr\u00f6m\nwriteLog=1\nversion=11102\n";

@@ -8,6 +8,7 @@
 #include <wx/webview.h>
 #include <wx/wx.h>
 
+#include "bvGuideNavigation.h"  // the user-guide view's navigation rule
 #include "kzTabs.h"
 
 class bksHost;
@@ -20,12 +21,6 @@ constexpr int kPopupOkId = 2;
 constexpr int kPopupCancelId = 3;
 constexpr int kPopupMainPanelId = 1;
 constexpr int kPopupExitMenuId = 5006;
-
-// Whether the user-guide view may follow `url` itself. The address is parsed: scheme, host and
-// port must equal the guide's (its part before "#") and the path must equal the guide's path or
-// lie below it on a segment boundary; the fixed outside services are matched the same way.
-// "res://", "javascript:" and "about:blank" stay inside the view too.
-bool bvGuideNavigationAllowed(const wxString& url, const wxString& guideUrl);
 
 class bvPopup : public wxDialog {
 public:

@@ -1,0 +1,187 @@
+#include "ovtSettingsTable.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <wx/confbase.h>
+
+#include "ovtHost.h"
+
+namespace {
+
+constexpr ovtSettingRow Base(const char* key, ovtSettingKind kind, int controlId, int helpId)
+{
+    ovtSettingRow row{};
+    row.key = key;
+    row.kind = kind;
+    row.controlId = controlId;
+    row.helpId = helpId;
+    return row;
+}
+
+// One maker per kind; the dialog's control and help ids follow the default once it assigns them.
+constexpr ovtSettingRow Flag(const char* key, bool ovtHost::*member, bool defaultValue,
+                             int controlId = 0, int helpId = 0)
+{
+    ovtSettingRow row = Base(key, ovtSettingKind::Flag, controlId, helpId);
+    row.flag = member;
+    row.defaultNumber = defaultValue ? 1 : 0;
+    return row;
+}
+
+constexpr ovtSettingRow Integer(const char* key, int64_t ovtHost::*member, int64_t defaultValue,
+                                int controlId = 0, int helpId = 0)
+{
+    ovtSettingRow row = Base(key, ovtSettingKind::Integer, controlId, helpId);
+    row.number = member;
+    row.defaultNumber = defaultValue;
+    return row;
+}
+
+constexpr ovtSettingRow Text(const char* key, std::wstring ovtHost::*member,
+                             const wchar_t* defaultValue, int controlId = 0, int helpId = 0)
+{
+    ovtSettingRow row = Base(key, ovtSettingKind::Text, controlId, helpId);
+    row.text = member;
+    row.defaultText = defaultValue;
+    return row;
+}
+
+// A number kept as its stored text too.
+constexpr ovtSettingRow Time(const char* key, int64_t ovtHost::*member,
+                             std::wstring ovtHost::*asText, int64_t defaultValue, int controlId = 0,
+                             int helpId = 0)
+{
+    ovtSettingRow row = Base(key, ovtSettingKind::Time, controlId, helpId);
+    row.number = member;
+    row.text = asText;
+    row.defaultNumber = defaultValue;
+    return row;
+}
+
+// clang-format off
+constexpr ovtSettingRow kRows[] = {
+    Flag   ("ffmpegCustomDir",           &ovtHost::ffmpegCustomDir,       false),
+    Text   ("ffmpegDir",                 &ovtHost::ffmpegDir,             L"fftorlin should be local to the plugin"),
+    Flag   ("writeLog",                  &ovtHost::writeLog,              false),
+    Flag   ("openDirEnd",                &ovtHost::openDirEnd,            false),
+    Integer("windowWidth",               &ovtHost::windowWidth,           -1),
+    Integer("windowHeight",              &ovtHost::windowHeight,          -1),
+    Integer("version",                   &ovtHost::version,               -1),
+    Flag   ("enableXmp",                 &ovtHost::enableXmp,             false),
+    Flag   ("metadataTimecode",          &ovtHost::metadataTimecode,      true),
+    Flag   ("disableAVX512",             &ovtHost::disableAVX512,         false),
+    Flag   ("appendEncodingOptions",     &ovtHost::appendEncodingOptions, false),
+    Time   ("onlineUpdateCheckLastTime", &ovtHost::onlineUpdateCheckLastTime,
+                                         &ovtHost::onlineUpdateCheckLastTimeText, 0),
+};
+// clang-format on
+
+constexpr std::size_t kRowCount = sizeof kRows / sizeof kRows[0];
+
+// Decimal text to a signed 64-bit value; empty or unreadable text gives 0.
+int64_t ParseInt64(const wxString& text)
+{
+    const std::string s = text.ToStdString();
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    return (errno != 0 || end == s.c_str()) ? 0 : v;
+}
+
+}  // namespace
+
+ovtSettingRows ovtSettings() { return {kRows, kRowCount}; }
+
+const ovtSettingRow* ovtSetting_ByKey(const char* key)
+{
+    if (key == nullptr)
+        return nullptr;
+    for (const ovtSettingRow& row : kRows) {
+        if (std::strcmp(row.key, key) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+const ovtSettingRow* ovtSetting_ByControlId(int controlId)
+{
+    if (controlId == 0)
+        return nullptr;
+    for (const ovtSettingRow& row : kRows) {
+        if (row.controlId == controlId)
+            return &row;
+    }
+    return nullptr;
+}
+
+void ovtSettings_SetDefaults(ovtHost& host)
+{
+    for (const ovtSettingRow& row : kRows) {
+        switch (row.kind) {
+        case ovtSettingKind::Flag:
+            host.*row.flag = row.defaultNumber != 0;
+            break;
+        case ovtSettingKind::Integer:
+        case ovtSettingKind::Time:
+            host.*row.number = row.defaultNumber;
+            break;
+        case ovtSettingKind::Text:
+            host.*row.text = row.defaultText;
+            break;
+        }
+    }
+}
+
+void ovtSettings_Read(ovtHost& host, wxConfigBase& config)
+{
+    for (const ovtSettingRow& row : kRows) {
+        switch (row.kind) {
+        case ovtSettingKind::Flag:
+            config.Read(row.key, &(host.*row.flag), host.*row.flag);
+            break;
+        case ovtSettingKind::Integer: {
+            long value;
+            if (config.Read(row.key, &value, static_cast<long>(host.*row.number)))
+                host.*row.number = value;
+            break;
+        }
+        case ovtSettingKind::Text: {
+            wxString value;
+            if (config.Read(row.key, &value, wxString(host.*row.text)))
+                host.*row.text = value.ToStdWstring();
+            break;
+        }
+        case ovtSettingKind::Time: {
+            wxString value;
+            config.Read(row.key, &value,
+                        wxString::Format("%lld", static_cast<long long>(host.*row.number)));
+            host.*row.text = value.ToStdWstring();
+            host.*row.number = ParseInt64(value);
+            break;
+        }
+        }
+    }
+}
+
+void ovtSettings_Write(ovtHost& host, wxConfigBase& config)
+{
+    for (const ovtSettingRow& row : kRows) {
+        switch (row.kind) {
+        case ovtSettingKind::Flag:
+            config.Write(row.key, host.*row.flag);
+            break;
+        case ovtSettingKind::Integer:
+            config.Write(row.key, static_cast<long>(host.*row.number));
+            break;
+        case ovtSettingKind::Text:
+            config.Write(row.key, wxString(host.*row.text));
+            break;
+        case ovtSettingKind::Time:
+            host.*row.text = std::to_wstring(static_cast<long long>(host.*row.number));
+            config.Write(row.key, wxString(host.*row.text));
+            break;
+        }
+    }
+}
