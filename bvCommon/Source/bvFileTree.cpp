@@ -18,6 +18,9 @@
 
 namespace {
 
+// Lines logged from here name the file-system layer as their source.
+const char kSource[] = "bvFileSystem.cpp";
+
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
@@ -231,12 +234,12 @@ std::uint64_t getCacheSpaceTaken()
             const std::string what = e.what();
             g_logger.log(L"Error raised during getCacheSpaceTaken call : " +
                              std::wstring(what.begin(), what.end()),
-                         BV_LOG_ERR, __FILE__, "getCacheSpaceTaken");
+                         BV_LOG_ERR, kSource, "getCacheSpaceTaken");
         }
     } catch (...) {
         if (g_logger.isLoggingActivated(BV_LOG_ERR))
             g_logger.log(L"Unknown Error raised during getCacheSpaceTaken call", BV_LOG_ERR,
-                         __FILE__, "getCacheSpaceTaken");
+                         kSource, "getCacheSpaceTaken");
     }
     return total;
 }
