@@ -296,6 +296,10 @@ A_Err My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID m
         wxCodecInfo_SetInfo(codec->info);
 
         // A render that cannot be described starts no encoder.
+        if (setupErr != A_Err_NONE)
+            codec->ShowError(wxString::Format(
+                "After Effects could not describe the output to render (error %d).",
+                static_cast<int>(setupErr)));
         bool failed = setupErr != A_Err_NONE || !AudioFormatAccepted(codec);
         if (!failed)
             failed = codec->ValidateFilePath(codec->info, outputText, projectText) != 0 ||

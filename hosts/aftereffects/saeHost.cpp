@@ -115,6 +115,11 @@ A_Err Host::ReleaseSuite(const char* name, A_long version)
     return A_Err_NONE;
 }
 
+long Host::CallCount(const std::string& name) const
+{
+    return static_cast<long>(std::count(calls_.begin(), calls_.end(), name));
+}
+
 std::map<std::string, long> Host::SuiteImbalance() const
 {
     std::map<std::string, long> out;

@@ -173,6 +173,13 @@ public:
     // ---- Render ----
     RenderResult Render(RenderQueueItem* item, OutputModule* module, const std::string& path,
                         const PictureStyle& style = PictureStyle());
+    // The same a step at a time: the output file and the start (answers the start's result),
+    // one frame, `count` sample frames of the host's sound from `first`, the end.
+    A_Err StartRender(OutputModule* module, const std::string& path,
+                      A_Err* setOutputFile = nullptr);
+    A_Err AddFrame(OutputModule* module, int index, const PF_LayerDef* frame);
+    A_Err AddSound(OutputModule* module, uint64_t first, uint64_t count);
+    A_Err EndRender(OutputModule* module);
 
     // ---- Records ----
     MemoryTable& memory() { return memory_; }
@@ -183,6 +190,9 @@ public:
     long suitesAcquired() const { return suitesAcquired_; }
     // Every suite function the plug-in called, in order.
     const std::vector<std::string>& calls() const { return calls_; }
+    long CallCount(const std::string& name) const;
+    // Interface colour types the plug-in asked for, in order.
+    std::vector<PF_App_ColorType> colourTypesAsked;
     // A one-line account of handles, locks and suites ("handles 12 made, 12 freed, ...").
     std::string BalanceText() const;
     bool Balanced() const;

@@ -56,9 +56,12 @@ void FillFrame(void* data, long rowBytes, int width, int height, bool deep, int 
                const PictureStyle& style)
 {
     const long pixelBytes = deep ? 8 : 4;
+    // Rows shorter than the width (a faulty host) hold what fits.
+    const long drawn =
+        rowBytes >= width * pixelBytes ? width : (rowBytes > 0 ? rowBytes / pixelBytes : 0);
     for (int y = 0; y < height; ++y) {
         unsigned char* row = static_cast<unsigned char*>(data) + static_cast<long>(y) * rowBytes;
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < drawn; ++x) {
             const Pixel8 p = PixelAt(x, y, index, width, height, style);
             unsigned char* out = row + x * pixelBytes;
             if (deep) {
@@ -73,8 +76,9 @@ void FillFrame(void* data, long rowBytes, int width, int height, bool deep, int 
                 out[3] = p.b;
             }
         }
-        std::memset(row + width * pixelBytes, 0xA5,
-                    static_cast<size_t>(rowBytes - width * pixelBytes));
+        if (rowBytes > drawn * pixelBytes)
+            std::memset(row + drawn * pixelBytes, 0xA5,
+                        static_cast<size_t>(rowBytes - drawn * pixelBytes));
     }
 }
 

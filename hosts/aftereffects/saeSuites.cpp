@@ -418,6 +418,7 @@ A_Err GetProjectPath(AEGP_ProjectH project, AEGP_MemHandle* path)
 A_Err AppGetColor(PF_App_ColorType type, PF_App_Color* color)
 {
     SAE_ENTER("PF_AppGetColor");
+    H()->colourTypesAsked.push_back(type);
     *color = InterfaceColour(type);
     return A_Err_NONE;
 }
