@@ -59,6 +59,22 @@ inline std::vector<unsigned char> Stored(const ovtOptionsSealed& record)
     return bytes;
 }
 
+// An options handle of an earlier version: a version-13 record (184 body bytes under a check
+// value of its own) and the pointer, 200 bytes.
+inline std::vector<unsigned char> Version13Handle()
+{
+    ovtOptionsSealed record = Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_4444;
+        i.quality = 83;
+    });
+    ovtOS_SetSlot(&record, OVT_OS_VERSION, 13);
+    std::vector<unsigned char> bytes(200, 0);
+    std::memcpy(bytes.data(), &record, 192);
+    const uint64_t check = ComputeHash(bytes.data() + 8, 184);
+    std::memcpy(bytes.data(), &check, 8);
+    return bytes;
+}
+
 inline ovtOptionsSealed RecordOf(const std::vector<unsigned char>& bytes)
 {
     ovtOptionsSealed record;

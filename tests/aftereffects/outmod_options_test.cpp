@@ -95,21 +95,6 @@ TEST_F(OptionsHandle, CurrentHandleKeepsItsOptionsAndIsReplaced)
     ExpectAllGivenBack();
 }
 
-// A version-13 record: 184 body bytes under a check value of its own.
-std::vector<unsigned char> Version13Handle()
-{
-    ovtOptionsSealed record = Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_4444;
-        i.quality = 83;
-    });
-    ovtOS_SetSlot(&record, OVT_OS_VERSION, 13);
-    std::vector<unsigned char> bytes(200, 0);
-    std::memcpy(bytes.data(), &record, 192);
-    const uint64_t check = ComputeHash(bytes.data() + 8, 184);
-    std::memcpy(bytes.data(), &check, 8);
-    return bytes;
-}
-
 TEST_F(OptionsHandle, HandlesOfOtherSizesAreReadByTheirRealSize)
 {
     std::vector<unsigned char> cut = Stored(Record(OVT_PLUGIN_MOV));
