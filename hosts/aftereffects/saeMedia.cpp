@@ -30,16 +30,21 @@ void Store(unsigned char* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
-}  // namespace
+// Blue is a wave along the diagonal, so it depends on x + y only.
+uint8_t Blue(long diagonal, int index, int width)
+{
+    const double wave =
+        std::sin(2.0 * kPi * diagonal / (width > 1 ? width / 2.0 : 1.0) + 0.3 * index);
+    return static_cast<uint8_t>(std::lround(128.0 + 96.0 * wave));
+}
 
-Pixel8 PixelAt(int x, int y, int index, int width, int height, const PictureStyle& style)
+Pixel8 Compose(int x, int y, int index, int width, int height, const PictureStyle& style,
+               uint8_t blue)
 {
     Pixel8 p;
     p.r = Ramp(Triangle(x + 4L * index, width), width);
     p.g = Ramp(y, height);
-    const double wave =
-        std::sin(2.0 * kPi * (x + y) / (width > 1 ? width / 2.0 : 1.0) + 0.3 * index);
-    p.b = static_cast<uint8_t>(std::lround(128.0 + 96.0 * wave));
+    p.b = blue;
     p.a = 255;
     if (style.alpha)
         p.a = static_cast<uint8_t>(32 + (223L * (x + y)) /
@@ -52,6 +57,13 @@ Pixel8 PixelAt(int x, int y, int index, int width, int height, const PictureStyl
     return p;
 }
 
+}  // namespace
+
+Pixel8 PixelAt(int x, int y, int index, int width, int height, const PictureStyle& style)
+{
+    return Compose(x, y, index, width, height, style, Blue(x + y, index, width));
+}
+
 void FillFrame(void* data, long rowBytes, int width, int height, bool deep, int index,
                const PictureStyle& style)
 {
@@ -59,10 +71,14 @@ void FillFrame(void* data, long rowBytes, int width, int height, bool deep, int 
     // Rows shorter than the width (a faulty host) hold what fits.
     const long drawn =
         rowBytes >= width * pixelBytes ? width : (rowBytes > 0 ? rowBytes / pixelBytes : 0);
+    std::vector<uint8_t> blues(static_cast<size_t>(width > 0 ? width : 0) +
+                               static_cast<size_t>(height > 0 ? height : 0));
+    for (size_t d = 0; d < blues.size(); ++d)
+        blues[d] = Blue(static_cast<long>(d), index, width);
     for (int y = 0; y < height; ++y) {
         unsigned char* row = static_cast<unsigned char*>(data) + static_cast<long>(y) * rowBytes;
         for (int x = 0; x < drawn; ++x) {
-            const Pixel8 p = PixelAt(x, y, index, width, height, style);
+            const Pixel8 p = Compose(x, y, index, width, height, style, blues[x + y]);
             unsigned char* out = row + x * pixelBytes;
             if (deep) {
                 Store<uint16_t>(out, Deep(p.a));
