@@ -32,7 +32,9 @@ void RunSettingsDialog(AEGP_SuiteHandler& suites)
     std::unique_ptr<wxCodecInfo> info(new wxCodecInfo());
     wxCodecInfo_Default(info.get(), true);
     SetupHostAppearance(host.get(), &suites, true);
-    UpdateOptions(host.get(), nullptr, info.get(), true);
+    // Without a display the GUI library does not start, and no dialog can be shown.
+    if (wxApp::GetInstance())
+        UpdateOptions(host.get(), nullptr, info.get(), true);
 }
 
 }  // namespace

@@ -68,7 +68,9 @@ A_Err My_UserOptionsDialog(AEIO_InData* in, AEIO_OutSpecH out, const PF_LayerDef
             session->host = new ovtHost(BV_PLUGIN_AE, OVT_HOST_AE, true, true, true);
             SetupHostAppearance(session->host, &suites, true);
             ovtOS_ToCodecInfo(&rec->options, session->info, false);
-            if (UpdateOptions(session->host, nullptr, session->info, false) == OVT_DIALOG_OK) {
+            // Without a display the GUI library does not start, and no dialog can be shown.
+            if (wxApp::GetInstance() &&
+                UpdateOptions(session->host, nullptr, session->info, false) == OVT_DIALOG_OK) {
                 ovtOS_FromCodecInfo(session->info, &rec->options);
                 ovtOS_Seal(&rec->options);
                 wxCodecInfo_SetInfo(session->info);
