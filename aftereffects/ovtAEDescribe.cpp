@@ -1,5 +1,6 @@
 // "Describe Codecs in RQ Comments": each render-queue item with an Ovelta output module gets the
 // modules' codec descriptions as its comment.
+#include <climits>
 #include <cwchar>
 #include <string>
 

@@ -39,10 +39,9 @@ std::vector<unsigned char> AlphaOf(const std::vector<unsigned char>& rgba)
 
 std::vector<unsigned char> MovieFrameRgba(const std::string& path, int index)
 {
-    const std::string raw = RunCapture(
-        {"/usr/bin/ffmpeg", "-v", "error", "-i", path, "-vf",
-         "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f", "rawvideo",
-         "-pix_fmt", "rgba", "-"});
+    const std::string raw = RunCapture({"/usr/bin/ffmpeg", "-v", "error", "-i", path, "-vf",
+                                        "select=eq(n\\," + std::to_string(index) + ")", "-frames:v",
+                                        "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
     return std::vector<unsigned char>(raw.begin(), raw.end());
 }
 
@@ -110,10 +109,10 @@ TEST_F(OutmodRender, EveryCodecFamilyComesBackAsTheHostRenderedIt)
     } cases[] = {
         {"H.264 from 8-bit frames", OVT_PLUGIN_MOV, OVT_CODEC_H264, 24, opaque, "h264.mov", "h264",
          "bt601", 30, false},
-        {"H.264 from 16-bit frames in .mp4", OVT_PLUGIN_MP4, OVT_CODEC_H264, 48, opaque,
-         "h264.mp4", "h264", "bt601", 30, false},
-        {"ProRes HQ from 8-bit frames", OVT_PLUGIN_MOV, OVT_CODEC_PRORES_HQ, 24, opaque,
-         "hq.mov", "prores", "bt709", 35, false},
+        {"H.264 from 16-bit frames in .mp4", OVT_PLUGIN_MP4, OVT_CODEC_H264, 48, opaque, "h264.mp4",
+         "h264", "bt601", 30, false},
+        {"ProRes HQ from 8-bit frames", OVT_PLUGIN_MOV, OVT_CODEC_PRORES_HQ, 24, opaque, "hq.mov",
+         "prores", "bt709", 35, false},
         {"ProRes 4444, straight alpha", OVT_PLUGIN_MOV, OVT_CODEC_PRORES_4444, 32, straight,
          "4444.mov", "prores", "bt709", 35, true},
         {"ProRes 4444 from 16-bit premultiplied frames", OVT_PLUGIN_MOV, OVT_CODEC_PRORES_4444, 64,
@@ -197,9 +196,9 @@ TEST_F(OutmodRender, SoundOfEveryHostFormatArrivesInterleavedWithTheFrames)
         ASSERT_EQ(sound.size(), static_cast<size_t>(24000 * c.channels));
         double worst = 0;
         for (size_t i = 0; i < sound.size(); ++i) {
-            const double sent = sae::SampleAt(i / static_cast<size_t>(c.channels),
-                                              static_cast<int>(i % static_cast<size_t>(c.channels)),
-                                              48000.0);
+            const double sent =
+                sae::SampleAt(i / static_cast<size_t>(c.channels),
+                              static_cast<int>(i % static_cast<size_t>(c.channels)), 48000.0);
             worst = std::max(worst, std::fabs(sound[i] - sent));
         }
         EXPECT_LE(worst, c.tolerance);
@@ -214,8 +213,8 @@ TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
         const char* what;
         long long rateNum, rateDen;
         bool dropFrame;
-        long long startFrame;      // display start, in frames of the composition
-        long long workAreaFrame;   // work area start, in frames
+        long long startFrame;     // display start, in frames of the composition
+        long long workAreaFrame;  // work area start, in frames
         const char* timecode;
         const char* expectedFrames;  // the frame count the session expects
     } cases[] = {
@@ -232,12 +231,12 @@ TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
         comp.rateNum = c.rateNum;
         comp.rateDen = c.rateDen;
         comp.dropFrame = c.dropFrame;
-        comp.displayStart = A_Time{static_cast<A_long>(c.startFrame * c.rateDen),
-                                   static_cast<A_u_long>(c.rateNum)};
+        comp.displayStart =
+            A_Time{static_cast<A_long>(c.startFrame * c.rateDen), static_cast<A_u_long>(c.rateNum)};
         comp.workAreaStart = A_Time{static_cast<A_long>(c.workAreaFrame * c.rateDen),
                                     static_cast<A_u_long>(c.rateNum)};
-        const ovtOptionsSealed record = Record(
-            OVT_PLUGIN_MOV, [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+        const ovtOptionsSealed record =
+            Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
         const std::string path = RenderMovie(OVT_PLUGIN_MOV, record, comp, sae::OutputSettings(),
                                              sae::PictureStyle(), "tc.mov");
         auto probe = Probe(path);
@@ -251,6 +250,39 @@ TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
             << log;
         ::remove(path.c_str());
         ::remove((path + ".log").c_str());
+    }
+}
+
+TEST_F(OutmodRender, FieldOrderAndPixelAspectReachTheMovie)
+{
+    struct Case {
+        const char* what;
+        A_u_short fieldType, fieldOrder;
+        A_Ratio pixelAspect;
+        char firstField;  // the field stored first: t(op), b(ottom) or p(rogressive)
+        const char* probedAspect;
+    } cases[] = {
+        {"upper field first", FIEL_Type_INTERLACED, FIEL_Order_UPPER_FIRST, {1, 1}, 't', "N/A"},
+        {"lower field first", FIEL_Type_INTERLACED, FIEL_Order_LOWER_FIRST, {1, 1}, 'b', "N/A"},
+        {"wide pixels", FIEL_Type_FRAME_RENDERED, 0, {4, 3}, 'p', "4:3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sae::OutputSettings settings;
+        settings.fieldType = c.fieldType;
+        settings.fieldOrder = c.fieldOrder;
+        settings.pixelAspect = c.pixelAspect;
+        settings.soundRate = 0;
+        const std::string path = RenderMovie(
+            OVT_PLUGIN_MOV,
+            Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; }),
+            Comp(2), settings, sae::PictureStyle(), "fields.mov");
+        auto probe = Probe(path);
+        const std::string order = StreamField(probe, "video", "field_order");
+        ASSERT_FALSE(order.empty());
+        EXPECT_EQ(order[0], c.firstField) << order;
+        EXPECT_EQ(StreamField(probe, "video", "sample_aspect_ratio"), c.probedAspect);
+        ::remove(path.c_str());
     }
 }
 
@@ -269,7 +301,8 @@ TEST_F(OutmodRender, ReopenedProjectRendersWithItsOptionsTwice)
     // makes another.
     for (const char* name : {"first.mov", "second.mov"}) {
         SCOPED_TRACE(name);
-        const sae::RenderResult r = host->Render(host->queue()[0].get(), module, outDir + "/" + name);
+        const sae::RenderResult r =
+            host->Render(host->queue()[0].get(), module, outDir + "/" + name);
         EXPECT_TRUE(r.ok());
         EXPECT_EQ(SessionPointer(host->OptionsBytes(module)), 0u);
         auto probe = Probe(outDir + "/" + name);

@@ -27,9 +27,8 @@ TEST_F(StandinProgram, ReadmeCommandRendersAMovieAndGivesEverythingBack)
 {
     int code = -1;
     const std::string movie = Folder() + "/out.mov";
-    const std::string out = Run({"--comp", "192x108@23.976", "--seconds", "1", "--depth", "64",
-                                 "--render", movie},
-                                &code);
+    const std::string out = Run(
+        {"--comp", "192x108@23.976", "--seconds", "1", "--depth", "64", "--render", movie}, &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("output modules: \"Ovelta .mov\" \"Ovelta .mp4\""), std::string::npos)
         << out;
@@ -44,15 +43,14 @@ TEST_F(StandinProgram, ReadmeCommandRendersAMovieAndGivesEverythingBack)
 
 TEST_F(StandinProgram, ProjectKeepsTheOptionsGivenOnTheCommandLine)
 {
-    ovtOptionsSealed record = Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_4444;
-    });
+    ovtOptionsSealed record =
+        Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_4444; });
     std::string base64;
     ASSERT_TRUE(ovtOS_ToEPSTR(&record, &base64));
     const std::string project = Folder() + "/clip.sae";
     int code = -1;
-    std::string out = Run({"--comp", "64x36@25", "--frames", "5", "--options", base64,
-                           "--describe", "--save", project},
+    std::string out = Run({"--comp", "64x36@25", "--frames", "5", "--options", base64, "--describe",
+                           "--save", project},
                           &code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("item 1 comment: ProRes 4444"), std::string::npos) << out;
