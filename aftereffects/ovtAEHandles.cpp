@@ -51,10 +51,11 @@ void ovtAE_DecodeOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* 
     // The record is the handle less its trailing session pointer.
     const AEGP_MemSize length = size > 8 ? size - 8 : 0;
     std::memset(out, 0, sizeof *out);
-    ovtOS_DecodeMemory(
+    // A record that does not verify is replaced by the defaults; nothing is reported.
+    static_cast<void>(ovtOS_DecodeMemory(
         static_cast<const unsigned char*>(data),
         static_cast<unsigned long>(length < OVTAE_DATA_SIZE ? length : OVTAE_DATA_SIZE), out,
-        nullptr);
+        nullptr));
 }
 
 void ovtAE_LoadOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* out)

@@ -14,8 +14,8 @@ ovtOptionsSealed Born(const std::vector<unsigned char>& stored, OVT_PLUGIN_TYPE 
     if (stored.empty())
         ovtOS_Default(&expected);
     else
-        ovtOS_DecodeMemory(stored.data(), stored.size() >= 8 ? stored.size() - 8 : 0, &expected,
-                           nullptr);
+        static_cast<void>(ovtOS_DecodeMemory(
+            stored.data(), stored.size() >= 8 ? stored.size() - 8 : 0, &expected, nullptr));
     ovtOS_ChangePluginExt(&expected, type);
     ovtOS_ChangeHost(&expected, OVT_HOST_AE);
     ovtOS_SetSlot(&expected, OVT_OS_INITIALISED, 1);
