@@ -40,7 +40,14 @@ function(ovt_add_plugin name)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE ${P_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  # Hidden visibility is not enough on its own: members of classes that library headers declare
+  # visible (and template instances of the standard library) are emitted visible when a build
+  # does not inline them, as unoptimised builds do. A version script keeps only the entry.
+  set(exports_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
+  file(WRITE ${exports_file} "{ global: ${P_ENTRY}; local: *; };\n")
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined
+                      -Wl,--version-script=${exports_file})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports_file})
   add_dependencies(${name} fftorlin)
   add_test(NAME ${name}.ExportsOnlyItsEntryPoint
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-plugin-exports.sh $<TARGET_FILE:${name}> ${P_ENTRY})

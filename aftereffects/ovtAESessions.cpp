@@ -1,0 +1,64 @@
+#include "ovtAESessions.h"
+
+#include <unordered_map>
+
+#include "bvHostSession.h"
+#include "wxCodecInfo.h"
+
+namespace {
+
+// Session -> the handle that holds it. Every callback runs on the host's one thread.
+std::unordered_map<const bvHostSession*, AEGP_MemHandle>& Owners()
+{
+    static std::unordered_map<const bvHostSession*, AEGP_MemHandle> owners;
+    return owners;
+}
+
+}  // namespace
+
+bvHostSession* ovtAE_OwnSession(AEGP_MemHandle handle, const ovtAEData* rec)
+{
+    if (!rec || !rec->session)
+        return nullptr;
+    auto it = Owners().find(rec->session);
+    return it != Owners().end() && it->second == handle ? rec->session : nullptr;
+}
+
+bvHostSession* ovtAE_NewSession(AEGP_MemHandle handle, ovtAEData* rec)
+{
+    bvHostSession* session = new bvHostSession();
+    session->info = new wxCodecInfo();
+    ovtOS_ToCodecInfo(&rec->options, session->info, false);
+    Owners()[session] = handle;
+    rec->session = session;
+    return session;
+}
+
+bvHostSession* ovtAE_SessionFor(AEGP_MemHandle handle, ovtAEData* rec)
+{
+    if (bvHostSession* own = ovtAE_OwnSession(handle, rec))
+        return own;
+    return ovtAE_NewSession(handle, rec);
+}
+
+void ovtAE_MoveSession(bvHostSession* session, AEGP_MemHandle to)
+{
+    auto it = Owners().find(session);
+    if (it != Owners().end())
+        it->second = to;
+}
+
+void ovtAE_DeleteSession(AEGP_MemHandle handle, ovtAEData* rec)
+{
+    if (bvHostSession* own = ovtAE_OwnSession(handle, rec)) {
+        Owners().erase(own);
+        delete own;
+    }
+    rec->session = nullptr;
+}
+
+void ovtAE_ForgetSession(bvHostSession* session)
+{
+    if (Owners().erase(session))
+        delete session;
+}

@@ -1,0 +1,22 @@
+// The run-time sessions of options handles. After Effects copies handles byte for byte and keeps
+// them in projects, so the pointer a handle carries may belong to another live handle, to a
+// session already deleted, or to an earlier run of the program. The module keeps track of the
+// sessions it made and of the handle that holds each one, and follows a pointer only when it is
+// that handle's own.
+#pragma once
+
+#include "ovtAE.h"
+
+// The handle's own session, or null (no pointer, or one that is not this handle's).
+bvHostSession* ovtAE_OwnSession(AEGP_MemHandle handle, const ovtAEData* rec);
+// The handle's own session, or a fresh one made now: its codec settings record mirrors the
+// handle's options, and rec->session points to it.
+bvHostSession* ovtAE_SessionFor(AEGP_MemHandle handle, ovtAEData* rec);
+// A fresh session for the handle, whatever rec->session held.
+bvHostSession* ovtAE_NewSession(AEGP_MemHandle handle, ovtAEData* rec);
+// The session now lives in another handle (a copy that replaces the one that held it).
+void ovtAE_MoveSession(bvHostSession* session, AEGP_MemHandle to);
+// Deletes a session this callback made for a handle it then could not install.
+void ovtAE_ForgetSession(bvHostSession* session);
+// Deletes the handle's own session, if any; rec->session is cleared either way.
+void ovtAE_DeleteSession(AEGP_MemHandle handle, ovtAEData* rec);

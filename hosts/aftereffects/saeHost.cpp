@@ -1,0 +1,539 @@
+#include "saeHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "saeSuites.h"
+
+namespace sae {
+
+namespace {
+
+Host* g_current = nullptr;
+
+// The plug-in id After Effects gives the plug-in itself.
+constexpr AEGP_PluginID kPluginId = 1;
+
+}  // namespace
+
+Host* Host::Current() { return g_current; }
+
+Host::Host()
+{
+    if (g_current)
+        throw std::logic_error("one stand-in host at a time");
+    g_current = this;
+}
+
+Host::~Host()
+{
+    CloseProject();
+    // The plug-in stays loaded: its process-wide state and the GUI library it uses are not made
+    // to be unloaded, and After Effects never unloads it either.
+    g_current = nullptr;
+}
+
+bool Host::Load(const std::string& pluginPath, std::string* why)
+{
+    library_ = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!library_) {
+        if (why)
+            *why = dlerror();
+        return false;
+    }
+    entry_ = reinterpret_cast<AEGP_PluginInitFuncPrototype>(dlsym(library_, "EntryPointFunc"));
+    if (!entry_) {
+        if (why)
+            *why = "the plug-in exports no EntryPointFunc";
+        return false;
+    }
+    return true;
+}
+
+A_Err Host::Register(A_long major, A_long minor)
+{
+    major_ = major;
+    minor_ = minor;
+    if (!entry_)
+        return A_Err_GENERIC;
+    AEGP_GlobalRefcon refcon = nullptr;
+    return entry_(BasicSuite(), major, minor, kPluginId, &refcon);
+}
+
+int Host::FindModule(const std::string& name) const
+{
+    for (size_t i = 0; i < ioModules_.size(); ++i)
+        if (name == ioModules_[i].info.name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const MenuEntry* Host::FindMenu(const std::string& name) const
+{
+    for (const MenuEntry& entry : menu_)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
+// ---- Suites ----
+
+A_Err Host::Call(const char* name)
+{
+    calls_.push_back(name);
+    if (onCall)
+        onCall(name);
+    auto it = failingCalls.find(name);
+    return it == failingCalls.end() ? A_Err_NONE : it->second;
+}
+
+A_Err Host::AcquireSuite(const char* name, A_long version, const void** suite)
+{
+    if (!suite)
+        return A_Err_PARAMETER;
+    *suite = nullptr;
+    if (!name || missingSuites.count(name))
+        return A_Err_GENERIC;
+    const void* table = FindSuite(name, version);
+    if (!table)
+        return A_Err_GENERIC;
+    *suite = table;
+    ++suiteBalance_[name];
+    ++suitesAcquired_;
+    return A_Err_NONE;
+}
+
+A_Err Host::ReleaseSuite(const char* name, A_long version)
+{
+    if (!name || !FindSuite(name, version))
+        return A_Err_PARAMETER;
+    --suiteBalance_[name];
+    return A_Err_NONE;
+}
+
+long Host::CallCount(const std::string& name) const
+{
+    return static_cast<long>(std::count(calls_.begin(), calls_.end(), name));
+}
+
+std::map<std::string, long> Host::SuiteImbalance() const
+{
+    std::map<std::string, long> out;
+    for (const auto& entry : suiteBalance_)
+        if (entry.second != 0)
+            out[entry.first] = entry.second;
+    return out;
+}
+
+A_Err Host::RegisterWithAEGP(const char* name, AEGP_PluginID* id)
+{
+    if (!id)
+        return A_Err_PARAMETER;
+    *id = nextPluginId_++;
+    registeredNames_.push_back(name ? name : "");
+    return A_Err_NONE;
+}
+
+A_Err Host::RegisterIO(AEGP_PluginID id, const AEIO_ModuleInfo* info,
+                       const AEIO_FunctionBlock4* block)
+{
+    if (!info || !block)
+        return A_Err_PARAMETER;
+    IOModule module;
+    module.id = id;
+    module.info = *info;
+    module.block = *block;
+    ioModules_.push_back(module);
+    return A_Err_NONE;
+}
+
+A_Err Host::RegisterCommandHook(const CommandHookEntry& entry)
+{
+    commandHooks_.push_back(entry);
+    return A_Err_NONE;
+}
+
+A_Err Host::RegisterUpdateMenuHook(const UpdateMenuHookEntry& entry)
+{
+    updateMenuHooks_.push_back(entry);
+    return A_Err_NONE;
+}
+
+A_Err Host::NewCommand(AEGP_Command* command)
+{
+    *command = nextCommand_++;
+    return A_Err_NONE;
+}
+
+A_Err Host::InsertMenu(AEGP_Command command, const char* name, AEGP_MenuID menu, A_long after)
+{
+    MenuEntry entry;
+    entry.command = command;
+    entry.name = name ? name : "";
+    entry.menu = menu;
+    entry.after = after;
+    menu_.push_back(entry);
+    return A_Err_NONE;
+}
+
+A_Err Host::EnableCommand(AEGP_Command command, bool enabled)
+{
+    for (MenuEntry& entry : menu_) {
+        if (entry.command == command) {
+            entry.enabled = enabled;
+            return A_Err_NONE;
+        }
+    }
+    return A_Err_PARAMETER;
+}
+
+RenderQueueItem* Host::ItemOf(AEGP_RQItemRefH ref) const
+{
+    for (const auto& item : queue_)
+        if (reinterpret_cast<AEGP_RQItemRefH>(item.get()) == ref)
+            return item.get();
+    return nullptr;
+}
+
+OutputModule* Host::ModuleOf(AEIO_OutSpecH spec) const
+{
+    for (const auto& item : queue_)
+        for (const auto& module : item->modules)
+            if (reinterpret_cast<AEIO_OutSpecH>(module.get()) == spec)
+                return module.get();
+    return nullptr;
+}
+
+RenderQueueItem* Host::ItemOfModule(const OutputModule* module) const
+{
+    for (const auto& item : queue_)
+        for (const auto& m : item->modules)
+            if (m.get() == module)
+                return item.get();
+    return nullptr;
+}
+
+void Host::SetComment(RenderQueueItem* item, const char* comment)
+{
+    item->comment = comment ? comment : "";
+    commentsSet_.push_back(item->comment);
+}
+
+AEGP_MemHandle Host::TextHandle(const std::string& utf8)
+{
+    const std::vector<A_UTF16Char> text = ToUTF16(utf8);
+    return memory_.NewWithBytes(0, "host text", text.data(), text.size() * sizeof(A_UTF16Char));
+}
+
+// ---- Render queue ----
+
+RenderQueueItem* Host::AddItem(const Composition& comp)
+{
+    queue_.push_back(std::make_unique<RenderQueueItem>());
+    queue_.back()->comp = comp;
+    return queue_.back().get();
+}
+
+const IOModule* Host::IOOf(const OutputModule* module) const
+{
+    if (!module || module->ioIndex < 0 || module->ioIndex >= static_cast<int>(ioModules_.size()))
+        return nullptr;
+    return &ioModules_[static_cast<size_t>(module->ioIndex)];
+}
+
+AEIO_BasicData Host::BasicData(const OutputModule* module) const
+{
+    const IOModule* io = IOOf(module);
+    return AEIO_BasicData{BasicSuite(), io ? io->id : 0, nullptr};
+}
+
+OutputModule* Host::AddOutputModule(RenderQueueItem* item, int ioIndex,
+                                    const OutputSettings& settings)
+{
+    item->modules.push_back(std::make_unique<OutputModule>());
+    OutputModule* module = item->modules.back().get();
+    module->ioIndex = ioIndex;
+    module->settings = settings;
+    if (const IOModule* io = IOOf(module))
+        module->formatText = io->info.name;
+    InitOutputSpec(module);
+    return module;
+}
+
+OutputModule* Host::AddForeignOutputModule(RenderQueueItem* item, const std::string& format,
+                                           const std::string& info)
+{
+    item->modules.push_back(std::make_unique<OutputModule>());
+    OutputModule* module = item->modules.back().get();
+    module->formatText = format;
+    module->infoText = info;
+    return module;
+}
+
+OutputModule* Host::DuplicateOutputModule(RenderQueueItem* item, const OutputModule* module)
+{
+    item->modules.push_back(std::make_unique<OutputModule>(*module));
+    OutputModule* copy = item->modules.back().get();
+    copy->options = nullptr;
+    if (module->options) {
+        const std::vector<unsigned char> bytes = memory_.Bytes(module->options);
+        const IOModule* io = IOOf(module);
+        copy->options =
+            memory_.NewWithBytes(io ? io->id : 0, "duplicated options", bytes.data(), bytes.size());
+    }
+    return copy;
+}
+
+A_Err Host::InitOutputSpec(OutputModule* module, A_Boolean* userInteracted)
+{
+    const IOModule* io = IOOf(module);
+    if (!io || !io->block.AEIO_InitOutputSpec)
+        return A_Err_PARAMETER;
+    AEIO_BasicData data = BasicData(module);
+    A_Boolean interacted = 0;
+    const A_Err err =
+        io->block.AEIO_InitOutputSpec(&data, reinterpret_cast<AEIO_OutSpecH>(module), &interacted);
+    if (userInteracted)
+        *userInteracted = interacted;
+    RefreshInfo(module);
+    return err;
+}
+
+void Host::SetOptionsBytes(OutputModule* module, const std::vector<unsigned char>& bytes)
+{
+    DisposeOptions(module);
+    const IOModule* io = IOOf(module);
+    module->options =
+        memory_.NewWithBytes(io ? io->id : 0, "project options", bytes.data(), bytes.size());
+    RefreshInfo(module);
+}
+
+std::vector<unsigned char> Host::OptionsBytes(const OutputModule* module) const
+{
+    return module && module->options ? memory_.Bytes(module->options)
+                                     : std::vector<unsigned char>();
+}
+
+A_Err Host::OutputInfo(OutputModule* module, AEIO_Verbiage* verbiage)
+{
+    const IOModule* io = IOOf(module);
+    if (!io || !io->block.AEIO_GetOutputInfo)
+        return A_Err_PARAMETER;
+    AEIO_BasicData data = BasicData(module);
+    return io->block.AEIO_GetOutputInfo(&data, reinterpret_cast<AEIO_OutSpecH>(module), verbiage);
+}
+
+void Host::RefreshInfo(OutputModule* module)
+{
+    AEIO_Verbiage verbiage;
+    std::memset(&verbiage, 0, sizeof verbiage);
+    if (OutputInfo(module, &verbiage) == A_Err_NONE)
+        module->infoText.assign(verbiage.sub_type,
+                                strnlen(verbiage.sub_type, sizeof verbiage.sub_type));
+}
+
+A_Err Host::FlatOptions(OutputModule* module, std::vector<unsigned char>* bytes)
+{
+    bytes->clear();
+    const IOModule* io = IOOf(module);
+    if (!io || !io->block.AEIO_GetFlatOutputOptions)
+        return A_Err_PARAMETER;
+    AEIO_BasicData data = BasicData(module);
+    AEIO_Handle flat = nullptr;
+    const A_Err err =
+        io->block.AEIO_GetFlatOutputOptions(&data, reinterpret_cast<AEIO_OutSpecH>(module), &flat);
+    if (flat) {
+        *bytes = memory_.Bytes(flat);
+        // The host keeps the flat form in the project file and frees the handle.
+        memory_.Free(flat);
+    }
+    return err;
+}
+
+A_Err Host::OptionsDialog(OutputModule* module, A_Boolean* userInteracted)
+{
+    const IOModule* io = IOOf(module);
+    if (!io || !io->block.AEIO_UserOptionsDialog)
+        return A_Err_PARAMETER;
+    AEIO_BasicData data = BasicData(module);
+    A_Boolean interacted = 0;
+    const A_Err err = io->block.AEIO_UserOptionsDialog(
+        &data, reinterpret_cast<AEIO_OutSpecH>(module), nullptr, &interacted);
+    if (userInteracted)
+        *userInteracted = interacted;
+    RefreshInfo(module);
+    return err;
+}
+
+A_Err Host::DisposeOptions(OutputModule* module)
+{
+    if (!module->options)
+        return A_Err_NONE;
+    const IOModule* io = IOOf(module);
+    AEGP_MemHandle options = module->options;
+    module->options = nullptr;
+    if (!io || !io->block.AEIO_DisposeOutputOptions)
+        return memory_.Free(options);
+    AEIO_BasicData data = BasicData(module);
+    return io->block.AEIO_DisposeOutputOptions(&data, options);
+}
+
+void Host::CloseProject()
+{
+    for (auto& item : queue_)
+        for (auto& module : item->modules)
+            DisposeOptions(module.get());
+    queue_.clear();
+    projectPath_.clear();
+}
+
+// ---- Menu commands ----
+
+A_Err Host::UpdateMenus()
+{
+    A_Err result = A_Err_NONE;
+    for (const UpdateMenuHookEntry& entry : updateMenuHooks_) {
+        const A_Err err = entry.hook(nullptr, entry.refcon, 0);
+        if (result == A_Err_NONE)
+            result = err;
+    }
+    return result;
+}
+
+A_Err Host::RunCommand(AEGP_Command command, A_Boolean* handled)
+{
+    A_Boolean done = 0;
+    A_Err result = A_Err_NONE;
+    for (const CommandHookEntry& entry : commandHooks_) {
+        if (entry.command != AEGP_Command_ALL && entry.command != command)
+            continue;
+        const A_Err err = entry.hook(nullptr, entry.refcon, command, entry.priority, done, &done);
+        if (result == A_Err_NONE)
+            result = err;
+    }
+    if (handled)
+        *handled = done;
+    return result;
+}
+
+A_Err Host::RunMenu(const std::string& name, A_Boolean* handled)
+{
+    const MenuEntry* entry = FindMenu(name);
+    if (!entry)
+        return A_Err_PARAMETER;
+    UpdateMenus();
+    if (!entry->enabled) {
+        if (handled)
+            *handled = 0;
+        return A_Err_NONE;
+    }
+    return RunCommand(entry->command, handled);
+}
+
+// ---- Records ----
+
+bool Host::Balanced() const
+{
+    return memory_.live() == 0 && memory_.locksHeld() == 0 && memory_.misuse().empty() &&
+           SuiteImbalance().empty();
+}
+
+std::string Host::BalanceText() const
+{
+    std::ostringstream out;
+    out << "handles " << memory_.created() << " made, " << memory_.freed() << " freed, "
+        << memory_.live() << " live; locks held " << memory_.locksHeld() << "; misuse "
+        << memory_.misuse().size() << "; suites acquired " << suitesAcquired_;
+    const std::map<std::string, long> imbalance = SuiteImbalance();
+    if (imbalance.empty()) {
+        out << ", all released";
+    } else {
+        for (const auto& entry : imbalance)
+            out << ", \"" << entry.first << "\" " << entry.second << " unreleased";
+    }
+    for (const HandleInfo& h : memory_.LiveHandles())
+        out << "\n  live handle \"" << h.name << "\" of " << h.size << " bytes, owner " << h.owner
+            << ", locks " << h.locks;
+    for (const std::string& m : memory_.misuse())
+        out << "\n  " << m;
+    return out.str();
+}
+
+// ---- Text ----
+
+std::vector<A_UTF16Char> ToUTF16(const std::string& utf8)
+{
+    std::vector<A_UTF16Char> out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp = 0xFFFD;
+        size_t n = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 6 && i + 1 < utf8.size()) {
+            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            n = 2;
+        } else if ((c >> 4) == 14 && i + 2 < utf8.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                 (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            n = 3;
+        } else if ((c >> 3) == 30 && i + 3 < utf8.size()) {
+            cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 12) |
+                 ((static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu) << 6) |
+                 (static_cast<unsigned char>(utf8[i + 3]) & 0x3Fu);
+            n = 4;
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<A_UTF16Char>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<A_UTF16Char>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<A_UTF16Char>(cp));
+        }
+    }
+    out.push_back(0);
+    return out;
+}
+
+std::string FromUTF16(const A_UTF16Char* text, size_t units)
+{
+    std::string out;
+    for (size_t i = 0; i < units && text[i]; ++i) {
+        uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+A_Fixed FixedRate(long long rateNum, long long rateDen)
+{
+    if (rateDen <= 0)
+        return 0;
+    return static_cast<A_Fixed>((rateNum * 65536LL) / rateDen);
+}
+
+}  // namespace sae

@@ -1,0 +1,174 @@
+// Renders that stop before anything is encoded: formats the encoder cannot take, frames the
+// session cannot read, callbacks out of order and failing host calls. Each must end with a clear
+// report, no movie, no encoder left and every handle given back.
+#include "OutmodTestSupport.h"
+
+namespace {
+
+using namespace outmod;
+
+class RenderStops : public OutmodTest {
+public:
+    void SetUp() override
+    {
+        OutmodTest::SetUp();
+        // No test here encodes: an encoder that is started exits at once.
+        setenv("FFTORLIN_FFMPEG", "/bin/true", 1);
+    }
+    void TearDown() override
+    {
+        OutmodTest::TearDown();
+        unsetenv("FFTORLIN_FFMPEG");
+    }
+
+    sae::Composition Small() const
+    {
+        sae::Composition comp;
+        comp.width = 32;
+        comp.height = 18;
+        comp.frames = 2;
+        return comp;
+    }
+    sae::OutputSettings Silent() const
+    {
+        sae::OutputSettings s;
+        s.soundRate = 0;
+        return s;
+    }
+};
+
+TEST_F(RenderStops, AudioFormatTheEncoderCannotTakeStopsBeforeAnyEncoderStarts)
+{
+    NewHost(false);
+    ASSERT_EQ(host->Register(124, 5), A_Err_NONE);
+    struct Case {
+        const char* what;
+        A_long sampleSize;
+        A_long encoding;
+    } cases[] = {{"3-byte samples", 3, AEIO_E_SIGNED_PCM},
+                 {"unknown encoding", 2, 7},
+                 {"2-byte float", 2, AEIO_E_SIGNED_FLOAT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sae::OutputSettings settings;
+        settings.sampleSize = c.sampleSize;
+        settings.encoding = c.encoding;
+        sae::OutputModule* module = AddModule(host->FindModule("Ovelta .mov"), Small(), settings);
+        const sae::RenderResult r =
+            host->Render(host->queue().back().get(), module, outDir + "/clip.mov");
+        EXPECT_EQ(r.startAdding, A_Err_GENERIC);
+        EXPECT_EQ(r.framesDelivered, 0);
+        EXPECT_EQ(r.endAdding, A_Err_GENERIC);
+        ASSERT_FALSE(host->reports().empty());
+        EXPECT_NE(host->reports().back().find("audio format cannot be encoded"), std::string::npos)
+            << host->reports().back();
+        EXPECT_NE(host->reports().back().find(LastLogPath()), std::string::npos)
+            << host->reports().back();
+        EXPECT_TRUE(FilesIn(outDir).empty());
+        EXPECT_FALSE(HasChildren());
+        // The log says where it ran: the host version comes from the API version.
+        const std::string log = ReadFile(LastLogPath());
+        EXPECT_NE(log.find("(124.050)"), std::string::npos) << log;
+        EXPECT_NE(log.find("audio format cannot be encoded"), std::string::npos) << log;
+    }
+    ExpectAllGivenBack();
+}
+
+TEST_F(RenderStops, FramesTheSessionCannotReadAreRefused)
+{
+    sae::OutputSettings shortRows = Silent();
+    shortRows.rowPadding = -4;
+    sae::OutputModule* module = AddModule(mov, Small(), shortRows);
+    sae::RenderResult r = host->Render(host->queue().back().get(), module, outDir + "/rows.mov");
+    EXPECT_EQ(r.startAdding, A_Err_NONE);
+    EXPECT_EQ(r.firstFailure, A_Err_GENERIC);
+    EXPECT_EQ(r.framesDelivered, 0);
+    EXPECT_EQ(r.endAdding, A_Err_GENERIC);
+    ASSERT_EQ(host->reports().size(), 1u);
+    EXPECT_NE(host->reports()[0].find("rows of 124 bytes"), std::string::npos)
+        << host->reports()[0];
+
+    // A frame without pixels, and one of another size than the output.
+    std::vector<unsigned char> pixels(64 * 36 * 4);
+    PF_LayerDef noPixels = {0, nullptr, 32 * 4, 32, 18, {}, {1, 1}, nullptr, 0};
+    PF_LayerDef tooBig = {0, pixels.data(), 64 * 4, 64, 36, {}, {1, 1}, nullptr, 0};
+    for (const PF_LayerDef* frame : {&noPixels, &tooBig}) {
+        module = AddModule(mov, Small(), Silent());
+        ASSERT_EQ(host->StartRender(module, outDir + "/frame.mov"), A_Err_NONE);
+        EXPECT_EQ(host->AddFrame(module, 0, frame), A_Err_GENERIC);
+        EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
+    }
+    EXPECT_NE(host->reports()[1].find("frame without pixels"), std::string::npos);
+    EXPECT_NE(host->reports()[2].find("64 x 36 pixels for an output of 32 x 18"), std::string::npos)
+        << host->reports()[2];
+    // Only the session logs the reports name are left.
+    EXPECT_EQ(FilesIn(outDir), (std::vector<std::string>{"frame.mov.log", "rows.mov.log"}));
+    EXPECT_FALSE(HasChildren());
+    ExpectAllGivenBack();
+}
+
+// 32768 x 32768 at 16 bits per channel needs 8 GiB of conversion buffer: asked for in full, never
+// cut to 32 bits (which would give a buffer of 0 bytes and a conversion far past its end).
+TEST_F(RenderStops, DeepFrameOfMaximumSizeAsksForItsWholeBuffer)
+{
+    sae::Composition huge = Small();
+    huge.width = 32768;
+    huge.height = 32768;
+    sae::OutputSettings deep = Silent();
+    deep.depth = 64;
+    sae::OutputModule* module = AddModule(mov, huge, deep);
+    host->memory().SetAllocationLimit(1ull << 30);
+    ASSERT_EQ(host->StartRender(module, outDir + "/huge.mov"), A_Err_NONE);
+    // The conversion is refused before a pixel is read, so a token buffer stands for the frame.
+    std::vector<unsigned char> token(64);
+    PF_LayerDef frame = {
+        PF_WorldFlag_DEEP, token.data(), 32768 * 8, 32768, 32768, {}, {1, 1}, nullptr, 0};
+    EXPECT_EQ(host->AddFrame(module, 0, &frame), A_Err_GENERIC);
+    EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
+    const std::vector<AEGP_MemSize>& asked = host->memory().requests();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), 8589934592ull), asked.end());
+    ASSERT_EQ(host->reports().size(), 1u);
+    EXPECT_NE(host->reports()[0].find("Can't initiate memory 8589934592"), std::string::npos)
+        << host->reports()[0];
+    EXPECT_FALSE(HasChildren());
+    ExpectAllGivenBack();
+}
+
+TEST_F(RenderStops, FramesAndSoundOutsideARenderHaveNowhereToGo)
+{
+    sae::OutputModule* module = AddModule(mov, Small());
+    std::vector<unsigned char> pixels(32 * 18 * 4);
+    PF_LayerDef frame = {0, pixels.data(), 32 * 4, 32, 18, {}, {1, 1}, nullptr, 0};
+    EXPECT_EQ(host->AddFrame(module, 0, &frame), A_Err_GENERIC);
+    EXPECT_EQ(host->AddSound(module, 0, 1024), A_Err_GENERIC);
+    EXPECT_EQ(host->EndRender(module), A_Err_NONE);
+    EXPECT_TRUE(host->reports().empty());
+    ExpectAllGivenBack();
+}
+
+TEST_F(RenderStops, FailingHostCallAtTheStartGivesEveryHandleBack)
+{
+    for (const char* call : {"AEGP_GetProjectPath", "AEGP_GetOutSpecFilePath", "AEGP_NewMemHandle",
+                             "AEGP_LockMemHandle", "AEGP_GetOutSpecDuration",
+                             "AEGP_GetOutSpecSoundEncoding", "AEGP_SetOutSpecOptionsHandle"}) {
+        SCOPED_TRACE(call);
+        sae::OutputModule* module = AddModule(mov, Small(), Silent());
+        const AEGP_MemHandle before = module->options;
+        host->failingCalls[call] = A_Err_PARAMETER;
+        EXPECT_EQ(host->StartRender(module, outDir + "/start.mov"), A_Err_GENERIC);
+        host->failingCalls.clear();
+        // The handle installed is the one that holds the session: the old one, or its copy.
+        EXPECT_TRUE(host->memory().IsLive(module->options));
+        if (std::string(call) == "AEGP_SetOutSpecOptionsHandle" ||
+            std::string(call) == "AEGP_NewMemHandle") {
+            EXPECT_EQ(module->options, before);
+        }
+        host->EndRender(module);
+        EXPECT_EQ(host->memory().locksHeld(), 0) << host->BalanceText();
+    }
+    EXPECT_TRUE(FilesIn(outDir).empty());
+    EXPECT_FALSE(HasChildren());
+    ExpectAllGivenBack();
+}
+
+}  // namespace
