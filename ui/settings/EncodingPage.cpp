@@ -42,13 +42,14 @@ struct RowLayout {
     bool separator;
 };
 
+// The design also pulled three sliders 2 pixels to the right; GTK's sliders keep their own inset,
+// and the pull would cut their end off at the page's edge.
 constexpr int kExpandTop = wxEXPAND | wxTOP;
-constexpr int kExpandTopRight = wxEXPAND | wxTOP | wxRIGHT;
 
 const RowLayout kRows[ROW_COUNT] = {
     {"Video Codec", ID_CODEC_LABEL, kExpandTop, 0, true, false},
     {"Tradeoff", ID_TRADEOFF_LABEL, wxTOP, 0, false, false},
-    {"Quality", ID_QUALITY_LABEL, kExpandTopRight, -2, false, false},
+    {"Quality", ID_QUALITY_LABEL, kExpandTop, -2, false, false},
     {"BitRate", ID_BITRATE_SLIDER, kExpandTop, -2, false, false},
     {"FileSize", ID_FILESIZE_SLIDER, kExpandTop, -2, false, false},
     {"Speed", ID_SPEED_LABEL, kExpandTop, -2, false, false},
@@ -63,8 +64,8 @@ const RowLayout kRows[ROW_COUNT] = {
     {"Audio Bitrate", ID_AUDIO_BITRATE_LABEL, kExpandTop, -2, false, false},
     {"VR Meta", ID_VR_LABEL, kExpandTop, 0, true, true},
     {"Streaming", ID_STREAMING_LABEL, kExpandTop, 0, false, false},
-    {"Downscale", ID_GIF_DOWNSCALE_LABEL, kExpandTopRight, -2, false, false},
-    {"Quality", ID_GIF_QUALITY_LABEL, kExpandTopRight, -2, false, false},
+    {"Downscale", ID_GIF_DOWNSCALE_LABEL, kExpandTop, -2, false, false},
+    {"Quality", ID_GIF_QUALITY_LABEL, kExpandTop, -2, false, false},
     {"Workflow", ID_MULTI_RENDER_CHECK, kExpandTop, 0, false, false},
     {"", ID_UNIQUE_MARKERS_LABEL, kExpandTop, 0, false, false},
 };

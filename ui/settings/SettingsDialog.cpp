@@ -90,6 +90,10 @@ MyDialog::MyDialog(wxWindow* parent, const wxString& title, const wxPoint& posit
     pagesSizer->Add(pages[0], 1, wxEXPAND | wxTOP | wxRIGHT, 16);
     pagesSizer->Add(pages[1], 1, wxEXPAND | wxTOP | wxRIGHT, 16);
     contentSizer->Add(pagesSizer, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 0);
+    // The pages' own background reports the pointer too: near no control the help shows the page
+    // text, and the pages cover the main panel, which would otherwise never hear of it.
+    AddComponent(pages[0]);
+    AddComponent(pages[1]);
     if (webView)
         contentSizer->Add(webView, 1, wxEXPAND | wxLEFT | wxRIGHT, -15);
     contentSizer->Add(aboutPanel, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 0);
