@@ -10,6 +10,8 @@
 
 #include <wx/richtext/richtextctrl.h>
 
+#include <algorithm>
+
 int square(int v) { return v * v; }
 
 int DistanceRectPoint(wxRect rect, wxPoint point)
