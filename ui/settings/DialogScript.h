@@ -3,6 +3,8 @@
 //
 // When the environment variable OVELTA_DIALOG_SCRIPT names a file, UpdateOptions runs that file's
 // steps inside the dialog's modal loop, one step every 30 ms starting 150 ms after the loop starts.
+// The file is read afresh by every UpdateOptions call and played from its first step; the variable
+// may be changed between calls.
 // Each step acts on a real control the way a user would and sends the event the control itself
 // sends, so the dialog's own handlers run. The file is UTF-8 text, one step per line; blank lines
 // and lines starting with "#" are skipped; numbers use a dot as decimal point.
@@ -12,7 +14,8 @@
 //                        (from 0); otherwise the entry whose text, blanks trimmed, equals <entry>
 //                        or ends with a blank followed by <entry> (codec names without their
 //                        A/I feature column), which must be unique
-//   value <id> <number>  set the spin-slider <id> (integer or real) as if typed in its spin
+//   value <id> <number>  set the spin-slider <id> as if typed in its spin (whole numbers for the
+//                        integer ones); the control clamps a value outside its range
 //   check <id> <0|1>     clear or tick the check box <id>
 //   radio <id>           select the radio button <id>
 //   tab <k>              choose tab k as a click on the tab strip does (0 Encoding, 1 Settings,
@@ -27,7 +30,7 @@
 // shown) or disabled fails, as it would for a user; a control on the page of another tab may be
 // used. A step that selects what is already selected sends nothing. An unreadable file, a line
 // that cannot be read or a step that fails writes one line "ovelta dialog script: <file>:<line>:
-// <reason>" on standard error and ends the dialog with Cancel.
+// <reason>" on standard error (line 0 for the file itself) and ends the dialog with Cancel.
 #pragma once
 
 #include <wx/event.h>
