@@ -126,6 +126,9 @@ TEST_F(DialogDisplayTest, PointerOverAControlExplainsIt)
         for (const auto& c : cases) {
             PointAt(c.window);
             const wxString shown = HelpShown(dialog);
+            // The whole text fits the help area: it has no scroll bar.
+            EXPECT_TRUE(dialog->helpText->IsPositionVisible(dialog->helpText->GetLastPosition()))
+                << c.begins;
             EXPECT_TRUE(shown.StartsWith("Video : Hap\nAudio : WAV PCM\n\n")) << shown;
             EXPECT_TRUE(
                 shown.AfterFirst('\n').AfterFirst('\n').AfterFirst('\n').StartsWith(c.begins))
@@ -183,6 +186,13 @@ TEST_F(DialogDisplayTest, PointerNearAControlAndTabChanges)
         EXPECT_TRUE(HelpShown(dialog).StartsWith("You can modify Ovelta global settings here."));
         PointAt(dialog->writeLogCheck);
         EXPECT_TRUE(HelpShown(dialog).StartsWith("fftorlin log contains precious information"));
+
+        // The longest text under the summary of an x264 codec still fits this host's shorter
+        // dialog.
+        ChooseTab(dialog, 0);
+        PointAt(dialog->codecChoice);
+        ASSERT_TRUE(HelpShown(dialog).Contains("Codecs currently available are :"));
+        EXPECT_TRUE(dialog->helpText->IsPositionVisible(dialog->helpText->GetLastPosition()));
         PressButton(dialog->cancelButton);
     });
 }
