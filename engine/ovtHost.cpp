@@ -110,7 +110,7 @@ ovtHost::~ovtHost()
 
 void ovtHost::UpdateHostInfo()
 {
-    buildNumber = 506;
+    buildNumber = OVT_BUILD_NUMBER;
     productName = L"Ovelta";
     versionText = bvString::from_string_to_wstring(OVT_PRODUCT_VERSION);
     fullName = productName + L" " + versionText;
@@ -118,7 +118,7 @@ void ovtHost::UpdateHostInfo()
     extraDialogHeight = 48;
     changelogFileName = "Changelog_Ovelta.zip";
     changelogEntryName = "Ovelta.txt";
-    latestKnownBuild = 506;
+    latestKnownBuild = OVT_BUILD_NUMBER;
     const std::string base = bksSiteBase();
     productUrl = std::wstring(base.begin(), base.end()) + L"/ovelta";
     userGuideUrl = base + "/ovelta/guide#user-guide";

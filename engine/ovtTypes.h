@@ -25,6 +25,8 @@ enum BV_PLUGIN : int32_t {
 
 // Product version shown in titles, descriptions, the session log and the encoder tag.
 inline constexpr char OVT_PRODUCT_VERSION[] = "1.11.2";
+// Build number of this release: the About page, the update check and the desktop tool's banner.
+inline constexpr int OVT_BUILD_NUMBER = 506;
 
 // Which of the maker's products the host object describes.
 enum BV_PRODUCT : int32_t {

@@ -123,6 +123,30 @@ TEST_F(SpinSliderTest, DecimalsFollowTheValue)
     }
 }
 
+// The rounded value is exactly the decimal the spin shows, so a value read back and stored again
+// is the same double (700 * 0.001 is not 0.7).
+TEST_F(SpinSliderTest, RoundedValueIsTheDecimalShown)
+{
+    kzSpinSlider* s = Real(1, 0.001, 400, 1);
+    for (double v : {0.7, 0.001, 0.0999, 0.35, 2.35, 8.03, 9.99, 12.5, 99.9, 150.0}) {
+        s->SetValue(v);
+        EXPECT_EQ(s->GetValueDRounded(), v) << v;
+    }
+}
+
+// GTK draws a spin control's text field and both buttons side by side: the control takes the
+// width its widest value needs instead of clipping digits at the design's 56 pixels.
+TEST_F(SpinSliderTest, SpinIsWideEnoughForItsWidestValue)
+{
+    kzSpinSlider* i = Int(0, 0, 300);
+    kzSpinSlider* r = Real(1, 0.001, 400, 1);
+    EXPECT_GE(i->intSpin->GetMinSize().x, i->intSpin->GetSizeFromText("000").x);
+    EXPECT_GE(r->realSpin->GetMinSize().x, r->realSpin->GetSizeFromText("0.0000").x);
+    EXPECT_GE(i->intSpin->GetMinSize().x, host->GetScaledIntPixel(56));
+    // The row asks for that width.
+    EXPECT_GE(r->GetBestSize().x, r->realSpin->GetMinSize().x);
+}
+
 TEST_F(SpinSliderTest, TypedTextIsReadAtItsStartAndClampedBeforePosting)
 {
     kzSpinSlider* i = Int(50, 0, 300);

@@ -14,3 +14,6 @@ enum : int {
 // has no parent). On OK the dialog's choices are written into `info` and the global settings are
 // saved. Answers OVT_DIALOG_OK or OVT_DIALOG_CANCEL.
 int UpdateOptions(ovtHost* host, void* window, wxCodecInfo* info, bool openOnSettings);
+
+// Tests and stand-in hosts can drive the real dialog through a script named by the environment
+// variable OVELTA_DIALOG_SCRIPT; its format is described in DialogScript.h.

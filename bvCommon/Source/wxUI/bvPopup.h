@@ -93,7 +93,7 @@ public:
     wxBoxSizer* bottomSizer = nullptr;
     wxBoxSizer* mainSizer = nullptr;
     bool updateCheckEnabled = true;
-    wxStaticText* sectionLabel = nullptr;
+    wxStaticTextBase* sectionLabel = nullptr;
     bool downloading = false;
     bksHost* host = nullptr;
     MyThread* thread = nullptr;

@@ -38,7 +38,7 @@ void kzConditionalGridItem::SetInfos(const wxString& text_, wxWindow* labelParen
                                        wxBORDER_NONE);
         label = radioLabel;
     } else {
-        textLabel = new wxStaticText(labelParent, labelId, text);
+        textLabel = new wxGenericStaticText(labelParent, labelId, text);
         label = textLabel;
     }
     if (host)
@@ -217,7 +217,9 @@ void kzConditionalGrid::Layout()
         if (item->radio) {
             wxGridBagSizer::Add(item->radioLabel, GetPosition(), wxDefaultSpan, 0, 0);
         } else {
-            wxGridBagSizer::Add(item->textLabel, GetPosition(), wxDefaultSpan, wxTOP, 0);
+            // Centred on the row: GTK controls are taller than the label's line.
+            wxGridBagSizer::Add(item->textLabel, GetPosition(), wxDefaultSpan,
+                                wxALIGN_CENTER_VERTICAL, 0);
         }
         PositionIncrement();
         if (item->isSizer) {

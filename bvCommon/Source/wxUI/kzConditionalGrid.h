@@ -2,6 +2,7 @@
 #pragma once
 
 #include <wx/gbsizer.h>
+#include <wx/generic/stattextg.h>
 #include <wx/wx.h>
 
 #include <vector>
@@ -24,7 +25,8 @@ public:
     // Enables the control, or every window directly in the control sizer; the label is left alone.
     void Enable(bool enable);
 
-    // The label: radio button or static text.
+    // The label: radio button or static text. The text label has a window of its own, so the
+    // pointer over it reaches mouse handlers (a plain static text has none on GTK).
     wxWindow* Label() const;
 
     wxString text;
@@ -41,7 +43,7 @@ public:
     int spaceBefore = 0;
     bool radio = false;
     wxRadioButton* radioLabel = nullptr;
-    wxStaticText* textLabel = nullptr;
+    wxGenericStaticText* textLabel = nullptr;
 };
 
 class kzConditionalGrid : public wxGridBagSizer {

@@ -46,6 +46,24 @@ long long LeadingInteger(const wxString& text)
     return v;
 }
 
+// The design width is too narrow for GTK's spin buttons (text field plus two buttons side by side):
+// the control gets the width its widest value needs, never less than the design width.
+void FitSpinWidth(wxControl* spin, int designWidth, int characters)
+{
+    const wxSize needed = spin->GetSizeFromText(wxString('0', static_cast<size_t>(characters)));
+    const int width = std::max(designWidth, needed.GetWidth());
+    spin->SetMinSize(wxSize(width, -1));
+    spin->SetSize(wxSize(width, -1));
+}
+
+int DigitCount(long long v)
+{
+    int count = v < 0 ? 2 : 1;
+    for (long long rest = v < 0 ? -(v / 10) : v / 10; rest != 0; rest /= 10)
+        ++count;
+    return count;
+}
+
 // Keeps programmatic changes of the children from being taken for user typing.
 class ScopedFlag {
 public:
@@ -84,6 +102,7 @@ kzSpinSlider::kzSpinSlider(wxWindow* parent, bksHost* host, int id, wxWindow* ta
                              style, static_cast<int>(min), static_cast<int>(max),
                              static_cast<int>(std::clamp(initial, min, max)));
     intSpin->SetBase(10);
+    FitSpinWidth(intSpin, width, std::max(DigitCount(min), DigitCount(max)));
     intSpin->Bind(wxEVT_SPINCTRL, &kzSpinSlider::OnSpinUpdate, this);
     Init(target_, labelText);
 }
@@ -120,6 +139,11 @@ kzSpinSlider::kzSpinSlider(wxWindow* parent, bksHost* host, int id, wxWindow* ta
     const double spinInitial = std::clamp(std::trunc(initialD), spinMin, spinMax);
     realSpin = new wxSpinCtrlDouble(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                     wxSize(width, -1), style, spinMin, spinMax, spinInitial, 1.0);
+    // Widest text: the whole part of the maximum, or a value below 0.1 with all its decimals.
+    const long long decimals = 3 + std::max(0LL, extraDigits);
+    FitSpinWidth(
+        realSpin, width,
+        std::max(DigitCount(static_cast<long long>(spinMax)), static_cast<int>(2 + decimals)));
     realSpin->Bind(wxEVT_SPINCTRLDOUBLE, &kzSpinSlider::OnSpinUpdateD, this);
     Init(target_, labelText);
 }
@@ -161,7 +185,8 @@ void kzSpinSlider::Init(wxWindow* target_, const wxString& labelText)
     if (hideSpin)
         spin->Hide();
 
-    rowSizer->Add(label, 0, wxLEFT | wxTOP, 4);
+    // Centred on the spin control, which GTK draws much taller than the label's line.
+    rowSizer->Add(label, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
     rowSizer->Add(slider, 1, wxEXPAND | wxRIGHT, 0);
     SetSizer(rowSizer);
     Layout();
@@ -255,8 +280,11 @@ double kzSpinSlider::GetValueD() const { return valueD; }
 
 double kzSpinSlider::GetValueDRounded() const
 {
-    const double step = std::pow(10.0, static_cast<double>(-digits));
-    const double r = std::round(valueD / step) * step;
+    // Dividing the rounded count by the exact power of ten gives the double nearest the decimal
+    // shown; multiplying by a step such as 0.001 would not (700 * 0.001 is not 0.7), and a record
+    // would change on OK although nobody touched it.
+    const double scale = std::pow(10.0, static_cast<double>(digits));
+    const double r = std::round(valueD * scale) / scale;
     return std::min(maxD, std::max(minD, r));
 }
 

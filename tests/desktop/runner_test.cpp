@@ -1,0 +1,94 @@
+// ovelta-runner under the display: the dialog opens on its Settings tab, a scripted user closes it,
+// and the record printed on standard error holds the options chosen.
+#include "RunnerTestSupport.h"
+
+namespace {
+
+using namespace runnertest;
+
+// The record a run without changes prints: the defaults, container MOV, host Desktop, sealed.
+std::string DefaultParameters()
+{
+    ovtOptionsSealed record;
+    std::memset(&record, 0, sizeof record);
+    ovtOS_Default(&record);
+    ovtOS_SetSlot(&record, OVT_OS_WAS_RESET, 0);
+    ovtOS_ChangePluginExt(&record, OVT_PLUGIN_MOV);
+    ovtOS_ChangeHost(&record, OVT_HOST_DESKTOP);
+    ovtOS_Seal(&record);
+    std::string text;
+    ovtOS_ToEPSTR(&record, &text);
+    return text;
+}
+
+TEST_F(RunnerTest, ConfirmedChoicesArePrinted)
+{
+    const ProgramRun run = RunRunner("tab 0\n"
+                                     "codec 8\n"
+                                     "radio 1016\n"
+                                     "choice 1045 VR180 - Monoscopic\n"
+                                     "radio 1040\n"
+                                     "tab 1\n"
+                                     "check 1064 1\n"
+                                     "ok\n");
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("Ovelta v1.11.2 build506\n"
+                            "No -encodingParamsID will take default encoding parameters\n",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.err.back(), '}') << "no line break after the record";
+
+    const PrintedRecord printed = LastRecord(run.err);
+    ASSERT_TRUE(printed.found) << run.err;
+    EXPECT_EQ(printed.parameters.size(), 352u);
+
+    std::string text = printed.parameters;
+    ovtOptionsSealed record;
+    ASSERT_TRUE(ovtOS_FromEPSTR(&text, &record)) << "the check value must match";
+    wxCodecInfo info;
+    ovtOS_ToCodecInfo(&record, &info, false);
+    EXPECT_EQ(info.videoCodec, OVT_CODEC_PRORES_4444);
+    EXPECT_EQ(info.alphaDepth8, 1);
+    EXPECT_EQ(info.vrMeta, 6u);
+    EXPECT_EQ(info.audioCodec, 3u);
+    EXPECT_EQ(info.container, OVT_PLUGIN_MOV);
+    EXPECT_EQ(info.host, OVT_HOST_DESKTOP);
+    EXPECT_EQ(info.initialised, 1);
+    EXPECT_EQ(info.wasReset, 0);
+    // The description is the summary of exactly these options.
+    wxCodecInfo_SetInfo(&info);
+    EXPECT_EQ(printed.description, wxString(info.shortCodecText).utf8_string());
+    EXPECT_EQ(printed.description.rfind("ProRes 4444 A8", 0), 0u) << printed.description;
+
+    // OK saved the Settings page, XMP off as the tool shows it.
+    std::ifstream config(tempHome.configHome() + "/Brenvik/Ovelta/Config.ini");
+    const std::string saved((std::istreambuf_iterator<char>(config)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("writeLog=1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("enableXmp=0"), std::string::npos) << saved;
+}
+
+TEST_F(RunnerTest, CancelledRunPrintsTheDefaults)
+{
+    // Arguments of any kind change nothing.
+    const std::vector<std::vector<std::string>> argumentSets = {
+        {}, {"-encodingParamsID", DefaultParameters().substr(0, 40), "--anything"}};
+    for (const auto& args : argumentSets) {
+        for (const char* ending : {"cancel", "escape", "close"}) {
+            const ProgramRun run =
+                RunRunner(std::string("tab 0\ncodec 15\n") + ending + "\n", args);
+            EXPECT_EQ(run.exitStatus, 0) << ending;
+            const PrintedRecord printed = LastRecord(run.err);
+            ASSERT_TRUE(printed.found) << run.err;
+            EXPECT_EQ(printed.parameters, DefaultParameters()) << ending;
+            EXPECT_EQ(printed.description, "H264 Q=70 S=5") << ending;
+        }
+    }
+    // OK without a change prints the same parameters.
+    const PrintedRecord confirmed = LastRecord(RunRunner("ok\n").err);
+    EXPECT_EQ(confirmed.parameters, DefaultParameters());
+}
+
+}  // namespace
