@@ -68,10 +68,11 @@ void ovtTests()
     const auto bytes = [](const ovtOptionsSealed& r) {
         return reinterpret_cast<const unsigned char*>(&r);
     };
-    ovtOS_DecodeMemory(bytes(record), OVT_OS_SIZE, &second, &size);
-    ovtOS_DecodeMemory(bytes(second), OVT_OS_SIZE, &third, &size);
-    ovtOS_DecodeMemory(bytes(third), OVT_OS_SIZE - 1, &second, &size);
-    ovtOS_DecodeMemory(bytes(second), OVT_OS_SIZE, &record, &size);
+    // The answers do not matter here: each decode leaves a usable record, migrated or defaulted.
+    (void)ovtOS_DecodeMemory(bytes(record), OVT_OS_SIZE, &second, &size);
+    (void)ovtOS_DecodeMemory(bytes(second), OVT_OS_SIZE, &third, &size);
+    (void)ovtOS_DecodeMemory(bytes(third), OVT_OS_SIZE - 1, &second, &size);
+    (void)ovtOS_DecodeMemory(bytes(second), OVT_OS_SIZE, &record, &size);
     ovtOS_ChangePluginExt(&record, OVT_PLUGIN_MOV);
     ovtOS_ChangeHost(&record, host->host);
 

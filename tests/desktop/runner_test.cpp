@@ -17,7 +17,8 @@ std::string DefaultParameters()
     ovtOS_ChangeHost(&record, OVT_HOST_DESKTOP);
     ovtOS_Seal(&record);
     std::string text;
-    ovtOS_ToEPSTR(&record, &text);
+    if (!ovtOS_ToEPSTR(&record, &text))
+        ADD_FAILURE() << "record could not be written as text";
     return text;
 }
 

@@ -383,7 +383,8 @@ void MyDialog::SetDefault()
 
 void MyDialog::ffdirUpdate()
 {
-    encoderLocator->findFFmpeg(false);
+    // The help area shows the search's outcome.
+    (void)encoderLocator->findFFmpeg(false);
     UpdateExplanation(false, -1);
 }
 
