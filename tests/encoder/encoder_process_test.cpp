@@ -231,10 +231,14 @@ TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescrip
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGUSR2, &ignore, &savedAction);
 
-    LaunchScript("grep -E '^(SigBlk|SigIgn):' /proc/$$/status >&2\n"
-                 "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\" >&2\n"
-                 "if [ -e /proc/$$/fd/$1 ]; then echo fd=leaked >&2; else echo fd=clean >&2; fi\n",
-                 wxString::Format(L"%d", stray));
+    // Read with shell builtins only: while the shell forks a helper it blocks its signals for a
+    // moment, which a helper reading the shell's status would see.
+    LaunchScript(
+        "while read -r k v; do case $k in SigBlk:|SigIgn:) printf '%s\\t%s\\n' $k $v >&2;; "
+        "esac; done < /proc/$$/status\n"
+        "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\" >&2\n"
+        "if [ -e /proc/$$/fd/$1 ]; then echo fd=leaked >&2; else echo fd=clean >&2; fi\n",
+        wxString::Format(L"%d", stray));
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     sigaction(SIGUSR2, &savedAction, nullptr);
     close(stray);

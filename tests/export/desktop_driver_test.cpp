@@ -1,6 +1,9 @@
 // The image-sequence driver and the command-line program, end to end.
 #include "ExportTestSupport.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <wx/image.h>
 
 using namespace ovtexport;
@@ -137,16 +140,41 @@ TEST_F(ExportImageSequence, SamePixelCountButOtherShapeIsNotTakenAsAFrame)
     EXPECT_GT(Psnr(FrameRgb(Utf8(r.outputPath), 1), Picture(kW, kH, 1)), 38.0);
 }
 
-TEST_F(ExportImageSequence, EarlierHostErrorDoesNotEndTheExportSilently)
+// Only real failures raise the host's error flag now (settings that cannot be saved, a missing
+// display are notes), so a raised flag stops the export, as the drivers' loop is designed to, and
+// the export says why instead of ending after zero frames as a success.
+TEST_F(ExportImageSequence, HostErrorStopsTheExportAndIsItsVerdict)
 {
     for (int n = 1; n <= 3; ++n)
         WriteFrame(n, kW, kH, n);
-    host->errorHandler->Error("Config.ini cannot be written");
+    host->errorHandler->Error("the host gave up");
     ASSERT_FALSE(Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; }), 3,
                         "hosterr.mov"));
     const ovtDesktopResult& r = ovtLastDesktopResult();
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(Utf8(r.error), "the host gave up");
+    EXPECT_NE(access(Utf8(r.outputPath).c_str(), F_OK), 0);
+    std::ifstream log(Utf8(r.logPath));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("the host gave up"), std::string::npos) << text;
+}
+
+// A note the host made while loading its settings is no failure: the export runs and the note
+// goes into its log.
+TEST_F(ExportImageSequence, HostNoteDoesNotStopTheExport)
+{
+    for (int n = 1; n <= 2; ++n)
+        WriteFrame(n, kW, kH, n);
+    host->writeLog = true;
+    host->errorHandler->Note("Couldn't write the settings file : Config.ini");
+    ASSERT_FALSE(Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; }), 2,
+                        "hostnote.mov"));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
     ASSERT_FALSE(r.failed) << Utf8(r.error);
-    EXPECT_EQ(StreamField(Probe(Utf8(r.outputPath)), "video", "nb_read_frames"), "3");
+    EXPECT_EQ(StreamField(Probe(Utf8(r.outputPath)), "video", "nb_read_frames"), "2");
+    std::ifstream log(Utf8(r.logPath));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Host note: Couldn't write the settings file"), std::string::npos) << text;
 }
 
 TEST_F(ExportImageSequence, UnsafePatternIsRefusedBeforeAnythingRuns)

@@ -97,17 +97,15 @@ TEST_P(ExportMatrix, ProbedResultMatchesTheSettings)
         EXPECT_EQ(StreamField(p, "audio", "codec_name"), c.audio == Aac ? "aac" : "pcm_s16le");
         EXPECT_EQ(StreamField(p, "audio", "channels"), "2");
         EXPECT_EQ(StreamField(p, "audio", "sample_rate"), "48000");
-        // The driver writes whole blocks of 512 samples; silence pads them up to the duration of
-        // the frames when they fall short.
-        const double seconds = static_cast<double>(kFrames) * c.rateDen / c.rateNum;
-        const long blocks = static_cast<long>(std::floor(seconds * 48000.0 / 512.0)) + 1;
-        const long expected = std::max(static_cast<long>(seconds * 48000.0), blocks * 512);
+        // The driver writes whole blocks of 512 samples, one more than the frames last: the audio
+        // ends with the video all the same, to the sample in PCM; AAC keeps its length in an
+        // edit of whole milliseconds.
+        const long expected = std::lround(48000.0 * kFrames * c.rateDen / c.rateNum);
         const long got = std::atol(StreamField(p, "audio", "duration_ts").c_str());
-        if (c.audio == Pcm) {
+        if (c.audio == Pcm)
             EXPECT_EQ(got, expected);
-        } else {
-            EXPECT_NEAR(got, expected, 2048);  // AAC frames of 1024 samples plus priming
-        }
+        else
+            EXPECT_NEAR(got, expected, 48);
     }
 
     if (std::string(c.ext) != "gif") {

@@ -402,7 +402,8 @@ TEST_F(SessionExport, AudioRenderedFirstIsTakenByTheVideoEncoderAndThenRemoved)
     ASSERT_TRUE(Deliver(18000));
     codec->EndAudioCompression(true);
     ASSERT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
-    ASSERT_EQ(FilesContaining(dir, ".audio.").size(), 1u);
+    const std::string work = S(codec->workFolder);
+    ASSERT_EQ(FilesContaining(work, ".audio.").size(), 1u);
 
     ListenFFmpegThread* video = codec->processes[OVT_SLOT_VIDEO];
     wxString outEscaped;

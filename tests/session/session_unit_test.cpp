@@ -126,14 +126,23 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     EXPECT_NE(S(codec->errorHandler->title).find(folder + "/cl%i'p.mp4.log"), std::string::npos);
     EXPECT_EQ(codec->streamCount, 1);
     EXPECT_FALSE(codec->needsMux);
+    // Reports and temporaries go into a private folder beside the output.
+    const std::string work = S(codec->workFolder);
+    ASSERT_EQ(work.rfind(folder + "/.ovelta-", 0), 0u) << work;
+    struct stat st;
+    ASSERT_EQ(lstat(work.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string workEscaped = dir + "/a\\ b/" + work.substr(folder.size() + 1);
     for (unsigned i = 0; i < 3; ++i) {
         const ListenFFmpegThread* p = codec->processes[i];
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(S(p->reportPath), folder + "/cl%i'p_" + std::to_string(i) + ".log");
+        EXPECT_EQ(S(p->reportPath), work + "/movie_" + std::to_string(i) + ".log");
         const std::string report =
-            "-ffreport file=" + dir + "/a\\ b/cl%%i\\'p_" + std::to_string(i) + ".log:level=48 ";
+            "-ffreport file=" + workEscaped + "/movie_" + std::to_string(i) + ".log:level=48 ";
         EXPECT_NE(S(p->commandPrefix).find(report), std::string::npos) << S(p->commandPrefix);
-        EXPECT_NE(S(p->commandPrefix).find("  -loglevel error  -benchmark -y -nostdin "),
+        // An encoder that meets an error exits non-zero instead of ending "successfully".
+        EXPECT_NE(S(p->commandPrefix).find("  -loglevel error  -benchmark -y -nostdin -xerror "),
                   std::string::npos);
     }
     EXPECT_TRUE(codec->processes[OVT_SLOT_VIDEO]->enabled);
@@ -141,7 +150,8 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     EXPECT_EQ(S(codec->processes[OVT_SLOT_VIDEO]->name), "Video Encoding");
     EXPECT_EQ(S(codec->processes[OVT_SLOT_AUDIO]->name), "Audio encoding");
     EXPECT_EQ(S(codec->processes[OVT_SLOT_MUX]->name), "AV Muxing");
-    EXPECT_EQ(S(codec->processes[OVT_SLOT_MUX]->outputPath), folder + "/cl%i'p.mp4");
+    EXPECT_EQ(S(codec->processes[OVT_SLOT_MUX]->outputPath), work + "/movie.mp4");
+    EXPECT_EQ(S(codec->outputPath), folder + "/cl%i'p.mp4");
     // Only the summary was logged: no audio means no audio encoder.
     ASSERT_EQ(codec->logLines.size(), 1u);
     EXPECT_NE(S(codec->logLines[0]).find("Exporting sound : \t\t 0"), std::string::npos);
@@ -189,7 +199,7 @@ TEST_F(SessionFixture, AudioCommandTable)
          " -guess_layout_max 2 ", ".audio.wav", nullptr},
         {"aac stereo", 2, 2, 2, false, false, false, false, false, false,
          "-f s16le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a aac -b:a 256k",
-         " -map 1:a:0 ", " -guess_layout_max 2 ", ".audio.aac", nullptr},
+         " -map 1:a:0 ", " -guess_layout_max 2 ", ".audio.m4a", nullptr},
         {"five channels as stereo tracks", 5, 2, 2, true, false, true, true, false, false,
          "-f s16le -ar 48000  -channels 5  -guess_layout_max 2 ",
          " -filter_complex [0:a]channelmap=map=0-FL|1-FR:channel_layout=stereo[s0];"
