@@ -50,6 +50,17 @@ void EnsureImageHandlers()
         wxImage::AddHandler(new wxTIFFHandler);
 }
 
+// Why an image file did not load, in words for the user.
+wxString WhyUnreadable(const wxString& name)
+{
+    wxLogNull quiet;
+    if (wxFileName::GetSize(name) == 0)
+        return "the file is empty";
+    if (!wxImage::CanRead(name))
+        return "it is in no image format this program reads";
+    return "the image is damaged or cut short";
+}
+
 ovtDesktopResult& LastResult()
 {
     static thread_local ovtDesktopResult result;
@@ -225,24 +236,14 @@ bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExpo
             break;
         }
         wxImage image;
-        wxString why;
         {
-            // The image handlers report through the GUI library's log: keep what they say.
-            wxLogBuffer* buffer = new wxLogBuffer();
-            wxLog* previous = wxLog::SetActiveTarget(buffer);
+            wxLogNull quiet;
             image.LoadFile(name, wxBITMAP_TYPE_ANY);
-            wxLog::SetActiveTarget(previous);
-            why = buffer->GetBuffer();
-            why.Trim(true).Trim(false);
-            delete buffer;
         }
         // An image that cannot be read ends the export: repeating the previous frame (or black)
         // would pass a wrong movie off as the right one.
         if (!image.IsOk()) {
-            const wxString msg =
-                "Cannot read the image " + name +
-                (why.empty() ? wxString(": unknown or damaged format") : ": " + why);
-            codec->ShowError(msg);
+            codec->ShowError("Cannot read the image " + name + ": " + WhyUnreadable(name));
             break;
         }
         // An image of another size keeps the previous frame.

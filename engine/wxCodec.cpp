@@ -152,7 +152,9 @@ void wxCodec::ConstructFilePaths(wxCodecInfo* inf, wxString& path)
     const size_t slash = path.rfind('/');
     const wxString folder = slash == wxString::npos ? wxString() : path.substr(0, slash + 1);
     const wxString name = slash == wxString::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
+    wxString given = path;
+    ExpandHomeDirectory(given);
+    if (name.empty() || name == "." || name == ".." || wxDirExists(given))
         pathProblem = "The output path names a folder, not a movie file: " + path;
     wxString base = name;
     SplitExtension(name, &base);
@@ -344,12 +346,19 @@ bool wxCodec::WaitSlot(int slot)
         return true;
     const bool ok = p->Wait_();
     if (!ok) {
-        RecordSlotFailure(slot);
         // A failed slot returns before joining its reader; its input is closed now, so the
         // encoder ends and a second wait joins the reader, which reaps it and hands over the
-        // encoder's last words for the log.
+        // encoder's last words. Those, and how it ended, tell the user what happened; the
+        // slot's own report of the broken pipe goes to the log.
+        const wxString detail = p->errorHandler ? p->errorHandler->lastError.Get() : wxString();
         if (p->inputClosed && !p->finished)
             p->Wait_();
+        if (!CheckInterrupt() && !HasError()) {
+            AddLog(detail);
+            const wxString how = p->ExitDescription();
+            ShowError(
+                SlotFailureText(slot, how.empty() ? wxString("stopped reading its input") : how));
+        }
     }
     return ok;
 }

@@ -7,6 +7,7 @@
 
 #include <wx/filename.h>
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +156,118 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     // Only the summary was logged: no audio means no audio encoder.
     ASSERT_EQ(codec->logLines.size(), 1u);
     EXPECT_NE(S(codec->logLines[0]).find("Exporting sound : \t\t 0"), std::string::npos);
+}
+
+// Where an export may write: the output path as given, checked when the session launches. An
+// extension is replaced only when the name has one; a folder is never taken for a movie; nothing
+// outside the output name is touched.
+TEST_F(SessionFixture, OutputPathTableAtLaunch)
+{
+    const std::string longName(300, 'n');
+    struct Case {
+        const char* what;
+        std::string given;
+        std::string want;   // the output path, when the launch passes
+        const char* error;  // the start of the error, when it does not
+    };
+    ASSERT_EQ(mkdir((dir + "/videos").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir + "/adir").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir + "/dir.mov").c_str(), 0777), 0);
+    // Files an old rule would have written over.
+    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov"})
+        WriteText(dir + decoy, "decoy");
+    const Case cases[] = {
+        {"no extension, in a folder", dir + "/videos/ab", dir + "/videos/ab.mov", nullptr},
+        {"no extension", dir + "/myclip", dir + "/myclip.mov", nullptr},
+        {"other extension replaced", dir + "/clip.final", dir + "/clip.mov", nullptr},
+        {"a number is no extension", dir + "/take.2", dir + "/take.2.mov", nullptr},
+        {"trailing separator", dir + "/videos/", "",
+         "The output path names a folder, not a movie file: "},
+        {"existing folder without extension", dir + "/adir", "",
+         "The output path names a folder, not a movie file: "},
+        {"existing folder with the extension", dir + "/dir.mov", "",
+         "The output path names a folder, not a movie file: "},
+        {"missing folder", dir + "/nowhere/clip.mov", "", "The output folder does not exist: "},
+        {"name longer than the file system takes", dir + "/" + longName + ".mov", "",
+         "The output file name is too long for its file system: 304 bytes, at most 255 allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxCodecInfo rec;
+        rec.videoCodec = OVT_CODEC_PRORES_HQ;
+        wxCodecInfo_SetInfo(&rec);
+        rec.hasVideo = 1;
+        rec.hasAudio = 0;
+        wxCodec session(nullptr);
+        session.SetHost(host.get());
+        session.info = &rec;
+        wxString out = wxString::FromUTF8(c.given.c_str()), project;
+        session.ValidateFilePath(&rec, out, project);
+        const bool failed = session.Launch();
+        if (c.error) {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(S(session.FailureText()).rfind(c.error, 0), 0u) << S(session.FailureText());
+            EXPECT_TRUE(session.workFolder.empty());
+        } else {
+            EXPECT_FALSE(failed) << S(session.FailureText());
+            EXPECT_EQ(S(session.outputPath), c.want);
+        }
+    }
+    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov"})
+        EXPECT_EQ(ReadText(dir + decoy), "decoy") << decoy;
+    // Every launch that passed made its private folder, and every session removed it.
+    for (const char* folder : {"", "/videos"}) {
+        DIR* d = opendir((dir + folder).c_str());
+        ASSERT_NE(d, nullptr);
+        while (const dirent* e = readdir(d))
+            EXPECT_NE(std::string(e->d_name).rfind(".ovelta-", 0), 0u) << e->d_name;
+        closedir(d);
+    }
+}
+
+// A sample format the encoder cannot be told is recorded once, and the session log says so once.
+TEST_F(SessionFixture, RefusedSampleFormatIsRecordedOnce)
+{
+    info->videoCodec = OVT_CODEC_PRORES_HQ;
+    wxCodecInfo_SetInfo(info.get());
+    info->hasVideo = 1;
+    info->hasAudio = 1;
+    info->channels = 2;
+    info->sampleType = 3;      // float ...
+    info->bytesPerSample = 2;  // ... of two bytes
+    info->sampleRate = 48000;
+    wxString out = wxString::FromUTF8((dir + "/float.mov").c_str()), project;
+    codec->ValidateFilePath(info.get(), out, project);
+    EXPECT_TRUE(codec->Launch());
+    codec->EndCompression();
+    const std::string log = ReadText(dir + "/float.mov.log");
+    const std::string refusal = "LaunchCompression Float should be 4 byte per sample";
+    const size_t first = log.find(refusal);
+    ASSERT_NE(first, std::string::npos) << log;
+    // Once in the log lines; the encoder sections hold no copy of it either.
+    EXPECT_EQ(log.find(refusal, first + 1), std::string::npos) << log;
+    EXPECT_NE(S(codec->FailureText()).find(refusal), std::string::npos);
+}
+
+// A record that never went through the clamps can hold any codec number: the message says that,
+// not that the container is wrong.
+TEST_F(SessionFixture, UnknownCodecIsNamedAsSuch)
+{
+    wxCodecInfo_SetInfo(info.get());
+    info->hasVideo = 1;
+    info->hasAudio = 0;
+    info->width = 64;
+    info->height = 48;
+    info->fps = 25.0f;
+    info->container = OVT_PLUGIN_MP4;
+    wxString out = wxString::FromUTF8((dir + "/codec.mov").c_str()), project;
+    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_FALSE(codec->Launch()) << S(codec->FailureText());
+    info->videoCodec = static_cast<OVTCODECS>(99);
+    EXPECT_TRUE(codec->LaunchCompression());
+    EXPECT_EQ(S(codec->FailureText()).rfind("Unknown video codec 99", 0), 0u)
+        << S(codec->FailureText());
+    codec->EndCompression();
 }
 
 // ---------------------------------------------------------------------------------------------
