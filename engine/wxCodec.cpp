@@ -523,7 +523,8 @@ bool wxCodec::PrepareOutput()
         return false;
     }
     workFolder = FromFs(pattern);
-    movieTempPath = workFolder + "/movie." + wxString(info->extension);
+    // The output's own extension, so the encoder writes the container the name promises.
+    movieTempPath = workFolder + "/movie." + wxFileName(outputPath).GetExt();
     return true;
 }
 

@@ -191,7 +191,7 @@ TEST_F(ExportImageSequence, UnreadableImageEndsTheExportNamingTheFile)
         {"truncated PNG in the middle", 2,
          [](const std::string& png) { return png.substr(0, png.size() / 2); }},
         {"random bytes first", 1,
-         [](const std::string&) { return std::string("\x13\x37 not an image at all", 24); }},
+         [](const std::string&) { return std::string("\x13\x37 not an image at all"); }},
         {"empty file first", 1, [](const std::string&) { return std::string(); }},
     };
     for (const Case& c : cases) {
