@@ -701,16 +701,17 @@ void wxCodec::EndCompression()
                 AddLog("Rendering done. Muxing...");
                 mux->enabled = 1;
                 if (!CheckInterrupt()) {
-                    if (mux->Launch())
-                        RecordSlotFailure(OVT_SLOT_MUX);
-                    WaitSlot(OVT_SLOT_MUX);
+                    const wxString kept = "\nThe encoded streams are kept: " + video->outputPath +
+                                          " and " + audio->outputPath;
+                    if (mux->Launch()) {
+                        const wxString report =
+                            mux->errorHandler ? mux->errorHandler->lastError.Get() : wxString();
+                        ShowErrorIfEmpty("AV Muxing could not be started: " + report + kept);
+                    } else if (WaitSlot(OVT_SLOT_MUX) && !HasError()) {
+                        VerifySlot(OVT_SLOT_MUX, kept);
+                    }
                     // Minutes of encoding are not thrown away because the last step failed.
-                    if (!HasError() &&
-                        !VerifySlot(OVT_SLOT_MUX,
-                                    "\nThe encoded streams are kept: " + video->outputPath +
-                                        " and " + audio->outputPath) &&
-                        ovtInterruptSignal() == 0)
-                        keepWorkFolder = 1;
+                    keepWorkFolder = HasError() && ovtInterruptSignal() == 0;
                 }
                 if (keepWorkFolder) {
                     DeleteFileQuietly(movieTempPath);

@@ -37,10 +37,14 @@ public:
     // --- binding and paths ---
     void SetHost(ovtHost* host);
     int ValidateFilePath(wxCodecInfo* info, wxString& outputPath, wxString& projectPath);
+    // The output path: the name's own extension (when it has one) gives way to the codec's, a
+    // name without one gets the codec's appended. A path naming a folder is kept as a problem
+    // that Launch reports.
     void ConstructFilePaths(wxCodecInfo* info, wxString& path);
 
     // --- running ---
-    // Starting operations answer true on failure.
+    // Starting operations answer true on failure. Launch also checks the output path and makes
+    // the private folder the export writes into.
     bool Launch();
     bool LaunchAudioCompression();
     bool LaunchCompression();
@@ -56,6 +60,9 @@ public:
     // frame count or from the frames written.
     uint64_t ExpectedSamples(bool fromFrameCount) const;
     void EndAudioCompression(bool fromFrameCount);
+    // Ends the export: every encoder is judged by its exit status and the file it left; only when
+    // all are sound is the movie moved onto outputPath. On failure nothing of the export stays
+    // but the session log (and the encoded streams when only the mux failed).
     void EndCompression();
     void WaitThreads();
     void RemoveTempsFiles();

@@ -143,7 +143,7 @@ TEST_F(ExportImageSequence, SamePixelCountButOtherShapeIsNotTakenAsAFrame)
 }
 
 // Only real failures raise the host's error flag now (settings that cannot be saved, a missing
-// display are notes), so a raised flag stops the export, as the drivers' loop is designed to, and
+// display are notes), so a raised flag stops the drivers' frame loop, and
 // the export says why instead of ending after zero frames as a success.
 TEST_F(ExportImageSequence, HostErrorStopsTheExportAndIsItsVerdict)
 {

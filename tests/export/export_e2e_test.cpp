@@ -436,7 +436,7 @@ TEST_F(ExportTest, OutOfRangeRecordValuesAreClampedOnTheGeneratedFramesRoad)
     EXPECT_LE(std::atol(StreamField(p, "audio", "bit_rate").c_str()), 512000 * 2);
 }
 
-// The developer routine names its output after the reference record, as designed: with the
+// The developer routine names its output after the reference record: with the
 // encoding options in the name, they are the reference's, not the session's own.
 TEST_F(ExportTest, ReferenceRecordNamesTheDeveloperOutput)
 {
