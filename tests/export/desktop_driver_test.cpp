@@ -423,6 +423,26 @@ TEST_F(ExportProgram, FilesTheExportDoesNotOwnAreLeftAlone)
     EXPECT_EQ(StreamField(Probe(dir + "/clip.mov"), "video", "nb_read_frames"), "3");
 }
 
+// A record whose check value is right can still hold values out of range: the program says so
+// and exports with their defaults, never with the raw values.
+TEST_F(ExportProgram, OutOfRangeRecordIsNotedAndClamped)
+{
+    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) {
+        i.videoCodec = static_cast<OVTCODECS>(99);
+        i.aacBitrate = 1ULL << 31;
+    });
+    std::string text;
+    ASSERT_TRUE(ovtOS_ToEPSTR(&record, &text));
+    const std::string movie = tempHome.path() + "/odd.mov";
+    const RunResult r = RunProgram(
+        {Program(), "-encodingParamsID", text, "-out", movie, "-frames", "2", "-size", "64x48"});
+    EXPECT_EQ(r.code(), 0) << r.err;
+    EXPECT_NE(r.err.find("ovelta-export: note: the encoding record holds values out of range"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(StreamField(Probe(movie), "video", "codec_name"), "h264");
+}
+
 TEST_F(ExportProgram, FailedExportGivesNonZeroExit)
 {
     ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) {
