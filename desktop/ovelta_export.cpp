@@ -2,8 +2,13 @@
 //   ovelta-export [-encodingParamsID <Base64 record>] -out movie.mov
 //                 [-in 'frames/%04d.png' -first 1] [-frames 48] [-size 1920x1080]
 //                 [-rate 24000/1001] [--alpha]
-// Without -in the frames and a stereo tone are generated. Exit code 0 on success, 1 when the
-// export recorded an error, 2 on a usage error.
+// Without -in the frames and a stereo tone are generated. Exit codes: 0 the movie is written,
+// 1 the export failed, 2 usage or settings refused, 128 + signal when interrupted (SIGINT 130,
+// SIGTERM 143): the encoders are stopped and nothing of the export is left behind.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -12,6 +17,7 @@
 #include <langinfo.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/filename.h>
@@ -19,6 +25,7 @@
 #include "kzErrorHandler.h"
 #include "ovtDesktopExport.h"
 #include "ovtHost.h"
+#include "ovtInterrupt.h"
 #include "ovtOptionsSealed.h"
 #include "wxCodecInfo.h"
 #include "wxUI/bvWXUtils.h"
@@ -30,10 +37,16 @@ const char* const kUsage =
     "                     [-in <name pattern with one integer field, e.g. frames/%04d.png> -first <n>]\n"
     "                     [-frames <count>] [-size <width>x<height>] [-rate <num>[/<den>]] [--alpha]\n";
 
+enum ExitCode {
+    kExitDone = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+};
+
 int Usage(const std::string& why)
 {
     std::fprintf(stderr, "ovelta-export: %s\n%s", why.c_str(), kUsage);
-    return 2;
+    return kExitUsage;
 }
 
 std::string Narrow(const std::wstring& w) { return std::string(wxString(w).utf8_str().data()); }
@@ -69,25 +82,99 @@ void UseUtf8Ctype()
         std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// The command line, strictly: every option known, given once, with its value. A mistyped option
+// must not turn into an export with default settings.
+bool ParseCommandLine(int argc, char** argv, std::map<std::wstring, std::wstring>& opt,
+                      std::string& problem)
+{
+    static const std::vector<std::string> kValueOptions = {
+        "-encodingParamsID", "-out", "-in", "-first", "-frames", "-size", "-rate"};
+    static const std::vector<std::string> kFlags = {"--alpha"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string key = argv[i];
+        const bool flag = std::find(kFlags.begin(), kFlags.end(), key) != kFlags.end();
+        const bool valued =
+            std::find(kValueOptions.begin(), kValueOptions.end(), key) != kValueOptions.end();
+        if (!flag && !valued) {
+            problem =
+                (key.empty() || key[0] != '-' ? "unexpected argument '" : "unknown option '") +
+                key + "'";
+            return false;
+        }
+        const std::wstring wideKey = ConvertCharToWString(key.c_str());
+        if (opt.count(wideKey)) {
+            problem = key + " is given twice";
+            return false;
+        }
+        if (flag) {
+            opt[wideKey] = L"1";
+            continue;
+        }
+        if (i + 1 >= argc) {
+            problem = key + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        const std::wstring wideValue = ConvertCharToWString(value);
+        // Paths and texts travel as Unicode inside the engine: bytes that are not UTF-8 would
+        // silently become an empty value.
+        if (*value && wideValue.empty()) {
+            problem = "the value of " + key + " is not valid UTF-8 text";
+            return false;
+        }
+        opt[wideKey] = wideValue;
+    }
+    return true;
+}
+
+// SIGINT and SIGTERM are taken by a thread of their own, so the export's threads never see them:
+// the request stops the encoders and the export then ends on its error road, cleaning up.
+void WatchStopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set]() {
+        int sig = 0;
+        while (sigwait(&set, &sig) == 0)
+            ovtRequestInterrupt(sig);
+    }).detach();
+}
+
+// Whether a record needed correction: its values as read against the same after clamping.
+bool RecordHadBadValues(ovtOptionsSealed* record)
+{
+    wxCodecInfo raw, clamped;
+    ovtOS_ToCodecInfo(record, &raw, false);
+    ovtOS_ToCodecInfo(record, &clamped, false);
+    wxCodecInfo_Default(&clamped, false);
+    ovtOptionsSealed a, b;
+    std::memset(&a, 0, sizeof a);
+    std::memset(&b, 0, sizeof b);
+    ovtOS_FromCodecInfo(&raw, &a);
+    ovtOS_FromCodecInfo(&clamped, &b);
+    return std::memcmp(&a, &b, sizeof a) != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, so that every thread inherits the blocked signals.
+    WatchStopSignals();
     UseUtf8Ctype();
-    std::vector<std::wstring> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(ConvertCharToWString(argv[i]));
     std::map<std::wstring, std::wstring> opt;
-    parseArgs(args,
-              {L"-encodingParamsID", L"-out", L"-in", L"-first", L"-frames", L"-size", L"-rate",
-               L"--alpha"},
-              opt);
+    std::string problem;
+    if (!ParseCommandLine(argc, argv, opt, problem))
+        return Usage(problem);
 
     if (!opt.count(L"-out") || opt[L"-out"].empty())
         return Usage("-out is required");
     long frames = 48, first = 1, width = 1920, height = 1080, rateNum = 25, rateDen = 1;
-    if (opt.count(L"-frames") && (!ParseLong(opt[L"-frames"], &frames) || frames < 0))
-        return Usage("-frames needs a count of 0 or more");
+    if (opt.count(L"-frames") && (!ParseLong(opt[L"-frames"], &frames) || frames < 1))
+        return Usage("-frames needs a count of 1 or more");
     if (opt.count(L"-first") && !ParseLong(opt[L"-first"], &first))
         return Usage("-first needs a number");
     if (opt.count(L"-size") && (!ParsePair(opt[L"-size"], L'x', &width, &height, false) ||
@@ -99,6 +186,8 @@ int main(int argc, char** argv)
         return Usage("-rate needs <num> or <num>/<den>, both positive");
     const bool alpha = opt.count(L"--alpha") != 0;
     const bool fromImages = opt.count(L"-in") != 0;
+    if (!fromImages && opt.count(L"-first"))
+        return Usage("-first goes with -in");
     std::wstring refused;
     if (fromImages && !ovtCheckFramePattern(opt[L"-in"], &refused))
         return Usage(Narrow(refused));
@@ -108,6 +197,9 @@ int main(int argc, char** argv)
         std::wstring text = opt[L"-encodingParamsID"];
         if (!ovtOS_FromEPWSTR(&text, &record))
             return Usage("-encodingParamsID is not a valid encoding record");
+        if (RecordHadBadValues(&record))
+            std::fprintf(stderr, "ovelta-export: note: the encoding record holds values out of "
+                                 "range; their defaults are used instead\n");
     } else {
         std::memset(&record, 0, sizeof record);
         ovtOS_Default(&record);
@@ -133,14 +225,35 @@ int main(int argc, char** argv)
     }
     CheckDirectoryExistsAndPermissionsToWrite(host, out.ToStdWstring());
 
+    // One progress line, on a terminal only: the drivers' developer lines stay in the developer
+    // routine.
+    ovtDriverOutput say;
+    say.developerLines = false;
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    bool progressShown = false;
+    if (terminal)
+        say.progress = [&progressShown](long written, long total) {
+            std::fprintf(stderr, "\rovelta-export: frame %ld of %ld", written, total);
+            std::fflush(stderr);
+            progressShown = true;
+        };
+
     bool refusedRun;
     if (fromImages) {
         info->hasVideo = 1;
         info->hasAudio = 0;
-        refusedRun = OveltaDesktopHost(host, info, L"", L"", static_cast<int>(width),
-                                       static_cast<int>(height), static_cast<int>(rateNum),
-                                       static_cast<int>(rateDen), frames, static_cast<int>(first),
-                                       alpha, 0, opt[L"-in"], L"", out.ToStdWstring(), L"");
+        ovtImageExport what;
+        what.width = static_cast<int>(width);
+        what.height = static_cast<int>(height);
+        what.rateNum = static_cast<int>(rateNum);
+        what.rateDen = static_cast<int>(rateDen);
+        what.frameCount = frames;
+        what.firstNumber = static_cast<int>(first);
+        what.alpha = alpha;
+        what.namePattern = opt[L"-in"];
+        what.outputPath = out.ToStdWstring();
+        what.output = say;
+        refusedRun = ovtImageSequenceExport(host, info, what);
         info = nullptr;  // the driver owned it
     } else {
         ovtFakeExport what;
@@ -152,29 +265,41 @@ int main(int argc, char** argv)
         what.deep = info->codecFamily != 1;
         what.alpha = alpha;
         what.outputPath = out.ToStdWstring();
+        what.output = say;
         refusedRun = fakeHostExport(host, &record, nullptr, what);
         delete info;
     }
+    if (progressShown)
+        std::fputc('\n', stderr);
 
     const ovtDesktopResult& result = ovtLastDesktopResult();
-    int code = 0;
-    if (refusedRun) {
+    const bool logWritten = wxFileName::FileExists(wxString(result.logPath));
+    int code = kExitDone;
+    if (const int sig = ovtInterruptSignal()) {
+        const char* name = strsignal(sig);
+        std::fprintf(stderr,
+                     "ovelta-export: interrupted by signal %d (%s); the export was "
+                     "abandoned\n",
+                     sig, name ? name : "?");
+        code = 128 + sig;
+    } else if (refusedRun) {
         std::fprintf(stderr, "ovelta-export: the export could not start\n");
-        code = 1;
+        code = kExitFailed;
+    } else if (result.failed) {
+        std::fprintf(stderr, "ovelta-export: the export failed: %s\n",
+                     Narrow(result.error).c_str());
+        code = kExitFailed;
     } else {
         std::printf("\nMovie: %s\n", Narrow(result.outputPath).c_str());
-        if (wxFileName::FileExists(wxString(result.logPath)))
+    }
+    if (!refusedRun) {
+        if (logWritten)
             std::printf("Session log: %s\n", Narrow(result.logPath).c_str());
-        else
+        else if (code == kExitDone)
             std::printf(
                 "Session log: %s (not written: it is written on errors, or always with writeLog=1 in "
                 "Config.ini)\n",
                 Narrow(result.logPath).c_str());
-        if (result.failed) {
-            std::fprintf(stderr, "ovelta-export: the export failed: %s\n",
-                         Narrow(result.error).c_str());
-            code = 1;
-        }
     }
     delete host;
     wxEnd();

@@ -19,6 +19,7 @@
 #include "Fraction64.h"
 #include "bvPathUtils.h"
 #include "kzErrorHandler.h"
+#include "ovtExportRun.h"
 #include "ovtHost.h"
 #include "ovtOptionsSealed.h"
 #include "wxCodec.h"
@@ -49,50 +50,16 @@ void EnsureImageHandlers()
         wxImage::AddHandler(new wxTIFFHandler);
 }
 
-bool HostError(ovtHost* host)
+// Why an image file did not load, in words for the user.
+wxString WhyUnreadable(const wxString& name)
 {
-    return host && host->errorHandler && host->errorHandler->errorOccurred;
+    wxLogNull quiet;
+    if (wxFileName::GetSize(name) == 0)
+        return "the file is empty";
+    if (!wxImage::CanRead(name))
+        return "it is in no image format this program reads";
+    return "the image is damaged or cut short";
 }
-
-bool SessionError(wxCodec* codec)
-{
-    return codec->errorHandler && codec->errorHandler->errorOccurred;
-}
-
-// The conversion buffer, grown when the session asks for more than the last frame did.
-struct PixBuffer {
-    Block block;
-    uint64_t size = 0;
-    void Supply(wxCodec* codec)
-    {
-        if (!codec->NeedsPixBuffer())
-            return;
-        if (codec->pixBufferSize > size) {
-            block = Allocate(codec->pixBufferSize);
-            size = block ? codec->pixBufferSize : 0;
-        }
-        codec->SetPixBuffer(block.get(), size);
-    }
-};
-
-// Stops a frame loop on an error recorded during the export. A host error that was already there
-// before the export began (a settings file that could not be written, say) would otherwise end
-// the export after zero frames with nothing recorded in the session; it goes to the session log
-// instead.
-struct StopRule {
-    bool hostErrorBefore = false;
-    void Begin(ovtHost* host, wxCodec* codec)
-    {
-        hostErrorBefore = HostError(host);
-        if (hostErrorBefore)
-            codec->AddLog("Host error before the export (ignored by the export): " +
-                          host->errorHandler->lastError.Get());
-    }
-    bool Stop(ovtHost* host, wxCodec* codec) const
-    {
-        return SessionError(codec) || (!hostErrorBefore && HostError(host));
-    }
-};
 
 ovtDesktopResult& LastResult()
 {
@@ -111,22 +78,15 @@ void DropSession(ovtHost* host, wxCodec* codec)
 }
 
 // Ends a driver's session and keeps what the caller may ask for afterwards.
-void FinishSession(ovtHost* host, wxCodec* codec, wxStopWatch& watch, const StopRule& rule,
-                   bool launchFailed)
+void FinishSession(ovtHost* host, wxCodec* codec, ovtExportRun& run)
 {
-    codec->logLines.Add(wxString::Format("Time elapsed : %ld ms", watch.Time()));
-    codec->EndCompression();
-    ovtDesktopResult& r = LastResult();
-    r.outputPath = codec->outputPath.ToStdWstring();
-    r.logPath = codec->logPath.ToStdWstring();
-    r.failed = launchFailed || SessionError(codec) || (!rule.hostErrorBefore && HostError(host));
-    r.error = SessionError(codec) ? codec->errorHandler->lastError.ToStdWstring()
-              : HostError(host)   ? host->errorHandler->lastError.ToStdWstring()
-                                  : std::wstring();
-    if (r.failed && r.error.empty())
-        r.error = L"The video encoder could not be started; see the session log.";
+    LastResult() = run.Finish();
     DropSession(host, codec);
 }
+
+// Largest field width or precision a frame-name pattern may ask for: nine digits of frame number
+// are plenty, and a huge one would keep the formatting busy for ever.
+constexpr unsigned long kMaxPatternDigits = 9;
 
 }  // namespace
 
@@ -146,12 +106,24 @@ bool ovtCheckFramePattern(const std::wstring& pattern, std::wstring* why)
         }
         while (j < pattern.size() && std::wcschr(L"-+ #0", pattern[j]) && pattern[j])
             ++j;
-        while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9')
-            ++j;
+        // Width and precision, each at most kMaxPatternDigits (read without overflowing).
+        auto number = [&](size_t& k) {
+            unsigned long value = 0;
+            while (k < pattern.size() && pattern[k] >= L'0' && pattern[k] <= L'9') {
+                if (value <= kMaxPatternDigits)
+                    value = value * 10 + static_cast<unsigned long>(pattern[k] - L'0');
+                ++k;
+            }
+            return value;
+        };
+        bool tooWide = number(j) > kMaxPatternDigits;
         if (j < pattern.size() && pattern[j] == L'.') {
             ++j;
-            while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9')
-                ++j;
+            tooWide |= number(j) > kMaxPatternDigits;
+        }
+        if (tooWide) {
+            problem = L"its field asks for more than 9 digits";
+            break;
         }
         if (j < pattern.size() &&
             (pattern[j] == L'd' || pattern[j] == L'i' || pattern[j] == L'u')) {
@@ -177,10 +149,26 @@ bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, co
                        const std::wstring&, const std::wstring& outputPath,
                        const std::wstring& projectPath)
 {
-    wxStopWatch watch;
+    ovtImageExport what;
+    what.width = width;
+    what.height = height;
+    what.rateNum = rateNum;
+    what.rateDen = rateDen;
+    what.frameCount = frameCount;
+    what.firstNumber = firstNumber;
+    what.alpha = alpha;
+    what.namePattern = namePattern;
+    what.outputPath = outputPath;
+    what.projectPath = projectPath;
+    return ovtImageSequenceExport(host, info, what);
+}
+
+bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExport& what)
+{
     LastResult() = ovtDesktopResult();
+    const ovtDriverOutput& say = what.output;
     std::wstring refused;
-    if (!ovtCheckFramePattern(namePattern, &refused)) {
+    if (!ovtCheckFramePattern(what.namePattern, &refused)) {
         if (host->errorHandler)
             host->errorHandler->Error(refused);
         std::fprintf(stderr, "%s\n", wxString(refused).utf8_str().data());
@@ -188,23 +176,25 @@ bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, co
         return true;
     }
     EnsureImageHandlers();
+    const int width = what.width, height = what.height;
 
     wxCodec* codec = new wxCodec(nullptr);
     host->currentCodec = codec;
     codec->SetHost(host);
     codec->info = info;
+    ovtExportRun run(host, codec);
 
-    *info->frameRate = Fraction64(rateNum, rateDen);
+    *info->frameRate = Fraction64(what.rateNum, what.rateDen);
     const float fps = info->frameRate->ToFloat();
     if (info->hasVideo) {
-        info->alphaCapable = alpha;
-        info->exportAlpha = alpha;
+        info->alphaCapable = what.alpha;
+        info->exportAlpha = what.alpha;
         info->width = width;
         info->height = height;
         info->fps = fps;
         info->deepHost = 0;
         info->deepSource = 0;
-        info->frameCount = frameCount;
+        info->frameCount = what.frameCount;
         info->fieldOrder = 0;
         info->deepOutput = info->deepSource;
     }
@@ -229,19 +219,15 @@ bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, co
                             reinterpret_cast<char*>(frame.get()), false, false, false,
                             PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
     };
-    PixBuffer pix;
     update();
-    pix.Supply(codec);
 
-    wxString output(outputPath), project(projectPath);
+    wxString output(what.outputPath), project(what.projectPath);
     codec->ValidateFilePath(info, output, project);
-    StopRule rule;
-    rule.Begin(host, codec);
-    const bool launchFailed = codec->Launch() || codec->LaunchCompression();
+    const bool launchFailed = run.Launch() || run.LaunchVideo();
 
-    const wxString pattern(namePattern);
-    for (long i = 0; !launchFailed && i < frameCount && !rule.Stop(host, codec); ++i) {
-        const wxString name = wxString::Format(pattern, static_cast<int>(firstNumber + i));
+    const wxString pattern(what.namePattern);
+    for (long i = 0; !launchFailed && i < what.frameCount && !run.Stopped(); ++i) {
+        const wxString name = wxString::Format(pattern, static_cast<int>(what.firstNumber + i));
         if (!wxFileName::FileExists(name)) {
             const wxString msg = "File doesn't exists !\n" + name;
             if (host->errorHandler)
@@ -254,8 +240,14 @@ bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, co
             wxLogNull quiet;
             image.LoadFile(name, wxBITMAP_TYPE_ANY);
         }
+        // An image that cannot be read ends the export: repeating the previous frame (or black)
+        // would pass a wrong movie off as the right one.
+        if (!image.IsOk()) {
+            codec->ShowError("Cannot read the image " + name + ": " + WhyUnreadable(name));
+            break;
+        }
         // An image of another size keeps the previous frame.
-        if (image.IsOk() && image.GetWidth() == width && image.GetHeight() == height) {
+        if (image.GetWidth() == width && image.GetHeight() == height) {
             const unsigned char* rgb = image.GetData();
             const unsigned char* a = image.HasAlpha() ? image.GetAlpha() : nullptr;
             unsigned char* dst = frame.get();
@@ -266,29 +258,39 @@ bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring&, co
                 dst[4 * p + 2] = rgb[3 * p + 0];
                 dst[4 * p + 3] = a ? a[p] : 255;
             }
+        } else {
+            codec->AddLog(wxString::Format("Image %s is %d x %d, not %d x %d: the previous frame "
+                                           "is repeated.",
+                                           name, image.GetWidth(), image.GetHeight(), width,
+                                           height));
         }
-        OutputLog(L"\n Will add %d images !", 1);
+        if (say.developerLines)
+            OutputLog(L"\n Will add %d images !", 1);
         update();
-        pix.Supply(codec);
-        if (codec->WriteFrames())
+        if (run.WriteFrame() && say.developerLines)
             OutputLog(L"\n Wrote frames !");
+        if (say.progress)
+            say.progress(i + 1, what.frameCount);
     }
 
-    FinishSession(host, codec, watch, rule, launchFailed);
+    FinishSession(host, codec, run);
     return false;
 }
 
 bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
                     const ovtFakeExport& what)
 {
-    wxStopWatch watch;
     LastResult() = ovtDesktopResult();
+    const ovtDriverOutput& say = what.output;
     wxCodec* codec = new wxCodec(window);
     host->currentCodec = codec;
     codec->SetHost(host);
     wxCodecInfo* info = new wxCodecInfo();
     codec->info = info;
+    ovtExportRun run(host, codec);
+    // A record is never used unchecked: out-of-range values go back to their defaults.
     ovtOS_ToCodecInfo(record, info, false);
+    wxCodecInfo_Default(info, false);
     wxCodecInfo_SetInfo(info);
 
     *info->frameRate = Fraction64(what.rateNum, what.rateDen);
@@ -326,19 +328,17 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
                             reinterpret_cast<char*>(frame.get()), false, false, false, format,
                             PIXEL_FORMAT_NONE);
     };
-    PixBuffer pix;
     update();
-    pix.Supply(codec);
 
+    // The output path follows the reference record when the caller gives one.
     wxString output(what.outputPath), project(what.projectPath);
-    codec->ValidateFilePath(info, output, project);
+    codec->ValidateFilePath(what.pathRecord ? what.pathRecord : info, output, project);
     ovtOS_ToCodecInfo(record, info, false);
-    StopRule rule;
-    rule.Begin(host, codec);
-    const bool launchFailed = codec->Launch() || codec->LaunchCompression();
+    wxCodecInfo_Default(info, false);
+    const bool launchFailed = run.Launch() || run.LaunchVideo();
 
     const uint64_t frames = static_cast<uint64_t>(std::max(what.frameCount, 10L));
-    for (long i = 0; !launchFailed && i < what.frameCount && !rule.Stop(host, codec); ++i) {
+    for (long i = 0; !launchFailed && i < what.frameCount && !run.Stopped(); ++i) {
         for (uint64_t y = 0; y < h; ++y) {
             for (uint64_t x = 0; x < w; ++x) {
                 if (what.deep) {
@@ -357,18 +357,20 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
                 }
             }
         }
-        OutputLog(L"\n Will add %d images !", 1);
+        if (say.developerLines)
+            OutputLog(L"\n Will add %d images !", 1);
         update();
-        pix.Supply(codec);
-        if (codec->WriteFrames())
+        if (run.WriteFrame() && say.developerLines)
             OutputLog(L"\n Wrote frames !");
+        if (say.progress)
+            say.progress(i + 1, what.frameCount);
     }
 
-    if (!launchFailed && what.audio && !rule.Stop(host, codec)) {
+    if (!launchFailed && what.audio && !run.Stopped()) {
         const long blocks = static_cast<long>(
             std::floor(static_cast<double>(what.frameCount) / info->fps * what.sampleRate / 512.0));
         int16_t* samples = reinterpret_cast<int16_t*>(audio.get());
-        for (long b = 0; b <= blocks && !rule.Stop(host, codec); ++b) {
+        for (long b = 0; b <= blocks && !run.Stopped(); ++b) {
             for (int k = 0; k < 512; ++k) {
                 const double t = static_cast<double>(512 * b + k) / what.sampleRate;
                 auto clamp16 = [](double v) {
@@ -378,13 +380,14 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
                 samples[2 * k] = clamp16(31000.0 * std::cos(3.14 * t * t * 220.0));
                 samples[2 * k + 1] = clamp16(30000.0 * std::cos(3.14 * t * t * t * 482.0 / 6.0));
             }
-            OutputLog(L"\nAjout de %d samples sonores ! ", 512);
+            if (say.developerLines)
+                OutputLog(L"\nAjout de %d samples sonores ! ", 512);
             codec->WriteSound(samples, 512,
                               static_cast<uint64_t>(info->channels) * info->bytesPerSample * 512);
         }
     }
 
-    FinishSession(host, codec, watch, rule, launchFailed);
+    FinishSession(host, codec, run);
     return false;
 }
 
@@ -395,6 +398,7 @@ bool fakeHostTest(ovtHost* host, ovtOptionsSealed* record, wxCodecInfo* referenc
     wxString documents = wxStandardPaths::Get().GetDocumentsDir();
     what.outputPath =
         (documents + wxFileName::GetPathSeparator() + "ovelta-fake-host.mov").ToStdWstring();
+    what.pathRecord = reference;
     return fakeHostExport(host, record, window, what);
 }
 

@@ -3,25 +3,54 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <wx/string.h>
 
+#include "ovtExportRun.h"
+
 class ovtHost;
 class wxCodecInfo;
 struct ovtOptionsSealed;
 
+// How a driver talks while it runs.
+struct ovtDriverOutput {
+    // The developer lines on standard output ("Will add 1 images !", "Ajout de 512 samples
+    // sonores !"), once per frame or audio block.
+    bool developerLines = true;
+    // Called after each frame handed over: frames so far, frames in all.
+    std::function<void(long written, long total)> progress;
+};
+
 // Exports frames read from image files named by `namePattern` (one integer field, running from
 // `firstNumber`). Takes ownership of `info` and deletes it. True only when the frame buffer cannot
 // be allocated or the name pattern is refused; every other failure is recorded on the session's
-// or the host's error handler.
+// or the host's error handler. An image that cannot be read ends the export with an error naming
+// it; an image of another size repeats the previous frame.
 bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring& unused1,
                        const std::wstring& unused2, int width, int height, int rateNum, int rateDen,
                        long frameCount, int firstNumber, bool alpha, int unused3,
                        const std::wstring& namePattern, const std::wstring& unused4,
                        const std::wstring& outputPath, const std::wstring& projectPath);
+
+// The same export, described in one record.
+struct ovtImageExport {
+    int width = 0;
+    int height = 0;
+    int rateNum = 25;
+    int rateDen = 1;
+    long frameCount = 0;
+    int firstNumber = 1;
+    bool alpha = false;
+    std::wstring namePattern;
+    std::wstring outputPath;
+    std::wstring projectPath;
+    ovtDriverOutput output;
+};
+bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExport& what);
 
 // Description of an export from generated frames and tones.
 struct ovtFakeExport {
@@ -39,6 +68,10 @@ struct ovtFakeExport {
     unsigned long long timecodeDen = 1;
     std::wstring outputPath;
     std::wstring projectPath;
+    // The record the output path is built from (its extension, summary and suffix); the
+    // export's own record when null.
+    wxCodecInfo* pathRecord = nullptr;
+    ovtDriverOutput output;
 };
 
 // Runs one export of generated frames and tones with the options of `record` and the description
@@ -64,18 +97,13 @@ std::wstring ConvertCharToWString(const char* text);
 void CheckDirectoryExistsAndPermissionsToWrite(ovtHost* host, const std::wstring& path);
 
 // Whether `pattern` holds exactly one integer conversion (%d, %i or %u with optional flags, width
-// and precision) and nothing else but literal "%%". Anything else would read arguments that are not
-// there. On refusal `why` holds the message.
+// and precision of at most 9) and nothing else but literal "%%". Anything else would read arguments
+// that are not there, or format for ever. On refusal `why` holds the message.
 bool ovtCheckFramePattern(const std::wstring& pattern, std::wstring* why);
 
-// What the last driver run on this thread left behind: the final paths and whether an error was
-// recorded (the session is gone by the time a driver returns).
-struct ovtDesktopResult {
-    std::wstring outputPath;
-    std::wstring logPath;
-    bool failed = false;
-    std::wstring error;
-};
+// What the last driver run on this thread left behind: the final paths and whether the export
+// failed and why (the session is gone by the time a driver returns).
+using ovtDesktopResult = ovtExportResult;
 const ovtDesktopResult& ovtLastDesktopResult();
 
 // Developer routines: dump a fixed image file as a C byte array.

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cwchar>
+#include <set>
 #include <system_error>
 
 #include <wx/strconv.h>
@@ -60,14 +62,42 @@ std::string Narrow(const wxString& token)
     return buf.data() ? std::string(buf.data()) : std::string();
 }
 
-void WaitForChild(pid_t pid)
+// The encoders this process runs, so that a program asked to stop can end them all.
+std::mutex& RunningMutex()
 {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<ListenFFmpegThread*>& Running()
+{
+    static std::set<ListenFFmpegThread*> running;
+    return running;
+}
+
+void Register(ListenFFmpegThread* slot)
+{
+    std::lock_guard<std::mutex> lock(RunningMutex());
+    Running().insert(slot);
+}
+
+void Unregister(ListenFFmpegThread* slot)
+{
+    std::lock_guard<std::mutex> lock(RunningMutex());
+    Running().erase(slot);
 }
 
 }  // namespace
+
+int ovtSignalAllEncoders(int signalNumber)
+{
+    std::lock_guard<std::mutex> lock(RunningMutex());
+    int count = 0;
+    for (ListenFFmpegThread* slot : Running())
+        if (slot->Terminate(signalNumber))
+            ++count;
+    return count;
+}
 
 std::vector<std::string> SplitCommandLine(const wxString& commandLine)
 {
@@ -108,6 +138,7 @@ ListenFFmpegThread::ListenFFmpegThread(kzErrorHandler* parent, void* hostData_)
 
 ListenFFmpegThread::~ListenFFmpegThread()
 {
+    Unregister(this);
     // The reader thread uses this object until it ends: give the encoder the end of its input so
     // that it exits and closes standard error, then wait for the reader (which reaps the child).
     if (readerThread) {
@@ -129,8 +160,8 @@ ListenFFmpegThread::~ListenFFmpegThread()
     if (errorPipe[0] != 0)
         CloseErrorRead();
     // Without the error pipe no reader reaps the encoder; one never waited for is reaped here.
-    if (!listen && launched && !finished && pid > 0)
-        WaitForChild(pid);
+    if (!listen && launched && !finished)
+        ReapChild();
     readerDone = 1;
     delete errorHandler;
     errorHandler = nullptr;
@@ -159,6 +190,7 @@ bool ListenFFmpegThread::Launch()
         inputClosed = 1;
         return true;
     }
+    Register(this);
     return false;
 }
 
@@ -265,7 +297,7 @@ void ListenFFmpegThread::AbandonChild()
         CloseErrorRead();
     if (pid > 0) {
         kill(pid, SIGKILL);
-        WaitForChild(pid);
+        ReapChild();
     }
 }
 
@@ -358,8 +390,8 @@ bool ListenFFmpegThread::Wait_()
         delete readerThread;
         readerThread = nullptr;
     }
-    if (!listen && pid > 0)
-        WaitForChild(pid);
+    if (!listen)
+        ReapChild();
     finished = 1;
     return true;
 }
@@ -432,8 +464,75 @@ void ListenFFmpegThread::CloseErrorRead()
 
 void ListenFFmpegThread::ReapChild()
 {
-    if (pid > 0)
-        WaitForChild(pid);
+    if (pid <= 0 || reaped)
+        return;
+    // First wait without reaping: until the status is collected the process id stays this
+    // encoder's (a zombie), so Terminate can still aim at it safely.
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // Another part of the process may have reaped the child (a host ignoring SIGCHLD): the
+    // status then stays unknown.
+    exitStatus = got == pid ? status : -1;
+    reaped = 1;
+}
+
+bool ListenFFmpegThread::Terminate(int signalNumber)
+{
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    if (!launched || pid <= 0 || reaped)
+        return false;
+    // The whole group: an encoder that runs helpers of its own takes them along.
+    return kill(-pid, signalNumber) == 0 || kill(pid, signalNumber) == 0;
+}
+
+bool ListenFFmpegThread::ExitFailed() const
+{
+    if (!reaped || exitStatus < 0)
+        return false;
+    return !(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+}
+
+wxString ListenFFmpegThread::ExitDescription() const
+{
+    if (!ExitFailed())
+        return wxString();
+    if (WIFEXITED(exitStatus))
+        return wxString::Format("exited with code %d", WEXITSTATUS(exitStatus));
+    if (WIFSIGNALED(exitStatus)) {
+        const int sig = WTERMSIG(exitStatus);
+        const char* name = strsignal(sig);
+        return wxString::Format("was killed by signal %d (%s)", sig,
+                                wxString::FromUTF8(name ? name : "?"));
+    }
+    return wxString::Format("ended with status %d", exitStatus);
+}
+
+wxString ListenFFmpegThread::LastErrorLines(size_t count) const
+{
+    wxString all;
+    for (const wxString& chunk : errorChunks)
+        all += chunk;
+    wxArrayString lines;
+    size_t end = all.length();
+    while (end > 0 && lines.size() < count) {
+        size_t start = all.find_last_of("\r\n", end - 1);
+        start = start == wxString::npos ? 0 : start + 1;
+        wxString line = all.substr(start, end - start);
+        line.Trim(true).Trim(false);
+        if (!line.empty())
+            lines.Insert(line, 0);
+        end = start == 0 ? 0 : start - 1;
+    }
+    wxString out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + lines[i];
+    return out;
 }
 
 void ListenFFmpegThread::Entry()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,10 @@ class kzErrorHandler;
 // Splits a command line at blanks; a token ending with a backslash joins the next one with a
 // blank in place of the backslash. A join still open after the last token is dropped.
 std::vector<std::string> SplitCommandLine(const wxString& commandLine);
+
+// Sends a signal to every encoder this process is running (each leads a process group of its
+// own, so helpers it started get it too). Answers how many were signalled.
+int ovtSignalAllEncoders(int signalNumber);
 
 class ListenFFmpegThread : public wxEvtHandler {
 public:
@@ -49,6 +54,18 @@ public:
     void Stop();
     void Stop_OS();
 
+    // Sends a signal to the encoder's process group while it has not been reaped; false when
+    // there is nothing left to signal.
+    bool Terminate(int signalNumber);
+    // After the wait: whether the encoder's exit status is known and is anything but a clean exit
+    // with code 0. An unknown status (the host process reaped the child itself) is no verdict.
+    bool ExitFailed() const;
+    // "exited with code 3", "was killed by signal 9 (Killed)", or empty for a clean exit.
+    wxString ExitDescription() const;
+    // The last `count` non-empty lines the encoder printed on standard error, joined with line
+    // feeds. Valid once the reader has ended (after the wait).
+    wxString LastErrorLines(size_t count) const;
+
     std::uint8_t enabled = 0;
     wxArrayString errorChunks;
     wxString commandLine;
@@ -76,6 +93,10 @@ public:
     void* hostData = nullptr;
     FILE* inputStream = nullptr;
     FILE* errorStream = nullptr;
+    // Exit status as waitpid gave it; -1 while unknown. Written by whoever reaps the encoder
+    // (the reader thread, or the caller when standard error is not captured).
+    int exitStatus = -1;
+    std::atomic<std::uint8_t> reaped{0};
 
 private:
     bool CloseInput();
@@ -83,4 +104,8 @@ private:
     void ReapChild();
     void AbandonChild();
     void Report(const wchar_t* where, int line);
+
+    // Guards the step from a dead encoder to a reaped one, so that Terminate never signals a
+    // process id that the system may already have given to another process.
+    std::mutex reapMutex_;
 };

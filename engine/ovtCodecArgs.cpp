@@ -47,6 +47,14 @@ constexpr float kRateCap = 2147.0f;
 
 float CapRate(float v) { return v > kRateCap ? kRateCap : v; }
 
+wxString ArrayJoin(const wxArrayString& items, const wxString& prefix, const wxString& separator)
+{
+    wxString out = prefix;
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? separator : wxString()) + items[i];
+    return out;
+}
+
 }  // namespace
 
 wxString ovtFormatC(const char* format, ...)
@@ -276,12 +284,18 @@ void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
     extra =
         wxString::Format(" -g %lld ", static_cast<long long>(in.gop == 0 ? 192 : in.gop)) + extra;
 
+    wxArrayString scale;
     if (in.videoCodec != OVT_CODEC_H264_RGB && !in.rec601) {
         extra += " -color_primaries bt709 -color_trc bt709 -colorspace bt709 ";
         // The encoder's own RGB-to-YUV step would otherwise use the BT.601 matrix.
         if (work.packedInput)
-            work.filters.Add("scale=out_color_matrix=bt709");
+            scale.Add("out_color_matrix=bt709");
     }
+    // A full-range file must hold full-range levels, not only say so.
+    if (in.colorRange == 2 && in.videoCodec != OVT_CODEC_H264_RGB)
+        scale.Add("out_range=full");
+    if (!scale.empty())
+        work.filters.Add(ArrayJoin(scale, "scale=", ":"));
     if (in.colorRange == 2)
         extra += " -color_range pc";
 
@@ -526,6 +540,18 @@ wxString ovtOddSizeMessage(int width, int height, bool is422, const wxString& pi
     const int v = widthOdd ? width : height;
     msg += wxString::Format("\n%d is odd ! But you can use %d or %d", v, v - 1, v + 1);
     return msg;
+}
+
+wxString ovtHapSizeMessage(int width, int height)
+{
+    if (width % 4 == 0 && height % 4 == 0)
+        return wxString();
+    const auto below = [](int v) { return std::max(4, v - v % 4); };
+    const auto above = [](int v) { return v % 4 == 0 ? v : v + 4 - v % 4; };
+    return wxString::Format("Hap and Hap Q need a width and a height that are multiples of 4: "
+                            "%d x %d cannot be encoded. Use %d x %d or %d x %d.",
+                            width, height, below(width), below(height), above(width),
+                            above(height));
 }
 
 wxString ovtAlphaMetadata(int alphaType, unsigned char red, unsigned char green, unsigned char blue)

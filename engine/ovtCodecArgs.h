@@ -105,6 +105,9 @@ wxString ovtRateText(float fps, bool* ntsc);
 // The two-line odd-size message, or empty text when the size is acceptable. Only the caller knows
 // whether the check applies to the codec at all.
 wxString ovtOddSizeMessage(int width, int height, bool is422, const wxString& pixelLayoutText);
+// Hap stores the picture in blocks of 4 x 4 pixels: the message naming the rule and the nearest
+// sizes that follow it, or empty text when the size does.
+wxString ovtHapSizeMessage(int width, int height);
 
 // " -metadata adobe_alpha=straight:0xRRGGBB " (premultiplied when alphaType is 2).
 wxString ovtAlphaMetadata(int alphaType, unsigned char red, unsigned char green,

@@ -155,7 +155,7 @@ void ovtHost::LoadSettingsINI()
     // Exports run without a display: the settings are still read, and the problem is recorded
     // instead of being shown.
     if (wxApp::GetInstance() == nullptr)
-        errorHandler->Error("Couldn't start the GUI library; settings were read without it.");
+        errorHandler->Note("Couldn't start the GUI library; settings were read without it.");
 
     localFolder = GetLocalFolder();
     configPath = GetFileConfigURL();
@@ -163,7 +163,8 @@ void ovtHost::LoadSettingsINI()
     const std::string configFs = FsPath(configPath);
     if (Exists(configFs)) {
         if (access(configFs.c_str(), W_OK) != 0) {
-            errorHandler->Error(wxString(L"No write access to : ") + wxString(configPath));
+            // The settings are still read; only saving them will not work, which stops nothing.
+            errorHandler->Note(wxString(L"No write access to : ") + wxString(configPath));
             configCreated = 0;
         }
     } else {
@@ -233,7 +234,7 @@ void ovtHost::SaveConfig()
                 ::unlink(temp.c_str());
         }
     }
+    // Settings that could not be saved must not stop an export: a note, not an error.
     if (!ok && errorHandler != nullptr)
-        errorHandler->Error(wxString(L"Couldn't write the settings file : ") +
-                            wxString(configPath));
+        errorHandler->Note(wxString(L"Couldn't write the settings file : ") + wxString(configPath));
 }

@@ -22,7 +22,8 @@ public:
     // Reads "Config.ini" (created with the defaults when missing); replaces the host error
     // handler and starts a fresh "Log.txt".
     void LoadSettingsINI();
-    // Writes the twelve settings; failures are recorded on the host error handler.
+    // Writes the twelve settings; a failure is noted on the host error handler (lastNote), not
+    // raised as an error: unsaved settings stop nothing.
     void SaveConfig();
     std::wstring GetTimecodesURL();
 

@@ -1,8 +1,15 @@
 // Encoding session: launch, writes, audio padding, end of export, clean-up.
 #include "wxCodec.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -16,6 +23,7 @@
 #include "bvPathUtils.h"
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
+#include "ovtInterrupt.h"
 #include "wxCodecInfo.h"
 
 namespace {
@@ -42,6 +50,50 @@ void DeleteFileQuietly(const wxString& path)
     wxRemoveFile(path);
 }
 
+std::string FsPath(const wxString& path)
+{
+    const wxCharBuffer narrow = path.fn_str();
+    return narrow.data() ? std::string(narrow.data()) : std::string();
+}
+
+wxString FromFs(const std::string& path) { return wxString(path.c_str(), *wxConvFileName); }
+
+wxString SystemErrorText(int err) { return wxString::FromUTF8(std::strerror(err)); }
+
+// Whether a file name ends in an extension of its own: a dot (not the first character) followed
+// by one to five letters and digits, at least one a letter ("clip.mov", "take.MP4"; not
+// "take.2", ".profile" or "clip.").
+bool SplitExtension(const wxString& name, wxString* base)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == wxString::npos || dot == 0)
+        return false;
+    const size_t length = name.length() - dot - 1;
+    if (length < 1 || length > 5)
+        return false;
+    bool letter = false;
+    for (size_t i = dot + 1; i < name.length(); ++i) {
+        const wxUniChar c = name[i];
+        if (!c.IsAscii() || !std::isalnum(static_cast<unsigned char>(c.GetValue())))
+            return false;
+        letter |= std::isalpha(static_cast<unsigned char>(c.GetValue())) != 0;
+    }
+    if (!letter)
+        return false;
+    *base = name.substr(0, dot);
+    return true;
+}
+
+// Size of a regular file, -1 when there is none.
+long long RegularFileSize(const wxString& path)
+{
+    struct stat st;
+    const std::string fs = FsPath(path);
+    if (fs.empty() || stat(fs.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<long long>(st.st_size);
+}
+
 }  // namespace
 
 wxCodec::wxCodec(void* data) : hostData(data)
@@ -60,6 +112,7 @@ wxCodec::~wxCodec()
     if (writing && !ended) {
         WaitThreads();
         RemoveTempsFilesQuietly();
+        RemoveWorkFolder();
     }
     DeleteSlots();
     delete errorHandler;
@@ -90,13 +143,27 @@ int wxCodec::ValidateFilePath(wxCodecInfo* inf, wxString& outPath, wxString& pro
 
 void wxCodec::ConstructFilePaths(wxCodecInfo* inf, wxString& path)
 {
+    pathProblem.clear();
     if (!inf)
         return;
-    wxString extension(inf->extension);
-    wxString marker = "." + wxString(inf->containerExtension);
-    PurifyPathString(path, outputPath, marker, false, &extension);
-    const size_t cut = extension.length() + 1;
-    outputPath = outputPath.Left(outputPath.length() > cut ? outputPath.length() - cut : 0);
+    const wxString extension(inf->extension);
+    // The name's own extension, when it has one, gives way to the codec's; a name without one
+    // keeps every character and gets the codec's appended.
+    const size_t slash = path.rfind('/');
+    const wxString folder = slash == wxString::npos ? wxString() : path.substr(0, slash + 1);
+    const wxString name = slash == wxString::npos ? path : path.substr(slash + 1);
+    wxString given = path;
+    ExpandHomeDirectory(given);
+    if (name.empty() || name == "." || name == ".." || wxDirExists(given))
+        pathProblem = "The output path names a folder, not a movie file: " + path;
+    wxString base = name;
+    SplitExtension(name, &base);
+    base = FilenameRemoveForbiddenChars(base);
+    if (pathProblem.empty() && base.empty())
+        pathProblem = "The output file name is empty once the characters files cannot hold are "
+                      "removed: " +
+                      path;
+    outputPath = folder + base;
 
     if (host && host->appendEncodingOptions) {
         wxString summary(inf->shortCodecText);
@@ -107,9 +174,9 @@ void wxCodec::ConstructFilePaths(wxCodecInfo* inf, wxString& path)
     outputPath += wxString::FromUTF8(inf->nameSuffix.c_str());
     outputPath += "." + extension;
 
-    wxFileName name(outputPath);
-    outputFolder = name.GetPath(wxPATH_GET_VOLUME);
-    basePath = outputFolder + wxFileName::GetPathSeparator() + name.GetName();
+    wxFileName fileName(outputPath);
+    outputFolder = fileName.GetPath(wxPATH_GET_VOLUME);
+    basePath = outputFolder + wxFileName::GetPathSeparator() + fileName.GetName();
 
     ExpandHomeDirectory(outputPath);
     ExpandHomeDirectory(outputFolder);
@@ -118,8 +185,33 @@ void wxCodec::ConstructFilePaths(wxCodecInfo* inf, wxString& path)
 
 bool wxCodec::HasError() const { return errorHandler && errorHandler->errorOccurred; }
 
+void wxCodec::KeepCause()
+{
+    if (HasError() && causeText.empty())
+        causeText = errorHandler->lastError.Get();
+}
+
+wxString wxCodec::FailureText() const
+{
+    if (!HasError())
+        return wxString();
+    return causeText.empty() ? errorHandler->lastError.Get() : causeText;
+}
+
+bool wxCodec::CheckInterrupt()
+{
+    const int sig = ovtInterruptSignal();
+    if (sig == 0)
+        return false;
+    const char* name = strsignal(sig);
+    ShowErrorIfEmpty(wxString::Format("The export was interrupted by signal %d (%s).", sig,
+                                      wxString::FromUTF8(name ? name : "?")));
+    return true;
+}
+
 void wxCodec::CheckError()
 {
+    KeepCause();
     if (!HasError() || errorHandler->loggedCount > 3)
         return;
     ++errorHandler->loggedCount;
@@ -133,6 +225,7 @@ void wxCodec::ShowError(const wxString& text)
         return;
     AddLog(text);
     errorHandler->Error(text);
+    KeepCause();
 }
 
 void wxCodec::ShowErrorIfEmpty(const wxString& text)
@@ -150,6 +243,72 @@ void wxCodec::RecordSlotFailure(int slot)
     if (text.empty())
         text = wxString::Format("Encoder process %d failed", slot);
     ShowErrorIfEmpty(text);
+}
+
+wxString wxCodec::SlotFailureText(int slot, const wxString& how) const
+{
+    const ListenFFmpegThread* p = processes[slot];
+    wxString text = wxString::Format("%s failed: the encoder %s.", p ? p->name : wxString(), how);
+    const wxString words = p ? p->LastErrorLines(3) : wxString();
+    text += words.empty() ? wxString("\n(The encoder printed nothing; see its report in the "
+                                     "session log.)")
+                          : "\n" + words;
+    return text;
+}
+
+void wxCodec::SettleSlot(int slot)
+{
+    ListenFFmpegThread* p = processes[slot];
+    if (!p || p->finished)
+        return;
+    // The first wait after a failure closes the input and stops; the second joins the reader.
+    if (!p->Wait_() && p->inputClosed && !p->finished)
+        p->Wait_();
+}
+
+void wxCodec::RecordWriteFailure(int slot)
+{
+    ListenFFmpegThread* p = processes[slot];
+    if (!p)
+        return;
+    if (CheckInterrupt())
+        return;
+    const wxString writeError = p->errorHandler ? p->errorHandler->lastError.Get() : wxString();
+    if (HasError()) {
+        AddLog(writeError);
+        return;
+    }
+    // A write fails when the encoder stopped reading, almost always because it gave up or died:
+    // its exit and last words say why, the broken pipe does not.
+    AddLog(writeError);
+    SettleSlot(slot);
+    const wxString how = p->ExitDescription();
+    ShowError(SlotFailureText(slot, how.empty() ? wxString("stopped reading its input") : how));
+}
+
+bool wxCodec::VerifySlot(int slot, const wxString& afterwards)
+{
+    ListenFFmpegThread* p = processes[slot];
+    if (!p || !p->enabled)
+        return true;
+    if (CheckInterrupt())
+        return false;
+    wxString how;
+    long long size = -1;
+    if (!p->launched)
+        how = "was never started";
+    else if (!p->finished)
+        how = "did not end properly";
+    else if (p->ExitFailed())
+        how = p->ExitDescription();
+    else if ((size = RegularFileSize(p->outputPath)) < 0)
+        how = "left no file at " + p->outputPath;
+    else if (size == 0)
+        how = "left an empty file at " + p->outputPath;
+    if (how.empty())
+        return true;
+    ShowErrorIfEmpty(SlotFailureText(slot, how) + afterwards);
+    return false;
 }
 
 void wxCodec::DeleteSlots()
@@ -187,12 +346,19 @@ bool wxCodec::WaitSlot(int slot)
         return true;
     const bool ok = p->Wait_();
     if (!ok) {
-        RecordSlotFailure(slot);
         // A failed slot returns before joining its reader; its input is closed now, so the
         // encoder ends and a second wait joins the reader, which reaps it and hands over the
-        // encoder's last words for the log.
+        // encoder's last words. Those, and how it ended, tell the user what happened; the
+        // slot's own report of the broken pipe goes to the log.
+        const wxString detail = p->errorHandler ? p->errorHandler->lastError.Get() : wxString();
         if (p->inputClosed && !p->finished)
             p->Wait_();
+        if (!CheckInterrupt() && !HasError()) {
+            AddLog(detail);
+            const wxString how = p->ExitDescription();
+            ShowError(
+                SlotFailureText(slot, how.empty() ? wxString("stopped reading its input") : how));
+        }
     }
     return ok;
 }
@@ -210,6 +376,7 @@ bool wxCodec::Launch()
     errorHandler->Reset();
     errorHandler->warnOnly = warnOnly;
     errorHandler->showMessages = showMessages;
+    causeText.clear();
     logWritten = 0;
     audioEnded = 0;
     ended = 0;
@@ -253,14 +420,23 @@ bool wxCodec::Launch()
         errorHandler->Error("Warning : ffmpeg wasn't found !");
     }
 
-    // Every process writes its own report file, copied into the session log later.
+    CheckInterrupt();
+    if (!HasError())
+        PrepareOutput();
+
+    // Every process writes its own report file, copied into the session log later. An encoder
+    // that fails writes nothing but error text and exits non-zero ("-xerror"), so its exit
+    // status tells the whole story.
     writing = 1;
-    const wxString prefix =
-        wxString(locator->executablePath) + "  -loglevel " + "error " + " -benchmark -y -nostdin ";
+    const wxString prefix = wxString(locator->executablePath) + "  -loglevel " + "error " +
+                            " -benchmark -y -nostdin -xerror ";
     for (unsigned i = 0; i < OVT_SLOT_COUNT; ++i) {
         ListenFFmpegThread* p = processes[i];
         p->commandPrefix = prefix;
-        p->reportPath = wxString::Format("%s_%u.log", basePath, i);
+        p->reportPath.clear();
+        if (workFolder.empty())
+            continue;
+        p->reportPath = wxString::Format("%s/movie_%u.log", workFolder, i);
         wxString reportArg = "file=" + EscapeReportPath(p->reportPath) + ":level=48";
         wxString escaped;
         EscapePathString(reportArg, escaped, false);
@@ -268,18 +444,20 @@ bool wxCodec::Launch()
     }
 
     if (!HasError()) {
+        // Every encoder writes under the temporary name; only a finished export reaches
+        // outputPath.
         ListenFFmpegThread* video = processes[OVT_SLOT_VIDEO];
         video->enabled = info->hasVideo ? 1 : 0;
         video->name = "Video Encoding";
-        video->outputPath = outputPath;
+        video->outputPath = movieTempPath;
         ListenFFmpegThread* audio = processes[OVT_SLOT_AUDIO];
         audio->enabled = (info->hasAudio && !info->audioFileProvided) ? 1 : 0;
         audio->name = "Audio encoding";
-        audio->outputPath = outputPath;
+        audio->outputPath = movieTempPath;
         ListenFFmpegThread* mux = processes[OVT_SLOT_MUX];
         mux->enabled = 0;
         mux->name = "AV Muxing";
-        mux->outputPath = outputPath;
+        mux->outputPath = movieTempPath;
     } else {
         CheckError();
     }
@@ -288,13 +466,66 @@ bool wxCodec::Launch()
         return true;
     if (LaunchAudioCompression()) {
         // A slot that failed to start keeps the reason in its own handler; the session must
-        // know it too so that the end of the export takes the error road.
-        if (!HasError())
+        // know it too so that the end of the export takes the error road. A refusal the audio
+        // command recorded itself is already in the log.
+        if (!HasError()) {
             RecordSlotFailure(OVT_SLOT_AUDIO);
-        CheckError();
+            CheckError();
+        }
         return true;
     }
     return false;
+}
+
+bool wxCodec::PrepareOutput()
+{
+    workFolder.clear();
+    movieTempPath.clear();
+    published = 0;
+    keepWorkFolder = 0;
+    if (!pathProblem.empty()) {
+        ShowError(pathProblem);
+        return false;
+    }
+    const std::string out = FsPath(outputPath);
+    if (out.empty()) {
+        ShowError("The output path cannot be written as a file name: " + outputPath);
+        return false;
+    }
+    struct stat st;
+    if (stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        ShowError("The output path names a folder, not a movie file: " + outputPath);
+        return false;
+    }
+    const wxString folder = outputFolder.empty() ? wxString(".") : outputFolder;
+    const std::string folderFs = FsPath(folder);
+    if (folderFs.empty() || stat(folderFs.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        ShowError("The output folder does not exist: " + folder);
+        return false;
+    }
+    // The session log beside the movie takes the longest name.
+    const size_t slash = out.rfind('/');
+    const size_t nameBytes = out.size() - (slash == std::string::npos ? 0 : slash + 1);
+    long maxName = pathconf(folderFs.c_str(), _PC_NAME_MAX);
+    if (maxName <= 0)
+        maxName = NAME_MAX;
+    if (nameBytes + 4 > static_cast<size_t>(maxName)) {
+        ShowError(wxString::Format("The output file name is too long for its file system: %zu "
+                                   "bytes, at most %ld allowed (%ld with the session log's "
+                                   "\".log\"): %s",
+                                   nameBytes, maxName, maxName - 4, outputPath));
+        return false;
+    }
+    std::string pattern = folderFs + "/.ovelta-XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
+        const int err = errno;
+        ShowError("Cannot create a working folder in " + folder + ": " + SystemErrorText(err));
+        return false;
+    }
+    workFolder = FromFs(pattern);
+    // The output's own extension, so the encoder writes the container the name promises.
+    movieTempPath = workFolder + "/movie." + wxFileName(outputPath).GetExt();
+    return true;
 }
 
 bool wxCodec::WriteFrame(const void* data, uint64_t bytes)
@@ -306,6 +537,19 @@ bool wxCodec::WriteSound(const void* data, unsigned long samples, uint64_t bytes
 {
     if (!info || !info->hasAudio)
         return true;
+    // Audio never runs past the end of the video: what a host hands over beyond the export's
+    // length is cut, down to the sample.
+    if (writing && info->hasVideo && info->frameCount > 0 && samples > 0 && bytes % samples == 0) {
+        const uint64_t limit = ExpectedSamples(true);
+        const uint64_t room = limit > samplesWritten ? limit - samplesWritten : 0;
+        if (samples > room) {
+            samplesDropped += samples - room;
+            bytes = bytes / samples * room;
+            samples = static_cast<unsigned long>(room);
+            if (samples == 0)
+                return true;
+        }
+    }
     samplesWritten += samples;
     return WriteCompression(data, bytes, OVT_SLOT_AUDIO);
 }
@@ -314,6 +558,10 @@ bool wxCodec::WriteCompression(const void* data, uint64_t bytes, int slot)
 {
     if (!writing)
         return true;
+    if (CheckInterrupt()) {
+        CheckError();
+        return false;
+    }
     // Audio-only exports use slot 1 with a single stream, so a slot counts as valid when it is
     // within the stream count or enabled for this export.
     const bool validSlot = slot >= 0 && slot < OVT_SLOT_COUNT && processes[slot] &&
@@ -333,7 +581,7 @@ bool wxCodec::WriteCompression(const void* data, uint64_t bytes, int slot)
         unsigned written = 0;
         ok = p->WriteCompression_OS(bytesPtr + done, size, &written);
         if (!ok) {
-            RecordSlotFailure(slot);
+            RecordWriteFailure(slot);
             break;
         }
         if (written < size) {
@@ -375,6 +623,9 @@ void wxCodec::EndAudioCompression(bool fromFrameCount)
                             "%llu\r\nAdding silenced samples : \t %lld\r\n",
                             static_cast<unsigned long long>(samplesWritten),
                             static_cast<unsigned long long>(expected), missing));
+    if (samplesDropped > 0)
+        AddLog(wxString::Format("Audio samples past the end of the video, left out : \t %llu",
+                                static_cast<unsigned long long>(samplesDropped)));
 
     const bool accepting = audio->launched && !audio->inputClosed && !audio->finished &&
                            !(audio->errorHandler && audio->errorHandler->errorOccurred);
@@ -397,15 +648,24 @@ void wxCodec::EndAudioCompression(bool fromFrameCount)
     }
 
     audioEnded = 1;
-    if (info->audioFirst && !info->audioFileProvided && !audio->inputClosed)
-        WaitSlot(OVT_SLOT_AUDIO);
+    if (info->audioFirst && !info->audioFileProvided && !audio->inputClosed) {
+        // The video encoder will read this file: it must be whole before the first frame.
+        if (WaitSlot(OVT_SLOT_AUDIO) && !HasError())
+            VerifySlot(OVT_SLOT_AUDIO);
+        CheckError();
+    }
 }
 
 void wxCodec::EndCompression()
 {
     AddLog(wxString::Format("\r\nExported frames count : \t %d\r\nExpected : \t \t %d",
                             framesWritten, info ? static_cast<int>(info->frameCount) : 0));
-    if (HasError()) {
+    if (!HasError())
+        CheckInterrupt();
+    // A movie without a single frame is no movie, whatever the encoder made of it.
+    if (!HasError() && info && info->hasVideo && framesWritten == 0)
+        ShowError("No frame was exported: the movie would be empty.");
+    if (!info || HasError()) {
         StopAllSlots();
         if (!SlotFinished(OVT_SLOT_VIDEO))
             WaitSlot(OVT_SLOT_VIDEO);
@@ -425,32 +685,48 @@ void wxCodec::EndCompression()
         EndAudioCompression(false);
         if (HasError())
             StopAllSlots();
-        if (!SlotFinished(OVT_SLOT_VIDEO))
-            WaitSlot(OVT_SLOT_VIDEO);
-        WaitSlot(OVT_SLOT_AUDIO);
+        // Each encoder is judged as soon as it has ended: its exit status and its file.
+        if (!SlotFinished(OVT_SLOT_VIDEO) && WaitSlot(OVT_SLOT_VIDEO) && !HasError())
+            VerifySlot(OVT_SLOT_VIDEO);
+        if (WaitSlot(OVT_SLOT_AUDIO) && !HasError() && !renameVideo)
+            VerifySlot(OVT_SLOT_AUDIO);
         WaitSlot(OVT_SLOT_MUX);
 
         if (!HasError()) {
             ListenFFmpegThread* video = processes[OVT_SLOT_VIDEO];
             ListenFFmpegThread* audio = processes[OVT_SLOT_AUDIO];
             ListenFFmpegThread* mux = processes[OVT_SLOT_MUX];
+            wxString finished = movieTempPath;
             if (needsMux) {
                 AddLog("Rendering done. Muxing...");
                 mux->enabled = 1;
-                if (mux->Launch())
-                    RecordSlotFailure(OVT_SLOT_MUX);
-                WaitSlot(OVT_SLOT_MUX);
-                RemoveTempsFiles();
+                if (!CheckInterrupt()) {
+                    const wxString kept = "\nThe encoded streams are kept: " + video->outputPath +
+                                          " and " + audio->outputPath;
+                    if (mux->Launch()) {
+                        const wxString report =
+                            mux->errorHandler ? mux->errorHandler->lastError.Get() : wxString();
+                        ShowErrorIfEmpty("AV Muxing could not be started: " + report + kept);
+                    } else if (WaitSlot(OVT_SLOT_MUX) && !HasError()) {
+                        VerifySlot(OVT_SLOT_MUX, kept);
+                    }
+                    // Minutes of encoding are not thrown away because the last step failed.
+                    keepWorkFolder = HasError() && ovtInterruptSignal() == 0;
+                }
+                if (keepWorkFolder) {
+                    DeleteFileQuietly(movieTempPath);
+                    AddLog("Keeping the encoded streams:\n" + video->outputPath + "\n" +
+                           audio->outputPath);
+                } else {
+                    RemoveTempsFiles();
+                }
                 streamCount = 3;
             } else if (renameVideo) {
                 AddLog(
                     "Rendering done without audio content.\nCancelling muxing, renaming video file to "
                     "final output name.");
                 SleepMs(200);
-                if (wxFileExists(video->outputPath)) {
-                    wxLogNull noLog;
-                    wxRenameFile(video->outputPath, mux->outputPath, true);
-                }
+                finished = video->outputPath;
                 DeleteFileQuietly(audio->outputPath);
             } else if (info->audioFirst && info->hasVideo) {
                 AddLog("Audio content generated before video : muxing done with video compression, "
@@ -458,8 +734,11 @@ void wxCodec::EndCompression()
                 SleepMs(200);
                 DeleteFileQuietly(audio->outputPath);
             }
+            if (!HasError())
+                Publish(finished);
             // Whatever branch ran, no temporary file outlives the export.
-            RemoveTempsFilesQuietly();
+            if (!keepWorkFolder)
+                RemoveTempsFilesQuietly();
         } else {
             RemoveTempsFiles();
         }
@@ -471,6 +750,46 @@ void wxCodec::EndCompression()
     if (host && host->openDirEnd)
         OpenFileOrFolder(outputPath.ToStdWstring(), false, true, false, false);
     DeleteTempLogsFile();
+    RemoveWorkFolder();
+}
+
+bool wxCodec::Publish(const wxString& finished)
+{
+    const long long size = RegularFileSize(finished);
+    if (size <= 0) {
+        ShowError("The finished movie is missing or empty: " + finished);
+        return false;
+    }
+    // One rename on one file system: the output path holds either what it held before or the
+    // whole new movie, never a part of it; a link planted there is replaced, not followed.
+    if (rename(FsPath(finished).c_str(), FsPath(outputPath).c_str()) != 0) {
+        const int err = errno;
+        keepWorkFolder = 1;
+        ShowError("The finished movie could not be moved to " + outputPath + ": " +
+                  SystemErrorText(err) + ". It is kept at " + finished);
+        return false;
+    }
+    published = 1;
+    return true;
+}
+
+void wxCodec::RemoveWorkFolder()
+{
+    if (workFolder.empty())
+        return;
+    if (!published)
+        DeleteFileQuietly(movieTempPath);
+    // What a user may still need stays: the streams of a failed mux, or the encoder reports when
+    // the session log that should hold them could not be written.
+    if (keepWorkFolder)
+        return;
+    if (ended && HasError() && !logWritten) {
+        for (const ListenFFmpegThread* p : processes)
+            if (p && !p->reportPath.empty() && wxFileExists(p->reportPath))
+                return;
+    }
+    DeleteDirectory(workFolder.ToStdWstring(), false);
+    workFolder.clear();
 }
 
 void wxCodec::WaitThreads()
@@ -492,23 +811,25 @@ void wxCodec::RemoveTempsFiles()
     const bool audioExists = !audioPath.empty() && wxFileExists(audioPath);
     AddLog(wxString("Deleting ") + "Temporary Files :" + "\n" + videoPath + " -> " +
            (videoExists ? "1" : "0") + "\n" + audioPath + " -> " + (audioExists ? "1" : "0"));
-    DeleteFileQuietly(videoPath);
-    DeleteFileQuietly(audioPath);
+    RemoveTempsFilesQuietly();
 }
 
 void wxCodec::RemoveTempsFilesQuietly()
 {
+    // Only what this export wrote inside its own folder: a host-provided audio file is not ours,
+    // and nothing outside the folder is ever deleted.
+    if (workFolder.empty())
+        return;
+    const wxString inside = workFolder + "/";
+    auto ours = [&](const wxString& path) {
+        return !path.empty() && path.StartsWith(inside) &&
+               path.find('/', inside.length()) == wxString::npos;
+    };
+    // The movie itself is left to the end of the export (moved, or removed with the folder).
     for (int i = OVT_SLOT_VIDEO; i <= OVT_SLOT_AUDIO; ++i) {
         const ListenFFmpegThread* p = processes[i];
-        if (!p)
-            continue;
-        const wxString& path = p->outputPath;
-        if (path.empty() || path == outputPath)
-            continue;
-        // Only the session's own temporary names: a host-provided audio file is not ours.
-        if (path.Find(".video.") == wxNOT_FOUND && path.Find(".audio.") == wxNOT_FOUND)
-            continue;
-        DeleteFileQuietly(path);
+        if (p && ours(p->outputPath) && p->outputPath != movieTempPath)
+            DeleteFileQuietly(p->outputPath);
     }
 }
 

@@ -37,10 +37,14 @@ public:
     // --- binding and paths ---
     void SetHost(ovtHost* host);
     int ValidateFilePath(wxCodecInfo* info, wxString& outputPath, wxString& projectPath);
+    // The output path: the name's own extension (when it has one) gives way to the codec's, a
+    // name without one gets the codec's appended. A path naming a folder is kept as a problem
+    // that Launch reports.
     void ConstructFilePaths(wxCodecInfo* info, wxString& path);
 
     // --- running ---
-    // Starting operations answer true on failure.
+    // Starting operations answer true on failure. Launch also checks the output path and makes
+    // the private folder the export writes into.
     bool Launch();
     bool LaunchAudioCompression();
     bool LaunchCompression();
@@ -56,6 +60,9 @@ public:
     // frame count or from the frames written.
     uint64_t ExpectedSamples(bool fromFrameCount) const;
     void EndAudioCompression(bool fromFrameCount);
+    // Ends the export: every encoder is judged by its exit status and the file it left; only when
+    // all are sound is the movie moved onto outputPath. On failure nothing of the export stays
+    // but the session log (and the encoded streams when only the mux failed).
     void EndCompression();
     void WaitThreads();
     void RemoveTempsFiles();
@@ -65,6 +72,9 @@ public:
     void ShowError(const wxString& text);
     void ShowErrorIfEmpty(const wxString& text);
     bool HasError() const;
+    // What went wrong, for the user: the first error of the export (later ones, such as a log
+    // that could not be written, do not hide the cause); empty when nothing failed.
+    wxString FailureText() const;
 
     // --- session log and encoder reports ---
     void AddLog(const wxString& text);
@@ -150,6 +160,18 @@ public:
     long compId = -1;        // After Effects composition id (project link)
     wxString ffmpegDirText;  // host's configured encoder folder, kept for messages
 
+    // Every file an export writes before it succeeds lives in a private folder made beside the
+    // output (same file system, so the finished movie is moved onto the output path in one
+    // rename): the movie under a temporary name keeping its extension, the video and audio
+    // temporaries named after it, the encoder reports. Nothing is written next to the output
+    // but the movie itself and the session log, and nothing is opened through a name that
+    // someone else could have planted.
+    wxString workFolder;          // empty until Launch made it
+    wxString movieTempPath;       // the movie under its temporary name, inside workFolder
+    uint8_t published = 0;        // the movie was moved onto outputPath
+    uint8_t keepWorkFolder = 0;   // a failed mux left its encoded streams there for the user
+    uint64_t samplesDropped = 0;  // audio handed over past the end of the video
+
 private:
     void ClearStructs();
     void DeleteSlots();
@@ -162,11 +184,30 @@ private:
     void RecordSlotFailure(int slot);
     // Deletes the session's temporary video and audio files without logging.
     void RemoveTempsFilesQuietly();
+    // Output checks and the private folder; false with an error recorded.
+    bool PrepareOutput();
+    // A slot that has ended must have exited cleanly and left a non-empty file where it was told
+    // to write; anything else becomes the session's error with the encoder's own words.
+    bool VerifySlot(int slot, const wxString& afterwards = wxString());
+    wxString SlotFailureText(int slot, const wxString& how) const;
+    // A write into a slot failed: the encoder stopped reading. Waits for it to end and records
+    // why, in its own words.
+    void RecordWriteFailure(int slot);
+    // Closes a slot's input and waits for its reader, whatever failed before.
+    void SettleSlot(int slot);
+    // Records the program's interruption as the error; answers whether there is one.
+    bool CheckInterrupt();
+    // Moves a finished file onto the output path.
+    bool Publish(const wxString& finished);
+    void RemoveWorkFolder();
+    void KeepCause();
     bool CheckFrameFits();
     bool WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t rowLength, uint64_t rows);
     bool WriteFramePass(bool convert);
 
-    uint8_t ended = 0;  // EndCompression ran
+    uint8_t ended = 0;     // EndCompression ran
+    wxString pathProblem;  // found by ConstructFilePaths, recorded by Launch
+    wxString causeText;    // the first error of the export
 };
 
 // Free helpers of the session.

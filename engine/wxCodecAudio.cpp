@@ -113,7 +113,9 @@ bool wxCodec::LaunchAudioCompression()
             extension = "wav";
         } else {
             codec = wxString::Format(" aac -b:a %dk", static_cast<int>(info->audioStreamKbps));
-            extension = "aac";
+            // An MPEG-4 audio file, not a bare AAC stream: it carries the encoder's priming
+            // delay, so the mux lines the first sample up with the first frame.
+            extension = "m4a";
         }
         const wxString codecArgs = filter + trackMaps + " -c:a" + codec + disposition;
 

@@ -1,7 +1,15 @@
 // Session log: the account of one export, with each encoder's command, report and error text.
 #include "wxCodec.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
 #include <thread>
 
 #include <wx/ffile.h>
@@ -22,33 +30,58 @@ void WriteUtf8(wxFile& file, const wxString& text)
         file.Write(utf8.data(), utf8.length());
 }
 
+void Put(FILE* file, const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    if (utf8.length())
+        fwrite(utf8.data(), 1, utf8.length(), file);
+}
+
+std::string FsPath(const wxString& path)
+{
+    const wxCharBuffer narrow = path.fn_str();
+    return narrow.data() ? std::string(narrow.data()) : std::string();
+}
+
+// A new file of a name nobody else chose, created exclusively (never through an existing name or
+// link), with the usual permissions.
+int CreateFreshFile(const std::string& folder, std::string* path)
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/.ovelta-log-%ld-%u-%08x", static_cast<long>(getpid()),
+                      counter++, static_cast<unsigned>(random()));
+        *path = folder + name;
+        const int fd =
+            open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // The reader thread owns a slot's chunks until it has ended; only then may they be read.
 bool ChunksReadable(const ListenFFmpegThread* p)
 {
     return p && (!p->launched || p->finished || p->readerDone);
 }
 
-// Appends the whole content of `from` to the end of `to`; a missing or unreadable report is
-// skipped.
-void AppendFile(const wxString& from, const wxString& to)
+// Appends the whole content of `from` to `to`; a missing or unreadable report is skipped.
+void AppendFile(const wxString& from, FILE* to)
 {
-    wxLogNull noLog;
-    if (!wxFileExists(from))
-        return;
-    wxFFile in(from, "rb");
-    if (!in.IsOpened())
-        return;
-    wxFFile out(to, "ab");
-    if (!out.IsOpened())
+    const std::string path = FsPath(from);
+    FILE* in = path.empty() ? nullptr : fopen(path.c_str(), "rbe");
+    if (!in)
         return;
     char buffer[65536];
-    for (;;) {
-        const size_t n = in.Read(buffer, sizeof buffer);
-        if (n == 0)
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
+        if (fwrite(buffer, 1, n, to) != n)
             break;
-        if (out.Write(buffer, n) != n)
-            break;
-    }
+    fclose(in);
 }
 
 }  // namespace
@@ -68,41 +101,52 @@ void wxCodec::WriteFileArrayString(wxFile* file, wxArrayString* lines, bool line
 
 void wxCodec::WriteLog(bool)
 {
-    wxFile file;
-    bool opened;
-    {
-        wxLogNull noLog;
-        opened = file.Open(logPath, wxFile::write);
-    }
-    if (!opened) {
-        errorHandler->Error(wxString::Format("Impossible to open and write file err #%d :\n%s",
-                                             file.GetLastError(), logPath));
+    // The cause of a failure stays the cause, even if the log cannot be written.
+    KeepCause();
+    const std::string target = FsPath(logPath);
+    const size_t slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    // Written under a fresh private name beside the log, then renamed over it: an old log is
+    // replaced whole, and a link planted at the log's name is replaced, never followed.
+    std::string temp;
+    int fd = target.empty() ? -1 : CreateFreshFile(folder, &temp);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        const int err = errno;
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp.c_str());
+        }
+        errorHandler->Error(
+            wxString::Format("Impossible to open and write file err #%d :\n%s", err, logPath));
         return;
     }
 
-    WriteUtf8(file, "\n---------------------------------");
-    WriteUtf8(file, wxString::Format("\n-- Encoding Loop In %s (%s) ",
-                                     host ? wxString(host->hostName) : wxString(),
-                                     host ? wxString(host->hostVersionText) : wxString()));
-    WriteUtf8(file, "\n---------------------------------\n");
-    WriteUtf8(file, wxString("\nOvelta ") + OVT_PRODUCT_VERSION + "\n");
-    WriteFileArrayString(&file, &logLines, true);
+    Put(file, "\n---------------------------------");
+    Put(file, wxString::Format("\n-- Encoding Loop In %s (%s) ",
+                               host ? wxString(host->hostName) : wxString(),
+                               host ? wxString(host->hostVersionText) : wxString()));
+    Put(file, "\n---------------------------------\n");
+    Put(file, wxString("\nOvelta ") + OVT_PRODUCT_VERSION + "\n");
+    for (const wxString& line : logLines)
+        Put(file, "\n" + line);
 
     bool anyErrors = false;
     for (const ListenFFmpegThread* p : processes)
         if (ChunksReadable(p) && !p->errorChunks.empty())
             anyErrors = true;
     if (anyErrors) {
-        WriteUtf8(file, "\n---------------------------------");
-        WriteUtf8(file, "\n-- Errors in fftorlin ");
-        WriteUtf8(file, "\n---------------------------------\n\n");
+        Put(file, "\n---------------------------------");
+        Put(file, "\n-- Errors in fftorlin ");
+        Put(file, "\n---------------------------------\n\n");
         for (const ListenFFmpegThread* p : processes) {
             if (!ChunksReadable(p) || p->errorChunks.empty())
                 continue;
-            WriteUtf8(file, p->name + "\n");
+            Put(file, p->name + "\n");
             for (const wxString& chunk : p->errorChunks)
-                WriteUtf8(file, chunk);
-            WriteUtf8(file, "\n\n");
+                Put(file, chunk);
+            Put(file, "\n\n");
         }
     }
 
@@ -110,27 +154,26 @@ void wxCodec::WriteLog(bool)
     for (const ListenFFmpegThread* p : processes) {
         if (!p || !p->enabled)
             continue;
-        WriteUtf8(file, "\n\n---------------------------------");
-        WriteUtf8(file, wxString::Format("\n-- %s ", p->name));
-        WriteUtf8(file, "\n---------------------------------\n\n");
-        WriteUtf8(file, p->commandLine);
-        WriteUtf8(file, "\n\n");
-        if (appendReports && !p->reportPath.empty()) {
-            file.Close();
-            AppendFile(p->reportPath, logPath);
-            wxLogNull noLog;
-            if (!file.Open(logPath, wxFile::write_append)) {
-                errorHandler->Error(
-                    wxString::Format("Impossible to open and write file err #%d :\n%s",
-                                     file.GetLastError(), logPath));
-                return;
-            }
-        }
+        Put(file, "\n\n---------------------------------");
+        Put(file, wxString::Format("\n-- %s ", p->name));
+        Put(file, "\n---------------------------------\n\n");
+        Put(file, p->commandLine);
+        Put(file, "\n\n");
+        if (appendReports && !p->reportPath.empty())
+            AppendFile(p->reportPath, file);
         if (ChunksReadable(p))
             for (const wxString& chunk : p->errorChunks)
-                WriteUtf8(file, chunk);
+                Put(file, chunk);
     }
-    file.Close();
+    const bool written = !ferror(file);
+    const bool closed = fclose(file) == 0;
+    if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        unlink(temp.c_str());
+        errorHandler->Error(
+            wxString::Format("Impossible to open and write file err #%d :\n%s", err, logPath));
+        return;
+    }
     logWritten = 1;
 }
 

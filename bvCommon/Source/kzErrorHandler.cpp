@@ -89,6 +89,8 @@ wxString RetrieveWindowsError(const wchar_t* where, int line)
     return composeSystemReport(err, where, line);
 }
 
+void kzErrorHandler::Note(wxString text) { lastNote = text; }
+
 void kzErrorHandler::AddLog(wxString text)
 {
     if (!logEnabled)

@@ -68,6 +68,9 @@ public:
     wxString WindowsError(const wchar_t* where, int line);
     // Appends text and a line break to the log file (UTF-8); failures are silent.
     void AddLog(wxString text);
+    // Records something worth knowing that is not a failure: kept in lastNote, without raising
+    // errorOccurred (an export session copies it into its log).
+    void Note(wxString text);
 
     wxString logFilePath;
     wxString title;
@@ -76,6 +79,7 @@ public:
     std::uint8_t showMessages = 0;
     std::uint64_t loggedCount = 0;
     kzSharedText lastError;  // without the title
+    kzSharedText lastNote;
     wxString name;
     // Atomic: set by a reader thread while the owning thread tests it.
     std::atomic<std::uint8_t> errorOccurred{0};

@@ -218,6 +218,67 @@ TEST_F(EncoderProcess, DeadEncoderMakesAWriteErrorNotASignal)
     EXPECT_TRUE(Reaped(pid));
 }
 
+// How the encoder ended is known after the wait, with its last words.
+TEST_F(EncoderProcess, ExitStatusAndLastWordsAfterTheWait)
+{
+    struct Case {
+        const char* body;
+        bool failed;
+        const char* description;
+        const char* words;  // the last two non-empty lines of standard error
+    } cases[] = {
+        {"cat >/dev/null\necho 'all went well' >&2\n", false, "", "all went well"},
+        {"cat >/dev/null\nprintf 'first\\n\\nsecond\\r\\nthird\\n\\n' >&2\nexit 3\n", true,
+         "exited with code 3", "second\nthird"},
+        {"echo 'going' >&2\nkill -KILL $$\n", true, "was killed by signal 9 (Killed)", "going"},
+        {"kill -TERM $$\n", true, "was killed by signal 15 (Terminated)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        slot = std::make_unique<ListenFFmpegThread>(root.get(), nullptr);
+        LaunchScript(c.body);
+        slot->Wait_();
+        ASSERT_TRUE(slot->finished);
+        EXPECT_EQ(slot->ExitFailed(), c.failed);
+        EXPECT_EQ(slot->ExitDescription(), c.description);
+        EXPECT_EQ(slot->LastErrorLines(2), c.words);
+    }
+}
+
+// A slot can be told to stop its encoder, with whatever the encoder started; a program asked to
+// stop reaches every running encoder at once.
+TEST_F(EncoderProcess, TerminateReachesTheEncoderAndItsHelpers)
+{
+    const std::string helperPid = dir.folder() + "helper.pid";
+    LaunchScript("sleep 60 &\necho $! > '" + helperPid + "'\nwait\n");
+    pid_t helper = 0;
+    for (int i = 0; i < 200 && helper == 0; ++i) {
+        helper = static_cast<pid_t>(std::atol(ReadFile(helperPid).c_str()));
+        if (helper == 0)
+            usleep(10000);
+    }
+    ASSERT_GT(helper, 0);
+    EXPECT_EQ(ovtSignalAllEncoders(SIGKILL), 1);
+    ASSERT_TRUE(slot->Wait_());
+    EXPECT_EQ(slot->ExitDescription(), "was killed by signal 9 (Killed)");
+    // The helper went with the encoder's process group (dead, maybe not yet reaped by init).
+    auto running = [](pid_t pid) {
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    };
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = !running(helper);
+        if (!gone)
+            usleep(10000);
+    }
+    EXPECT_TRUE(gone);
+    // Reaped: nothing left to signal.
+    EXPECT_FALSE(slot->Terminate(SIGKILL));
+    EXPECT_EQ(ovtSignalAllEncoders(SIGKILL), 0);
+}
+
 TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescriptors)
 {
     // A descriptor this process leaves inheritable must not reach the encoder.
@@ -231,10 +292,10 @@ TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescrip
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGUSR2, &ignore, &savedAction);
 
-    // The shell reads its own status without starting a child: around a fork it blocks every
-    // signal for a moment, which a reader process would see.
+    // Read with shell builtins only: while the shell forks a helper it blocks its signals for a
+    // moment, which a helper reading the shell's status would see.
     LaunchScript(
-        "while read -r k v; do case $k in SigBlk:|SigIgn:) printf '%s\\t%s\\n' \"$k\" \"$v\" >&2;; "
+        "while read -r k v; do case $k in SigBlk:|SigIgn:) printf '%s\\t%s\\n' $k $v >&2;; "
         "esac; done < /proc/$$/status\n"
         "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\" >&2\n"
         "if [ -e /proc/$$/fd/$1 ]; then echo fd=leaked >&2; else echo fd=clean >&2; fi\n",

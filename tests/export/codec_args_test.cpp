@@ -131,8 +131,8 @@ struct X26xCase {
     ovtCodecArgsInput in;
     bool packed;
     const char* tokens;
-    const char* params;  // x264 parameters joined by ":"
-    bool scaleFilter;
+    const char* params;       // x264 parameters joined by ":"
+    const char* scaleFilter;  // the colour scale filter, "" when none
     bool writeColr;
 };
 
@@ -155,7 +155,11 @@ TEST_P(ExportCodecArgsX26xTable, Arguments)
     for (size_t i = 0; i < work.x264Params.size(); ++i)
         params += (i ? ":" : "") + work.x264Params[i];
     EXPECT_EQ(params.ToStdString(), c.params);
-    EXPECT_EQ(work.filters.Index("scale=out_color_matrix=bt709") != wxNOT_FOUND, c.scaleFilter);
+    wxString scale;
+    for (const wxString& f : work.filters)
+        if (f.StartsWith("scale="))
+            scale += f;
+    EXPECT_EQ(scale.ToStdString(), c.scaleFilter);
     EXPECT_EQ(work.writeColr, c.writeColr);
 }
 
@@ -178,14 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
             "-c:v libx265 -x265-params lossless=1 -tag:v hvc1 -bsf:v hevc_mp4toannexb -preset "
             "veryslow -pix_fmt yuv444p10le -crf 0.0 -g 1 -color_primaries bt709 -color_trc bt709 "
             "-colorspace bt709",
-            "", false, true},
+            "", "", true},
         X26xCase{"H264RgbNoPixFmtNoTags",
                  With(H264(),
                       [](ovtCodecArgsInput& i) {
                           i.videoCodec = 2;
                           i.speed = 12;
                       }),
-                 true, "-c:v libx264rgb -preset faster -crf 15.3 -g 192", "", false, true},
+                 true, "-c:v libx264rgb -preset faster -crf 15.3 -g 192", "", "", true},
         X26xCase{
             "H264MainTuneFullRange422",
             With(H264(),
@@ -200,7 +204,29 @@ INSTANTIATE_TEST_SUITE_P(
             "-c:v libx264 -profile:v main -level 4.2 -preset ultrafast -pix_fmt yuv422p -crf 15.3 "
             "-g 192 -bf 2 -color_primaries bt709 -color_trc bt709 -colorspace bt709 -color_range pc "
             "-tune animation",
-            "b_pyramid=0", true, true},
+            // Full range is converted to, not only tagged.
+            "b_pyramid=0", "scale=out_color_matrix=bt709:out_range=full", true},
+        X26xCase{"H265FullRangeFromPlanarFrames",
+                 With(H264(),
+                      [](ovtCodecArgsInput& i) {
+                          i.videoCodec = 3;
+                          i.colorRange = 2;
+                      }),
+                 false,
+                 "-c:v libx265 -tag:v hvc1 -bsf:v hevc_mp4toannexb -preset faster -pix_fmt yuv420p "
+                 "-crf 15.3 -g 192 -color_primaries bt709 -color_trc bt709 -colorspace bt709 "
+                 "-color_range pc",
+                 "", "scale=out_range=full", true},
+        X26xCase{"H264FullRangeRec601",
+                 With(H264(),
+                      [](ovtCodecArgsInput& i) {
+                          i.rec601 = true;
+                          i.colorRange = 2;
+                      }),
+                 true,
+                 "-c:v libx264 -preset faster -pix_fmt yuv420p -crf 15.3 -g 192 -bf 2 "
+                 "-color_range pc",
+                 "b_pyramid=0", "scale=out_range=full", false},
         X26xCase{"H264BaselineRec601",
                  With(H264(),
                       [](ovtCodecArgsInput& i) {
@@ -214,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  "-c:v libx264 -profile:v baseline -level 3.2 -preset faster -pix_fmt yuv420p -crf "
                  "15.3 -g 25 -bf 2",
-                 "b_pyramid=0", false, false},
+                 "b_pyramid=0", "", false},
         X26xCase{
             "H265NeverTuned",
             With(H264(),
@@ -227,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             "-c:v libx265 -preset faster -pix_fmt yuv420p -b:v 4.124M -maxrate 5.497M -bufsize "
             "8.247M -g 192 -color_primaries bt709 -color_trc bt709 -colorspace bt709",
-            "", false, true},
+            "", "", true},
         X26xCase{"YouTubeFastDecodeNoVideo",
                  With(H264(),
                       [](ovtCodecArgsInput& i) {
@@ -239,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  "-c:v -preset ultrafast -pix_fmt yuv420p -crf 19.0 -g 192 -color_primaries bt709 "
                  "-color_trc bt709 -colorspace bt709 -tune fastdecode",
-                 "", false, true}),
+                 "", "", true}),
     [](const ::testing::TestParamInfo<X26xCase>& i) { return std::string(i.param.name); });
 
 // The level a Baseline or Main stream declares admits its frame size, frame rate, interlacing and

@@ -1,6 +1,11 @@
 // The image-sequence driver and the command-line program, end to end.
 #include "ExportTestSupport.h"
 
+#include <pty.h>
+
+#include <fstream>
+#include <iterator>
+
 #include <wx/image.h>
 
 using namespace ovtexport;
@@ -137,16 +142,133 @@ TEST_F(ExportImageSequence, SamePixelCountButOtherShapeIsNotTakenAsAFrame)
     EXPECT_GT(Psnr(FrameRgb(Utf8(r.outputPath), 1), Picture(kW, kH, 1)), 38.0);
 }
 
-TEST_F(ExportImageSequence, EarlierHostErrorDoesNotEndTheExportSilently)
+// Only real failures raise the host's error flag now (settings that cannot be saved, a missing
+// display are notes), so a raised flag stops the drivers' frame loop, and
+// the export says why instead of ending after zero frames as a success.
+TEST_F(ExportImageSequence, HostErrorStopsTheExportAndIsItsVerdict)
 {
     for (int n = 1; n <= 3; ++n)
         WriteFrame(n, kW, kH, n);
-    host->errorHandler->Error("Config.ini cannot be written");
+    host->errorHandler->Error("the host gave up");
     ASSERT_FALSE(Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; }), 3,
                         "hosterr.mov"));
     const ovtDesktopResult& r = ovtLastDesktopResult();
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(Utf8(r.error), "the host gave up");
+    EXPECT_NE(access(Utf8(r.outputPath).c_str(), F_OK), 0);
+    std::ifstream log(Utf8(r.logPath));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("the host gave up"), std::string::npos) << text;
+}
+
+// A note the host made while loading its settings is no failure: the export runs and the note
+// goes into its log.
+TEST_F(ExportImageSequence, HostNoteDoesNotStopTheExport)
+{
+    for (int n = 1; n <= 2; ++n)
+        WriteFrame(n, kW, kH, n);
+    host->writeLog = true;
+    host->errorHandler->Note("Couldn't write the settings file : Config.ini");
+    ASSERT_FALSE(Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; }), 2,
+                        "hostnote.mov"));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
     ASSERT_FALSE(r.failed) << Utf8(r.error);
-    EXPECT_EQ(StreamField(Probe(Utf8(r.outputPath)), "video", "nb_read_frames"), "3");
+    EXPECT_EQ(StreamField(Probe(Utf8(r.outputPath)), "video", "nb_read_frames"), "2");
+    std::ifstream log(Utf8(r.logPath));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Host note: Couldn't write the settings file"), std::string::npos) << text;
+}
+
+// An image that cannot be read ends the export with an error naming it: repeating the previous
+// frame (or black, for the first) would hand over a wrong movie as a finished one.
+TEST_F(ExportImageSequence, UnreadableImageEndsTheExportNamingTheFile)
+{
+    struct Case {
+        const char* what;
+        int badFrame;
+        std::function<std::string(const std::string& goodPng)> content;
+    } cases[] = {
+        {"truncated PNG in the middle", 2,
+         [](const std::string& png) { return png.substr(0, png.size() / 2); }},
+        {"random bytes first", 1,
+         [](const std::string&) { return std::string("\x13\x37 not an image at all"); }},
+        {"empty file first", 1, [](const std::string&) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 1; n <= 3; ++n)
+            WriteFrame(n, kW, kH, n);
+        char bad[64];
+        std::snprintf(bad, sizeof bad, "/%04d.png", c.badFrame);
+        const std::string badPath = frames + bad;
+        WriteWhole(badPath, c.content(ReadWhole(badPath)));
+        ASSERT_FALSE(
+            Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_LT; }), 3, "bad.mov"));
+        const ovtDesktopResult& r = ovtLastDesktopResult();
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(Utf8(r.error).rfind("Cannot read the image " + badPath, 0), 0u) << Utf8(r.error);
+        EXPECT_NE(access(Utf8(r.outputPath).c_str(), F_OK), 0);
+        EXPECT_NE(ReadWhole(Utf8(r.logPath)).find("Cannot read the image " + badPath),
+                  std::string::npos);
+    }
+}
+
+// No frame, no movie: an export of zero frames is a failure, not an empty file passed as done.
+TEST_F(ExportImageSequence, ZeroFramesIsNoMovie)
+{
+    ASSERT_FALSE(
+        Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_LT; }), 0, "none.mov"));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(Utf8(r.error), "No frame was exported: the movie would be empty.");
+    EXPECT_NE(access(Utf8(r.outputPath).c_str(), F_OK), 0);
+}
+
+// Full-range H.264 and H.265 hold full-range levels: black at 0 and white at 255 in the file, and
+// a player reading the range tag shows the colours of the source.
+TEST_F(ExportImageSequence, FullRangeFilesHoldFullRangeLevels)
+{
+    // Columns of black, grey and white.
+    auto picture = [](int w, int h) {
+        std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char v = x < w / 3 ? 0 : x < 2 * w / 3 ? 191 : 255;
+                std::fill_n(&rgb[(static_cast<size_t>(y) * w + x) * 3], 3, v);
+            }
+        return rgb;
+    };
+    std::vector<unsigned char> source = picture(kW, kH);
+    for (int n = 1; n <= 2; ++n) {
+        wxImage image(kW, kH, source.data(), true);
+        char name[64];
+        std::snprintf(name, sizeof name, "/%04d.png", n);
+        ASSERT_TRUE(image.SaveFile(wxString::FromUTF8((frames + name).c_str()), wxBITMAP_TYPE_PNG));
+    }
+    for (int codec : {OVT_CODEC_H264, OVT_CODEC_H265}) {
+        SCOPED_TRACE(codec);
+        ASSERT_FALSE(Export(Info([&](wxCodecInfo& i) {
+                                i.videoCodec = static_cast<OVTCODECS>(codec);
+                                i.container = OVT_PLUGIN_MP4;
+                                i.colorRange = 2;
+                                i.quality = 95;
+                            }),
+                            2, "full.mp4"));
+        const ovtDesktopResult& r = ovtLastDesktopResult();
+        ASSERT_FALSE(r.failed) << Utf8(r.error);
+        const std::string movie = Utf8(r.outputPath);
+        EXPECT_EQ(StreamField(Probe(movie), "video", "color_range"), "pc");
+        const std::string luma =
+            RunCapture({"/usr/bin/ffmpeg", "-v", "error", "-i", movie, "-frames:v", "1", "-vf",
+                        "extractplanes=y", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+        ASSERT_EQ(luma.size(), static_cast<size_t>(kW * kH));
+        const int row = (kH / 2) * kW;
+        EXPECT_LE(static_cast<unsigned char>(luma[row + kW / 6]), 2);
+        EXPECT_NEAR(static_cast<unsigned char>(luma[row + kW / 2]), 191, 3);
+        EXPECT_GE(static_cast<unsigned char>(luma[row + 5 * kW / 6]), 253);
+        // At 48 lines the file is BT.601.
+        EXPECT_GT(Psnr(FrameRgb(movie, 0, "bt601"), source), 35.0);
+    }
 }
 
 TEST_F(ExportImageSequence, UnsafePatternIsRefusedBeforeAnythingRuns)
@@ -171,39 +293,154 @@ protected:
 TEST_F(ExportProgram, DefaultRunWritesAMovieAndSaysWhere)
 {
     const std::string out = tempHome.path() + "/sub/dir/clip.mov";
-    int status = 0;
-    const std::string said = RunCapture(
-        {Program(), "-out", out, "-frames", "6", "-size", "64x48", "-rate", "24000/1001"}, &status);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
-    const size_t at = said.find("Movie: ");
-    ASSERT_NE(at, std::string::npos) << said;
-    const std::string movie = said.substr(at + 7, said.find('\n', at) - at - 7);
+    const RunResult r = RunProgram(
+        {Program(), "-out", out, "-frames", "6", "-size", "64x48", "-rate", "24000/1001"});
+    ASSERT_TRUE(r.exited());
+    EXPECT_EQ(r.code(), 0) << r.out << r.err;
+    const size_t at = r.out.find("Movie: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string movie = r.out.substr(at + 7, r.out.find('\n', at) - at - 7);
     auto p = Probe(movie);
     EXPECT_EQ(StreamField(p, "video", "width"), "64");
     EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), "6");
     EXPECT_EQ(StreamField(p, "video", "r_frame_rate"), "24000/1001");
     EXPECT_NE(StreamField(p, "audio", "codec_name"), "");
-    EXPECT_NE(said.find("Session log: "), std::string::npos);
+    EXPECT_NE(r.out.find("Session log: "), std::string::npos);
+    // The developer routine's lines are not the program's, and without a terminal there is no
+    // progress line either.
+    for (const char* chatter : {"Ajout de", "Will add", "Wrote frames", "frame 6 of 6"}) {
+        EXPECT_EQ(r.out.find(chatter), std::string::npos) << chatter;
+        EXPECT_EQ(r.err.find(chatter), std::string::npos) << chatter;
+    }
 }
 
+// On a terminal the program shows one progress line, rewritten frame by frame.
+TEST_F(ExportProgram, ProgressLineOnATerminalOnly)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string out = tempHome.path() + "/tty.mov";
+    std::vector<std::string> argv = {Program(), "-out", out, "-frames", "5", "-size", "64x48"};
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+    std::string said;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(master, buffer, sizeof buffer)) > 0)  // ends with EIO once the child is gone
+        said.append(buffer, static_cast<size_t>(n));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_NE(said.find("\rovelta-export: frame 1 of 5"), std::string::npos) << said;
+    EXPECT_NE(said.find("\rovelta-export: frame 5 of 5"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Ajout de"), std::string::npos) << said;
+    // One line in all: the carriage returns rewrite it, one line feed ends it.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// Usage errors never turn into an export with default settings: exit 2 and the usage on standard
+// error.
 TEST_F(ExportProgram, BadArgumentsAreRefused)
 {
-    const std::vector<std::vector<std::string>> runs = {
-        {"-frames", "3"},
-        {"-out", "x.mov", "-in", "%s.png"},
-        {"-out", "x.mov", "-size", "64"},
-        {"-out", "x.mov", "-rate", "0/1"},
-        {"-out", "x.mov", "-encodingParamsID", "bm90IGEgcmVjb3Jk"},
+    const std::string out = tempHome.path() + "/x.mov";
+    const struct Case {
+        std::vector<std::string> args;
+        const char* why;
+    } cases[] = {
+        {{"-frames", "3"}, "-out is required"},
+        {{"-out", out, "-frame", "3"}, "unknown option '-frame'"},
+        {{"-out", out, "-frames"}, "-frames needs a value"},
+        {{"-out", out, "stray"}, "unexpected argument 'stray'"},
+        {{"-out", out, "-frames", "2", "-frames", "3"}, "-frames is given twice"},
+        {{"-out", out, "-frames", "0"}, "-frames needs a count of 1 or more"},
+        {{"-out", "/tmp/caf\xE9.mov"}, "the value of -out is not valid UTF-8 text"},
+        {{"-out", out, "-in", "%s.png"}, "is refused"},
+        {{"-out", out, "-in", "%2147483647d.png"}, "more than 9 digits"},
+        {{"-out", out, "-size", "64"}, "-size needs"},
+        {{"-out", out, "-rate", "0/1"}, "-rate needs"},
+        {{"-out", out, "-encodingParamsID", "bm90IGEgcmVjb3Jk"}, "not a valid encoding record"},
     };
-    for (const auto& extra : runs) {
+    for (const Case& c : cases) {
         std::vector<std::string> argv{Program()};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        int status = 0;
-        RunCapture(argv, &status);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 2) << extra.back();
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = RunProgram(argv);
+        ASSERT_TRUE(r.exited()) << c.why;
+        EXPECT_EQ(r.code(), 2) << c.why << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("ovelta-export: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: ovelta-export"), std::string::npos) << r.err;
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << c.why;
     }
+}
+
+// An export never deletes, follows or overwrites what it did not write: old report names of
+// another export, links planted at the names temporaries once had, a link at the session log's
+// name.
+TEST_F(ExportProgram, FilesTheExportDoesNotOwnAreLeftAlone)
+{
+    const std::string config = tempHome.configHome() + "/Brenvik/Ovelta";
+    ASSERT_EQ(system(("mkdir -p '" + config + "'").c_str()), 0);
+    WriteWhole(config + "/Config.ini", "version=11102\nwriteLog=1\n");
+    const std::string dir = tempHome.path() + "/shared";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    const std::string victim = tempHome.path() + "/victim";
+    WriteWhole(victim, "precious");
+    for (const char* name : {"clip_1.log", "clip.mov.video.mov", "clip.mov.audio.m4a",
+                             "clip.mov.audio.wav", "clip.mov.log"})
+        ASSERT_EQ(symlink(victim.c_str(), (dir + "/" + name).c_str()), 0) << name;
+    WriteWhole(dir + "/clip_0.log", "another export's report");
+    WriteWhole(dir + "/clip_2.log", "another export's report");
+
+    const RunResult r =
+        RunProgram({Program(), "-out", dir + "/clip.mov", "-frames", "3", "-size", "64x48"});
+    ASSERT_EQ(r.code(), 0) << r.err;
+    EXPECT_EQ(ReadWhole(victim), "precious");
+    for (const char* name :
+         {"clip_1.log", "clip.mov.video.mov", "clip.mov.audio.m4a", "clip.mov.audio.wav"}) {
+        char target[4096] = {};
+        EXPECT_GT(readlink((dir + "/" + name).c_str(), target, sizeof target - 1), 0) << name;
+    }
+    EXPECT_EQ(ReadWhole(dir + "/clip_0.log"), "another export's report");
+    EXPECT_EQ(ReadWhole(dir + "/clip_2.log"), "another export's report");
+    // The session log took its own name's place: the link is replaced, not written through.
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/clip.mov.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(ReadWhole(dir + "/clip.mov.log").find("-- Video Encoding"), std::string::npos);
+    EXPECT_EQ(StreamField(Probe(dir + "/clip.mov"), "video", "nb_read_frames"), "3");
+}
+
+// A record whose check value is right can still hold values out of range: the program says so
+// and exports with their defaults, never with the raw values.
+TEST_F(ExportProgram, OutOfRangeRecordIsNotedAndClamped)
+{
+    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) {
+        i.videoCodec = static_cast<OVTCODECS>(99);
+        i.aacBitrate = 1ULL << 31;
+    });
+    std::string text;
+    ASSERT_TRUE(ovtOS_ToEPSTR(&record, &text));
+    const std::string movie = tempHome.path() + "/odd.mov";
+    const RunResult r = RunProgram(
+        {Program(), "-encodingParamsID", text, "-out", movie, "-frames", "2", "-size", "64x48"});
+    EXPECT_EQ(r.code(), 0) << r.err;
+    EXPECT_NE(r.err.find("ovelta-export: note: the encoding record holds values out of range"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(StreamField(Probe(movie), "video", "codec_name"), "h264");
 }
 
 TEST_F(ExportProgram, FailedExportGivesNonZeroExit)
@@ -214,12 +451,15 @@ TEST_F(ExportProgram, FailedExportGivesNonZeroExit)
     });
     std::string text;
     ASSERT_TRUE(ovtOS_ToEPSTR(&record, &text));
-    int status = 0;
-    RunCapture({Program(), "-encodingParamsID", text, "-out", tempHome.path() + "/bad.mov",
-                "-frames", "2", "-size", "64x48"},
-               &status);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const RunResult r =
+        RunProgram({Program(), "-encodingParamsID", text, "-out", tempHome.path() + "/bad.mov",
+                    "-frames", "2", "-size", "64x48"});
+    ASSERT_TRUE(r.exited());
+    EXPECT_EQ(r.code(), 1);
+    EXPECT_NE(r.err.find("ovelta-export: the export failed: ** Only x26* codecs"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Movie: "), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -63,11 +63,28 @@ TEST(ExportFramePattern, OnlyOneIntegerFieldIsAccepted)
         const wchar_t* pattern;
         bool ok;
     } cases[] = {
-        {L"frames/%04d.png", true}, {L"%d.png", true},     {L"100%%_%05u.tif", true},
-        {L"f%-3i.png", true},       {L"%s.png", false},    {L"a%n.png", false},
-        {L"%d_%d.png", false},      {L"plain.png", false}, {L"%*d.png", false},
-        {L"%ld.png", false},        {L"%.3f.png", false},  {L"x%", false},
+        {L"frames/%04d.png", true},
+        {L"%d.png", true},
+        {L"100%%_%05u.tif", true},
+        {L"f%-3i.png", true},
+        {L"%s.png", false},
+        {L"a%n.png", false},
+        {L"%d_%d.png", false},
+        {L"plain.png", false},
+        {L"%*d.png", false},
+        {L"%ld.png", false},
+        {L"%.3f.png", false},
+        {L"x%", false},
         {L"%%d.png", false},
+        // Width and precision are bounded: a huge one would keep the formatting busy for ever.
+        {L"%09d.png", true},
+        {L"%.9d.png", true},
+        {L"%9.9d.png", true},
+        {L"%010d.png", false},
+        {L"%.10d.png", false},
+        {L"%2147483647d.png", false},
+        {L"%.2147483647d", false},
+        {L"%99999999999999999999999d.png", false},
     };
     for (const Case& c : cases) {
         std::wstring why;

@@ -97,17 +97,15 @@ TEST_P(ExportMatrix, ProbedResultMatchesTheSettings)
         EXPECT_EQ(StreamField(p, "audio", "codec_name"), c.audio == Aac ? "aac" : "pcm_s16le");
         EXPECT_EQ(StreamField(p, "audio", "channels"), "2");
         EXPECT_EQ(StreamField(p, "audio", "sample_rate"), "48000");
-        // The driver writes whole blocks of 512 samples; silence pads them up to the duration of
-        // the frames when they fall short.
-        const double seconds = static_cast<double>(kFrames) * c.rateDen / c.rateNum;
-        const long blocks = static_cast<long>(std::floor(seconds * 48000.0 / 512.0)) + 1;
-        const long expected = std::max(static_cast<long>(seconds * 48000.0), blocks * 512);
+        // The driver writes whole blocks of 512 samples, one more than the frames last: the audio
+        // ends with the video all the same, to the sample in PCM; AAC keeps its length in an
+        // edit of whole milliseconds.
+        const long expected = std::lround(48000.0 * kFrames * c.rateDen / c.rateNum);
         const long got = std::atol(StreamField(p, "audio", "duration_ts").c_str());
-        if (c.audio == Pcm) {
+        if (c.audio == Pcm)
             EXPECT_EQ(got, expected);
-        } else {
-            EXPECT_NEAR(got, expected, 2048);  // AAC frames of 1024 samples plus priming
-        }
+        else
+            EXPECT_NEAR(got, expected, 48);
     }
 
     if (std::string(c.ext) != "gif") {
@@ -296,6 +294,13 @@ TEST_F(ExportTest, RefusedExportsSayWhy)
         {"oddh265", 3, 3, 63, 47,
          "Height and Width cannot be odd ! (Pixel Format : YUV420)\n63 is odd ! But you can use 62 or 64"},
         {"prores_mp4", 7, 3, 64, 48, "** Only x26* codecs can be of .mp4 extension ! ** "},
+        // Hap stores blocks of 4 x 4 pixels: refused before any encoder runs, with the rule.
+        {"hap", 9, 2, 66, 48,
+         "Hap and Hap Q need a width and a height that are multiples of 4: 66 x 48 cannot be "
+         "encoded. Use 64 x 48 or 68 x 48."},
+        {"hapq_odd", 10, 2, 65, 49,
+         "Hap and Hap Q need a width and a height that are multiples of 4: 65 x 49 cannot be "
+         "encoded. Use 64 x 48 or 68 x 52."},
     };
     for (const Case& c : cases) {
         ovtOptionsSealed record = MakeRecord([&](wxCodecInfo& i) {
@@ -323,6 +328,135 @@ TEST_F(ExportTest, RefusedExportsSayWhy)
         EXPECT_EQ(access(Utf8(r.logPath).c_str(), F_OK), 0)
             << "the session log explains the failure";
     }
+}
+
+// The first sample of AAC sound lines up with the first frame: the decoded tone matches the
+// generated one without delay (the encoder's priming samples are not played as sound).
+TEST_F(ExportTest, AacSoundStartsWithTheFirstFrame)
+{
+    for (int container : {OVT_PLUGIN_MP4, OVT_PLUGIN_MOV}) {
+        SCOPED_TRACE(container);
+        ovtOptionsSealed record = MakeRecord([&](wxCodecInfo& i) {
+            i.videoCodec = OVT_CODEC_H264;
+            i.container = static_cast<OVT_PLUGIN_TYPE>(container);
+            i.audioCodec = 2;
+        });
+        ovtFakeExport what;
+        what.width = 32;
+        what.height = 32;
+        what.frameCount = 25;
+        what.rateNum = 25;
+        what.deep = false;
+        what.outputPath = OutPath("lag.mov");
+        what.output.developerLines = false;
+        ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
+        const ovtDesktopResult& r = ovtLastDesktopResult();
+        ASSERT_FALSE(r.failed) << Utf8(r.error);
+        const std::string raw =
+            RunCapture({"/usr/bin/ffmpeg", "-v", "error", "-i", Utf8(r.outputPath), "-map", "0:a",
+                        "-f", "s16le", "-ac", "2", "-"});
+        std::vector<double> decoded(raw.size() / 4);
+        for (size_t k = 0; k < decoded.size(); ++k) {
+            int16_t left;
+            std::memcpy(&left, raw.data() + 4 * k, 2);
+            decoded[k] = left;
+        }
+        // The generated left channel, as the driver makes it.
+        const size_t window = 24000;
+        std::vector<double> tone(window);
+        for (size_t k = 0; k < window; ++k) {
+            const double t = static_cast<double>(k) / 48000.0;
+            tone[k] =
+                static_cast<double>(static_cast<long>(31000.0 * std::cos(3.14 * t * t * 220.0)));
+        }
+        ASSERT_GT(decoded.size(), window + 2048);
+        long bestLag = 0;
+        double best = -1e300;
+        for (long lag = -1024; lag <= 2048; ++lag) {
+            double sum = 0.0;
+            for (size_t k = 0; k < window; ++k) {
+                const long at = static_cast<long>(k) + lag;
+                if (at >= 0 && at < static_cast<long>(decoded.size()))
+                    sum += tone[k] * decoded[static_cast<size_t>(at)];
+            }
+            if (sum > best) {
+                best = sum;
+                bestLag = lag;
+            }
+        }
+        EXPECT_LE(std::labs(bestLag), 2) << "the sound lags by " << bestLag << " samples";
+    }
+}
+
+// An encoder that fails while it finishes the file (here: a frame rate the container's time code
+// cannot hold) fails the export with the encoder's own words, and leaves no file behind.
+TEST_F(ExportTest, EncoderFailingAtTheEndFailsTheExport)
+{
+    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264; });
+    ovtFakeExport what;
+    what.width = 32;
+    what.height = 32;
+    what.frameCount = 3;
+    what.rateNum = 1000000;
+    what.deep = false;
+    what.audio = false;
+    what.outputPath = OutPath("fast.mov");
+    what.output.developerLines = false;
+    ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(Utf8(r.error).rfind("Video Encoding failed: the encoder exited with code ", 0), 0u)
+        << Utf8(r.error);
+    EXPECT_NE(Utf8(r.error).find("Error writing trailer"), std::string::npos) << Utf8(r.error);
+    EXPECT_NE(access(Utf8(r.outputPath).c_str(), F_OK), 0);
+}
+
+// A record with a valid check value can still hold values out of range: on every road they go
+// back to their defaults before anything is built from them (here an AAC rate of 2^31 kbps).
+TEST_F(ExportTest, OutOfRangeRecordValuesAreClampedOnTheGeneratedFramesRoad)
+{
+    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_H264;
+        i.container = OVT_PLUGIN_MP4;
+        i.audioCodec = 2;
+        i.aacBitrate = 1ULL << 31;
+    });
+    ovtFakeExport what;
+    what.width = 32;
+    what.height = 32;
+    what.frameCount = 3;
+    what.deep = false;
+    what.outputPath = OutPath("clamped.mp4");
+    what.output.developerLines = false;
+    ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
+    ASSERT_FALSE(r.failed) << Utf8(r.error);
+    auto p = Probe(Utf8(r.outputPath));
+    EXPECT_EQ(StreamField(p, "audio", "codec_name"), "aac");
+    EXPECT_LE(std::atol(StreamField(p, "audio", "bit_rate").c_str()), 512000 * 2);
+}
+
+// The developer routine names its output after the reference record: with the
+// encoding options in the name, they are the reference's, not the session's own.
+TEST_F(ExportTest, ReferenceRecordNamesTheDeveloperOutput)
+{
+    host->appendEncodingOptions = true;
+    ovtOptionsSealed record =
+        MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    wxCodecInfo reference;
+    ovtOptionsSealed referenceRecord =
+        MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_LT; });
+    ovtOS_ToCodecInfo(&referenceRecord, &reference, false);
+    wxCodecInfo_SetInfo(&reference);
+    wxInitializer application;
+    ASSERT_TRUE(application.IsOk());
+    ASSERT_FALSE(fakeHostTest(host, &record, &reference, nullptr));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
+    ASSERT_FALSE(r.failed) << Utf8(r.error);
+    const std::string path = Utf8(r.outputPath);
+    EXPECT_NE(path.find("ovelta-fake-host [ProRes LT"), std::string::npos) << path;
+    EXPECT_EQ(StreamField(Probe(path), "video", "profile"), "Proxy");
+    unlink(path.c_str());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 
 struct Built {
     std::string video, mux, error;
+    std::string workFolder;  // the session's private folder beside the output
     bool failed = false;
 };
 
@@ -79,6 +80,7 @@ protected:
         b.video = Tokens(codec.processes[0]->commandLine);
         b.mux = Tokens(codec.processes[2]->commandLine);
         b.error = codec.errorHandler->lastError.Get().ToStdString();
+        b.workFolder = codec.workFolder.ToStdString();
         codec.info = nullptr;
         host->currentCodec = nullptr;
         return b;
@@ -108,7 +110,11 @@ TEST_F(ExportVideoCommand, MuxedProResGetsTemporaryOutputAndFastStartOnTheMux)
         },
         nullptr);
     ASSERT_FALSE(b.failed) << b.error;
-    const std::string final = outDir + "/clip.mov";
+    // Everything is written inside a private folder beside the output, the muxed movie under a
+    // temporary name that keeps its extension.
+    ASSERT_EQ(b.workFolder.rfind(outDir + "/.ovelta-", 0), 0u) << b.workFolder;
+    ASSERT_EQ(b.workFolder.find('/', outDir.size() + 1), std::string::npos) << b.workFolder;
+    const std::string final = b.workFolder + "/movie.mov";
     EXPECT_TRUE(Has(b.video, "-f rawvideo -framerate 25 -video_size 64x48 -pixel_format bgra -i -"))
         << b.video;
     EXPECT_TRUE(Has(b.video, "-movflags +write_colr")) << b.video;

@@ -31,7 +31,7 @@ const bool kNoDisplay = [] {
 
 class HeadlessSettings : public ovttest::TempHomeTest {};
 
-TEST_F(HeadlessSettings, SettingsAreReadAndTheProblemRecorded)
+TEST_F(HeadlessSettings, SettingsAreReadAndTheMissingDisplayNoted)
 {
     ASSERT_TRUE(kNoDisplay);
     const std::string local = tempHome.configHome() + "/Brenvik/Ovelta/";
@@ -46,8 +46,9 @@ TEST_F(HeadlessSettings, SettingsAreReadAndTheProblemRecorded)
     EXPECT_EQ(host.ffmpegDir, L"/opt/enc");
     EXPECT_EQ(host.firstRun, 0);
     ASSERT_NE(host.errorHandler, nullptr);
-    EXPECT_EQ(host.errorHandler->errorOccurred, 1);
-    EXPECT_FALSE(host.errorHandler->lastError.IsEmpty());
+    // Nothing failed: the missing display is a note, which stops no export.
+    EXPECT_EQ(host.errorHandler->errorOccurred, 0);
+    EXPECT_NE(host.errorHandler->lastNote.Get().Find("settings were read without it"), wxNOT_FOUND);
 
     // A first run without a display still creates the file.
     std::remove((local + "Config.ini").c_str());

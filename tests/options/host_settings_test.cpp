@@ -417,20 +417,23 @@ TEST_F(HostSettings, UnwritableSettingsAreReportedNotFatal)
     EXPECT_EQ(host->version, 11102);
     EXPECT_EQ(host->ffmpegDir, L"fftorlin should be local to the plugin");
     ASSERT_NE(host->errorHandler, nullptr);
-    EXPECT_EQ(host->errorHandler->errorOccurred, 1);
-    const std::wstring last = host->errorHandler->lastError.ToStdWstring();
+    // Noted, not raised: settings that cannot be saved must not stop an export.
+    EXPECT_EQ(host->errorHandler->errorOccurred, 0);
+    const std::wstring last = host->errorHandler->lastNote.ToStdWstring();
     EXPECT_NE(last.find(L"Couldn't write the settings file : "), std::wstring::npos);
     EXPECT_NE(last.find(L"Config.ini"), std::wstring::npos);
     EXPECT_EQ(ReadFile(tempHome.configHome() + "/Brenvik"), "not a folder");
 }
 
-TEST_F(HostSettings, SaveFailureAfterLoadIsRecorded)
+TEST_F(HostSettings, SaveFailureAfterLoadIsNotedWithoutStoppingAnything)
 {
     auto host = NewHost();
     ASSERT_EQ(host->errorHandler->errorOccurred, 0);
     ovttest::RemoveTree(LocalFolder());
     host->SaveConfig();
-    EXPECT_EQ(host->errorHandler->errorOccurred, 1);
+    EXPECT_EQ(host->errorHandler->errorOccurred, 0);
+    EXPECT_NE(host->errorHandler->lastNote.ToStdWstring().find(L"Couldn't write the settings file"),
+              std::wstring::npos);
     EXPECT_FALSE(Exists(ConfigPath()));
 }
 
@@ -445,8 +448,8 @@ TEST_F(HostSettings, ReadOnlySettingsFileIsReadButKept)
     auto host = NewHost();
     EXPECT_EQ(host->configCreated, 0);
     EXPECT_TRUE(host->writeLog);
-    EXPECT_EQ(host->errorHandler->errorOccurred, 1);
-    EXPECT_NE(host->errorHandler->lastError.ToStdWstring().find(L"No write access to : "),
+    EXPECT_EQ(host->errorHandler->errorOccurred, 0);
+    EXPECT_NE(host->errorHandler->lastNote.ToStdWstring().find(L"No write access to : "),
               std::wstring::npos);
 
     host->writeLog = false;

@@ -402,7 +402,8 @@ TEST_F(SessionExport, AudioRenderedFirstIsTakenByTheVideoEncoderAndThenRemoved)
     ASSERT_TRUE(Deliver(18000));
     codec->EndAudioCompression(true);
     ASSERT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
-    ASSERT_EQ(FilesContaining(dir, ".audio.").size(), 1u);
+    const std::string work = S(codec->workFolder);
+    ASSERT_EQ(FilesContaining(work, ".audio.").size(), 1u);
 
     ListenFFmpegThread* video = codec->processes[OVT_SLOT_VIDEO];
     wxString outEscaped;
@@ -427,9 +428,39 @@ TEST_F(SessionExport, AudioRenderedFirstIsTakenByTheVideoEncoderAndThenRemoved)
             .find("video"),
         std::string::npos);
     EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
+    EXPECT_FALSE(FileExists(work));
     const std::string log = ReadText(dir + "/audiofirst.mov.log");
     EXPECT_NE(log.find("Adding silenced samples : \t 1200"), std::string::npos) << log;
     EXPECT_NE(log.find("Audio content generated before video"), std::string::npos) << log;
+}
+
+TEST_F(SessionExport, AudioFirstExportWhoseVideoEncoderFailsLeavesTheOldMovie)
+{
+    // The same road, but the video encoder gives up after its input: the export fails, the movie
+    // that was at the output path stays, and neither the audio file nor the folder remain.
+    WriteText(dir + "/again.mov", "OLD MOVIE");
+    ASSERT_TRUE(Start(OVT_CODEC_PRORES_HQ, "again.mov", true, true, 2));
+    ASSERT_TRUE(Deliver(3840));
+    codec->EndAudioCompression(true);
+    ASSERT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
+    const std::string work = S(codec->workFolder);
+    ListenFFmpegThread* video = codec->processes[OVT_SLOT_VIDEO];
+    video->commandLine = "/bin/sh -c cat\\ >/dev/null;\\ echo\\ 'no\\ room'\\ >&2;\\ exit\\ 1";
+    ASSERT_FALSE(video->Launch());
+    std::vector<uint8_t> frame(16 * 16 * 4, 0x40);
+    for (int i = 0; i < 2; ++i) {
+        codec->UpdatePxConv(16, 16, 64, 1, reinterpret_cast<char*>(frame.data()), false, false,
+                            false, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
+        ASSERT_TRUE(codec->WriteFrames());
+    }
+    codec->EndCompression();
+    EXPECT_TRUE(codec->HasError());
+    EXPECT_EQ(S(codec->FailureText()),
+              "Video Encoding failed: the encoder exited with code 1.\nno room");
+    EXPECT_EQ(ReadText(dir + "/again.mov"), "OLD MOVIE");
+    EXPECT_FALSE(FileExists(work));
+    codec.reset();
+    EXPECT_FALSE(HasChildren());
 }
 
 TEST_F(SessionExport, ReportPathWithColonAndPercentReachesTheEncoderIntact)

@@ -7,6 +7,7 @@
 
 #include <wx/filename.h>
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,14 +127,23 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     EXPECT_NE(S(codec->errorHandler->title).find(folder + "/cl%i'p.mp4.log"), std::string::npos);
     EXPECT_EQ(codec->streamCount, 1);
     EXPECT_FALSE(codec->needsMux);
+    // Reports and temporaries go into a private folder beside the output.
+    const std::string work = S(codec->workFolder);
+    ASSERT_EQ(work.rfind(folder + "/.ovelta-", 0), 0u) << work;
+    struct stat st;
+    ASSERT_EQ(lstat(work.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string workEscaped = dir + "/a\\ b/" + work.substr(folder.size() + 1);
     for (unsigned i = 0; i < 3; ++i) {
         const ListenFFmpegThread* p = codec->processes[i];
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(S(p->reportPath), folder + "/cl%i'p_" + std::to_string(i) + ".log");
+        EXPECT_EQ(S(p->reportPath), work + "/movie_" + std::to_string(i) + ".log");
         const std::string report =
-            "-ffreport file=" + dir + "/a\\ b/cl%%i\\'p_" + std::to_string(i) + ".log:level=48 ";
+            "-ffreport file=" + workEscaped + "/movie_" + std::to_string(i) + ".log:level=48 ";
         EXPECT_NE(S(p->commandPrefix).find(report), std::string::npos) << S(p->commandPrefix);
-        EXPECT_NE(S(p->commandPrefix).find("  -loglevel error  -benchmark -y -nostdin "),
+        // An encoder that meets an error exits non-zero instead of ending "successfully".
+        EXPECT_NE(S(p->commandPrefix).find("  -loglevel error  -benchmark -y -nostdin -xerror "),
                   std::string::npos);
     }
     EXPECT_TRUE(codec->processes[OVT_SLOT_VIDEO]->enabled);
@@ -141,10 +151,123 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     EXPECT_EQ(S(codec->processes[OVT_SLOT_VIDEO]->name), "Video Encoding");
     EXPECT_EQ(S(codec->processes[OVT_SLOT_AUDIO]->name), "Audio encoding");
     EXPECT_EQ(S(codec->processes[OVT_SLOT_MUX]->name), "AV Muxing");
-    EXPECT_EQ(S(codec->processes[OVT_SLOT_MUX]->outputPath), folder + "/cl%i'p.mp4");
+    EXPECT_EQ(S(codec->processes[OVT_SLOT_MUX]->outputPath), work + "/movie.mp4");
+    EXPECT_EQ(S(codec->outputPath), folder + "/cl%i'p.mp4");
     // Only the summary was logged: no audio means no audio encoder.
     ASSERT_EQ(codec->logLines.size(), 1u);
     EXPECT_NE(S(codec->logLines[0]).find("Exporting sound : \t\t 0"), std::string::npos);
+}
+
+// Where an export may write: the output path as given, checked when the session launches. An
+// extension is replaced only when the name has one; a folder is never taken for a movie; nothing
+// outside the output name is touched.
+TEST_F(SessionFixture, OutputPathTableAtLaunch)
+{
+    const std::string longName(300, 'n');
+    struct Case {
+        const char* what;
+        std::string given;
+        std::string want;   // the output path, when the launch passes
+        const char* error;  // the start of the error, when it does not
+    };
+    ASSERT_EQ(mkdir((dir + "/videos").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir + "/adir").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir + "/dir.mov").c_str(), 0777), 0);
+    // Files an old rule would have written over.
+    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov"})
+        WriteText(dir + decoy, "decoy");
+    const Case cases[] = {
+        {"no extension, in a folder", dir + "/videos/ab", dir + "/videos/ab.mov", nullptr},
+        {"no extension", dir + "/myclip", dir + "/myclip.mov", nullptr},
+        {"other extension replaced", dir + "/clip.final", dir + "/clip.mov", nullptr},
+        {"a number is no extension", dir + "/take.2", dir + "/take.2.mov", nullptr},
+        {"trailing separator", dir + "/videos/", "",
+         "The output path names a folder, not a movie file: "},
+        {"existing folder without extension", dir + "/adir", "",
+         "The output path names a folder, not a movie file: "},
+        {"existing folder with the extension", dir + "/dir.mov", "",
+         "The output path names a folder, not a movie file: "},
+        {"missing folder", dir + "/nowhere/clip.mov", "", "The output folder does not exist: "},
+        {"name longer than the file system takes", dir + "/" + longName + ".mov", "",
+         "The output file name is too long for its file system: 304 bytes, at most 255 allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxCodecInfo rec;
+        rec.videoCodec = OVT_CODEC_PRORES_HQ;
+        wxCodecInfo_SetInfo(&rec);
+        rec.hasVideo = 1;
+        rec.hasAudio = 0;
+        wxCodec session(nullptr);
+        session.SetHost(host.get());
+        session.info = &rec;
+        wxString out = wxString::FromUTF8(c.given.c_str()), project;
+        session.ValidateFilePath(&rec, out, project);
+        const bool failed = session.Launch();
+        if (c.error) {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(S(session.FailureText()).rfind(c.error, 0), 0u) << S(session.FailureText());
+            EXPECT_TRUE(session.workFolder.empty());
+        } else {
+            EXPECT_FALSE(failed) << S(session.FailureText());
+            EXPECT_EQ(S(session.outputPath), c.want);
+        }
+    }
+    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov"})
+        EXPECT_EQ(ReadText(dir + decoy), "decoy") << decoy;
+    // Every launch that passed made its private folder, and every session removed it.
+    for (const char* folder : {"", "/videos"}) {
+        DIR* d = opendir((dir + folder).c_str());
+        ASSERT_NE(d, nullptr);
+        while (const dirent* e = readdir(d))
+            EXPECT_NE(std::string(e->d_name).rfind(".ovelta-", 0), 0u) << e->d_name;
+        closedir(d);
+    }
+}
+
+// A sample format the encoder cannot be told is recorded once, and the session log says so once.
+TEST_F(SessionFixture, RefusedSampleFormatIsRecordedOnce)
+{
+    info->videoCodec = OVT_CODEC_PRORES_HQ;
+    wxCodecInfo_SetInfo(info.get());
+    info->hasVideo = 1;
+    info->hasAudio = 1;
+    info->channels = 2;
+    info->sampleType = 3;      // float ...
+    info->bytesPerSample = 2;  // ... of two bytes
+    info->sampleRate = 48000;
+    wxString out = wxString::FromUTF8((dir + "/float.mov").c_str()), project;
+    codec->ValidateFilePath(info.get(), out, project);
+    EXPECT_TRUE(codec->Launch());
+    codec->EndCompression();
+    const std::string log = ReadText(dir + "/float.mov.log");
+    const std::string refusal = "LaunchCompression Float should be 4 byte per sample";
+    const size_t first = log.find(refusal);
+    ASSERT_NE(first, std::string::npos) << log;
+    // Once in the log lines; the encoder sections hold no copy of it either.
+    EXPECT_EQ(log.find(refusal, first + 1), std::string::npos) << log;
+    EXPECT_NE(S(codec->FailureText()).find(refusal), std::string::npos);
+}
+
+// A record that never went through the clamps can hold any codec number: the message says that,
+// not that the container is wrong.
+TEST_F(SessionFixture, UnknownCodecIsNamedAsSuch)
+{
+    wxCodecInfo_SetInfo(info.get());
+    info->hasVideo = 1;
+    info->hasAudio = 0;
+    info->width = 64;
+    info->height = 48;
+    info->fps = 25.0f;
+    info->container = OVT_PLUGIN_MP4;
+    wxString out = wxString::FromUTF8((dir + "/codec.mov").c_str()), project;
+    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_FALSE(codec->Launch()) << S(codec->FailureText());
+    info->videoCodec = static_cast<OVTCODECS>(99);
+    EXPECT_TRUE(codec->LaunchCompression());
+    EXPECT_EQ(S(codec->FailureText()).rfind("Unknown video codec 99", 0), 0u)
+        << S(codec->FailureText());
+    codec->EndCompression();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,7 +312,7 @@ TEST_F(SessionFixture, AudioCommandTable)
          " -guess_layout_max 2 ", ".audio.wav", nullptr},
         {"aac stereo", 2, 2, 2, false, false, false, false, false, false,
          "-f s16le -ar 48000  -channels 2  -guess_layout_max 2 ", " -c:a aac -b:a 256k",
-         " -map 1:a:0 ", " -guess_layout_max 2 ", ".audio.aac", nullptr},
+         " -map 1:a:0 ", " -guess_layout_max 2 ", ".audio.m4a", nullptr},
         {"five channels as stereo tracks", 5, 2, 2, true, false, true, true, false, false,
          "-f s16le -ar 48000  -channels 5  -guess_layout_max 2 ",
          " -filter_complex [0:a]channelmap=map=0-FL|1-FR:channel_layout=stereo[s0];"

@@ -1,0 +1,318 @@
+// Encoders that die, fail or cannot write, driven through the command-line export program: the
+// stock program behind the encoder stand-in is a script that plays the real one for every process
+// but the one a row picks, which misbehaves. Whatever happens, the verdict must be true: a non-zero
+// exit, the encoder's own words in the session log, no half movie at the output path, an old file
+// there untouched, nothing of the export left behind (but the kept streams of a failed mux) and no
+// encoder still running.
+#include "ExportTestSupport.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace ovtexport;
+
+namespace {
+
+// Plays the stock program, except for the process of role $FAKE_ROLE (video, audio or mux),
+// which does $FAKE_MODE. Every process it runs notes its id in $FAKE_PIDS.
+const char kFakeEncoder[] = R"sh(#!/bin/sh
+echo $$ >> "$FAKE_PIDS"
+case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
+role=audio
+case " $* " in *" -c:v copy "*) role=mux;; esac
+case " $* " in *" -f rawvideo "*) role=video;; esac
+[ "$role" = "$FAKE_ROLE" ] || exec /usr/bin/ffmpeg "$@"
+eval out=\${$#}
+sig=${FAKE_SIGNAL:-KILL}
+case "$FAKE_MODE" in
+  start) echo "fake $role: dying before any input" >&2; kill -$sig $$;;
+  mid) head -c 20000 > /dev/null; echo "fake $role: dying mid-stream" >&2; kill -$sig $$;;
+  end) cat > /dev/null; head -c 3000 /dev/urandom > "$out"
+       echo "fake $role: dying after its last input byte" >&2; kill -$sig $$;;
+  nothing) cat > /dev/null; echo "fake $role: cannot encode this" >&2; exit 1;;
+  truncated) /usr/bin/ffmpeg "$@" && truncate -s 1000 "$out"
+       echo "fake $role: No space left on device" >&2; exit 1;;
+  fill) head -c 64000000 /dev/zero > "$FAKE_FILLER" 2>/dev/null; exec /usr/bin/ffmpeg "$@";;
+  hang) exec sleep 60;;
+esac
+exit 99
+)sh";
+
+// Running: present and not a zombie waiting for init to reap it.
+bool Alive(pid_t pid)
+{
+    const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+std::vector<pid_t> Pids(const std::string& file)
+{
+    std::vector<pid_t> pids;
+    std::istringstream in(ReadWhole(file));
+    long pid;
+    while (in >> pid)
+        pids.push_back(static_cast<pid_t>(pid));
+    return pids;
+}
+
+class EncoderFaults : public ovttest::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        fake = tempHome.path() + "/fake-ffmpeg";
+        WriteWhole(fake, kFakeEncoder);
+        ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+        pids = tempHome.path() + "/pids";
+        out = tempHome.path() + "/out";
+        ASSERT_EQ(mkdir(out.c_str(), 0777), 0);
+    }
+    std::vector<std::string> Env(const std::string& role, const std::string& mode,
+                                 const std::string& signal = "KILL") const
+    {
+        return {"FFTORLIN_FFMPEG=" + fake, "FAKE_PIDS=" + pids, "FAKE_ROLE=" + role,
+                "FAKE_MODE=" + mode, "FAKE_SIGNAL=" + signal};
+    }
+    std::vector<std::string> ExportArgs(const std::string& movie) const
+    {
+        return {ExportProgramPath(), "-out", movie, "-frames", "6", "-size", "64x48"};
+    }
+    void ExpectNoEncoderLeft()
+    {
+        for (pid_t pid : Pids(pids))
+            EXPECT_FALSE(Alive(pid)) << "encoder " << pid << " is still running";
+    }
+    // The private folders of the export in the output folder.
+    std::vector<std::string> WorkFolders() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : Listing(out))
+            if (name.rfind(".ovelta-", 0) == 0)
+                found.push_back(out + "/" + name);
+        return found;
+    }
+
+    std::string fake, pids, out;
+};
+
+TEST_F(EncoderFaults, EveryEncoderDeathEndsInATrueFailure)
+{
+    struct Row {
+        const char* what;
+        const char* role;
+        const char* mode;
+        const char* signal;
+        const char* words;  // what the encoder said, expected in the session log and the error
+        bool keepsStreams;
+    } rows[] = {
+        {"video killed at the start", "video", "start", "KILL",
+         "fake video: dying before any input", false},
+        {"video terminated mid-stream", "video", "mid", "TERM", "fake video: dying mid-stream",
+         false},
+        {"video killed after its last frame", "video", "end", "KILL",
+         "fake video: dying after its last input byte", false},
+        {"audio killed after its last sample", "audio", "end", "TERM",
+         "fake audio: dying after its last input byte", false},
+        {"audio exits 1 having written nothing", "audio", "nothing", "KILL",
+         "fake audio: cannot encode this", false},
+        {"mux leaves a cut file and exits 1", "mux", "truncated", "KILL",
+         "fake mux: No space left on device", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string movie = out + "/clip.mov";
+        WriteWhole(movie, "OLD MOVIE");
+        const RunResult r = RunProgram(ExportArgs(movie), Env(row.role, row.mode, row.signal));
+        ASSERT_TRUE(r.exited()) << r.err;
+        EXPECT_EQ(r.code(), 1) << r.out << r.err;
+        EXPECT_EQ(r.out.find("Movie: "), std::string::npos) << r.out;
+        // The encoder's own words name the cause, not the pipe it left broken.
+        EXPECT_NE(r.err.find(row.words), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Broken pipe"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadWhole(movie), "OLD MOVIE");
+        EXPECT_NE(ReadWhole(movie + ".log").find(row.words), std::string::npos);
+
+        const std::vector<std::string> work = WorkFolders();
+        if (row.keepsStreams) {
+            // The encoded streams stay where the error says; the cut movie does not.
+            ASSERT_EQ(work.size(), 1u);
+            EXPECT_EQ(Listing(work[0]),
+                      (std::vector<std::string>{"movie.mov.audio.m4a", "movie.mov.video.mov"}));
+            EXPECT_NE(r.err.find(work[0] + "/movie.mov.video.mov"), std::string::npos) << r.err;
+            EXPECT_GT(std::atoi(StreamField(Probe(work[0] + "/movie.mov.video.mov"), "video",
+                                            "nb_read_frames")
+                                    .c_str()),
+                      0);
+            ovttest::RemoveTree(work[0]);
+        } else {
+            EXPECT_TRUE(work.empty()) << work[0];
+        }
+        EXPECT_EQ(Listing(out), (std::vector<std::string>{"clip.mov", "clip.mov.log"}));
+        ExpectNoEncoderLeft();
+        unlink((movie + ".log").c_str());
+    }
+}
+
+TEST_F(EncoderFaults, OutputPathThatIsAFolderIsRefusedAndLeftAlone)
+{
+    const std::string movie = out + "/clip.mov";
+    ASSERT_EQ(mkdir(movie.c_str(), 0777), 0);
+    WriteWhole(movie + "/inside", "mine");
+    const RunResult r = RunProgram(ExportArgs(movie));
+    EXPECT_EQ(r.code(), 1) << r.err;
+    EXPECT_NE(r.err.find("The output path names a folder, not a movie file: " + movie),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Listing(movie), std::vector<std::string>{"inside"});
+    EXPECT_EQ(ReadWhole(movie + "/inside"), "mine");
+    EXPECT_TRUE(WorkFolders().empty());
+}
+
+// A folder that cannot take the movie, on a small file system of its own (mounted in a private
+// mount namespace, so nothing outlives the run): read-only from the start, or filled up by someone
+// else right before the mux.
+TEST_F(EncoderFaults, OutputThatCannotBeWritten)
+{
+    if (geteuid() != 0 || RunProgram({"/usr/bin/unshare", "-m", "/bin/true"}).code() != 0)
+        GTEST_SKIP() << "needs a private mount namespace to mount a small file system";
+    // Inside the namespace: mount, place the old movie, maybe make it read-only, export, then
+    // show what the folder holds.
+    const char* script = R"sh(
+set -e
+mount -t tmpfs -o size=8m ovelta-test "$1"
+printf 'OLD MOVIE' > "$1/clip.mov"
+[ "$2" = ro ] && mount -o remount,ro "$1"
+set +e
+"$3" -out "$1/clip.mov" -frames 6 -size 64x48 > "$4/stdout" 2> "$4/stderr"
+echo "exit=$?"
+echo "old=$(cat "$1/clip.mov")"
+for f in "$1"/* "$1"/.??*; do [ -e "$f" ] && echo "name=${f##*/}"; done
+for f in "$1"/.ovelta-*/*; do [ -e "$f" ] && echo "kept=${f##*/}"; done
+exit 0
+)sh";
+    struct Row {
+        const char* what;
+        const char* mode;
+        const char* words;
+    } rows[] = {
+        {"read-only folder", "ro", "Read-only file system"},
+        {"file system full during the mux", "full", "No space left on device"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string mountPoint = tempHome.path() + "/mnt-" + row.mode;
+        ASSERT_EQ(mkdir(mountPoint.c_str(), 0777), 0);
+        std::vector<std::string> env =
+            std::string(row.mode) == "full" ? Env("mux", "fill") : Env("nobody", "none");
+        env.push_back("FAKE_FILLER=" + mountPoint + "/filler");
+        const RunResult r = RunProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh",
+                                        mountPoint, row.mode, ExportProgramPath(), tempHome.path()},
+                                       env);
+        ASSERT_EQ(r.code(), 0) << r.err;
+        const std::string said = ReadWhole(tempHome.path() + "/stderr");
+        EXPECT_NE(r.out.find("exit=1\n"), std::string::npos) << r.out << said;
+        EXPECT_NE(said.find(row.words), std::string::npos) << said;
+        EXPECT_NE(r.out.find("old=OLD MOVIE\n"), std::string::npos) << r.out;
+        // Only the old movie, what filled the disk, the session log when it fitted, and the
+        // streams of the failed mux: never a half movie.
+        std::istringstream lines(r.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("name=", 0) == 0) {
+                const std::string name = line.substr(5);
+                EXPECT_TRUE(name == "clip.mov" || name == "clip.mov.log" || name == "filler" ||
+                            name.rfind(".ovelta-", 0) == 0)
+                    << name;
+            } else if (line.rfind("kept=", 0) == 0) {
+                // The streams, and the encoder reports when a full disk took the session log.
+                const std::string name = line.substr(5);
+                EXPECT_TRUE(name == "movie.mov.video.mov" || name == "movie.mov.audio.m4a" ||
+                            (name.rfind("movie_", 0) == 0 && name.find(".log") == 7))
+                    << name;
+            }
+        }
+    }
+    ExpectNoEncoderLeft();
+}
+
+// Ctrl-C or a termination request mid-export: the encoders are stopped, the temporaries removed,
+// and the program answers 128 + the signal.
+TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        unlink(pids.c_str());
+        const std::string movie = out + "/clip.mov";
+        WriteWhole(movie, "OLD MOVIE");
+        // The video encoder takes nothing more once the pipe is full: the export is caught
+        // mid-way for as long as it takes to deliver the signal.
+        std::vector<std::string> env = Env("video", "hang");
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e; ++e)
+            envStrings.push_back(*e);
+        for (const std::string& e : env)
+            envStrings.push_back(e);
+        std::vector<char*> envp, args;
+        for (std::string& e : envStrings)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        const std::vector<std::string> argv = {
+            ExportProgramPath(), "-out", movie, "-frames", "50", "-size", "640x480"};
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+
+        // Wait until both encoders run (the video one hangs), then interrupt.
+        for (int i = 0; i < 200 && Pids(pids).size() < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(kill(pid, sig), 0);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 400 && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(ended) << "the program did not end after the signal";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        EXPECT_EQ(ReadWhole(movie), "OLD MOVIE");
+        EXPECT_TRUE(WorkFolders().empty());
+        for (const std::string& name : Listing(out))
+            EXPECT_TRUE(name == "clip.mov" || name == "clip.mov.log") << name;
+        ExpectNoEncoderLeft();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The random encoder-death loop of scripts/, with a few runs: each ends in a complete movie with
+// exit 0 or in a failure with no movie.
+TEST(EncoderDeathLoop, EveryRunEndsInACompleteMovieOrATrueFailure)
+{
+    const char* source = std::getenv("OVT_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const RunResult r = RunProgram(
+        {"/bin/bash", std::string(source) + "/scripts/encoder-death-loop.sh", "6", "2024"},
+        {"OVELTA_EXPORT=" + ExportProgramPath()});
+    EXPECT_EQ(r.code(), 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("6 runs: "), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The export helper every entry point drives its frames with: the conversion buffer from the
+// caller's allocator, the stop rule, the end of the export and its verdict. Real encodes through
+// the encoder stand-in.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Fraction64.h"
+#include "SessionTestUtil.h"
+#include "kzErrorHandler.h"
+#include "ovtExportRun.h"
+#include "ovtHost.h"
+#include "ovtInterrupt.h"
+#include "wxCodec.h"
+#include "wxCodecInfo.h"
+
+using namespace sessiontest;
+
+namespace {
+
+std::string S(const std::wstring& s) { return wxString(s).ToStdString(wxConvUTF8); }
+
+// Heap memory with a ledger, or none at all, as a host's memory service might answer.
+class LedgerAllocator : public ovtBufferAllocator {
+public:
+    explicit LedgerAllocator(bool refuse = false) : refuse_(refuse) {}
+    void* Allocate(uint64_t bytes) override
+    {
+        ++allocations;
+        requested.push_back(bytes);
+        if (refuse_)
+            return nullptr;
+        void* block = std::malloc(bytes);
+        live.insert(block);
+        return block;
+    }
+    void Free(void* block) override
+    {
+        ++frees;
+        EXPECT_EQ(live.erase(block), 1u) << "freed a block it did not hand out";
+        std::free(block);
+    }
+    int allocations = 0, frees = 0;
+    std::vector<uint64_t> requested;
+    std::set<void*> live;
+
+private:
+    bool refuse_;
+};
+
+class ExportRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PrivateHome();
+        dir = MakeTempDir("run");
+        host = std::make_unique<ovtHost>(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, false, true);
+        info = std::make_unique<wxCodecInfo>();
+        info->videoCodec = OVT_CODEC_PRORES_PROXY;
+        wxCodecInfo_SetInfo(info.get());
+        info->hasVideo = 1;
+        info->hasAudio = 0;
+        info->width = kSide;
+        info->height = kSide;
+        info->fps = 25.0f;
+        *info->frameRate = Fraction64(25, 1);
+        info->frameCount = kFrames;
+        // 16-bit frames: the session converts them, so it asks for a buffer.
+        info->deepSource = info->deepHost = info->deepOutput = 1;
+        codec = std::make_unique<wxCodec>(nullptr);
+        codec->SetHost(host.get());
+        codec->info = info.get();
+        wxString out = wxString::FromUTF8((dir + "/run.mov").c_str()), project;
+        codec->ValidateFilePath(info.get(), out, project);
+        frame.assign(kSide * kSide * 4, 0x4000);
+    }
+    void TearDown() override
+    {
+        ovtClearInterrupt();
+        codec.reset();
+        info.reset();
+        host.reset();
+        TempDirCleanup{dir};
+    }
+    void Describe()
+    {
+        codec->UpdatePxConv(kSide, kSide, kSide * 8, 1, reinterpret_cast<char*>(frame.data()),
+                            false, false, false, PIXEL_FORMAT_RGBA64, PIXEL_FORMAT_NONE);
+    }
+
+    static constexpr int kSide = 16;
+    static constexpr int kFrames = 3;
+    std::string dir;
+    std::unique_ptr<ovtHost> host;
+    std::unique_ptr<wxCodecInfo> info;
+    std::unique_ptr<wxCodec> codec;
+    std::vector<uint16_t> frame;
+};
+
+TEST_F(ExportRun, BufferComesFromTheCallersAllocatorAndGoesBack)
+{
+    LedgerAllocator ledger;
+    {
+        ovtExportRun run(host.get(), codec.get(), &ledger);
+        ASSERT_FALSE(run.Launch()) << codec->FailureText();
+        for (int i = 0; i < kFrames && !run.Stopped(); ++i) {
+            Describe();
+            EXPECT_TRUE(run.WriteFrame()) << codec->FailureText();
+            // Handed over with its capacity, so the session can check every frame against it.
+            EXPECT_GE(codec->pixBufferCapacity, codec->pixBufferSize);
+        }
+        const ovtExportResult r = run.Finish();
+        EXPECT_FALSE(r.failed) << S(r.error);
+        EXPECT_EQ(S(r.outputPath), dir + "/run.mov");
+        // One block for frames of one size, back with the allocator once the export ended.
+        EXPECT_EQ(ledger.allocations, 1);
+        EXPECT_EQ(ledger.frees, 1);
+        EXPECT_EQ(codec->pixBuffer, nullptr);
+    }
+    EXPECT_TRUE(ledger.live.empty());
+    ASSERT_EQ(ledger.requested.size(), 1u);
+    EXPECT_EQ(ledger.requested[0], uint64_t(kSide) * kSide * 8);
+    EXPECT_EQ(codec->framesWritten, kFrames);
+    EXPECT_TRUE(FileExists(dir + "/run.mov"));
+}
+
+TEST_F(ExportRun, BufferThatCannotBeHadFailsTheExport)
+{
+    LedgerAllocator refusing(true);
+    ovtExportRun run(host.get(), codec.get(), &refusing);
+    ASSERT_FALSE(run.Launch());
+    Describe();
+    EXPECT_FALSE(run.WriteFrame());
+    EXPECT_TRUE(run.Stopped());
+    const ovtExportResult r = run.Finish();
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(S(r.error), "Cannot allocate 2048 bytes for the frame conversion.");
+    EXPECT_FALSE(FileExists(dir + "/run.mov"));
+}
+
+// What stops the frames: an error of the session or of the host, or the program asked to stop.
+// Each ends the export as a failure that says why, with no movie.
+TEST_F(ExportRun, StopRuleEndsTheExportAsAFailure)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ovtHost&)> stop;
+        const char* error;
+        int signal;
+    } cases[] = {
+        {"host error", [](ovtHost& h) { h.errorHandler->Error("the host gave up"); },
+         "the host gave up", 0},
+        {"interrupted", [](ovtHost&) { ovtRequestInterrupt(SIGINT); },
+         "The export was interrupted by signal 2 (Interrupt).", SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();  // a fresh session and folder for each case
+        SetUp();
+        ovtExportRun run(host.get(), codec.get());
+        ASSERT_FALSE(run.Launch());
+        Describe();
+        ASSERT_TRUE(run.WriteFrame());
+        EXPECT_FALSE(run.Stopped());
+        c.stop(*host);
+        EXPECT_TRUE(run.Stopped());
+        const ovtExportResult r = run.Finish();
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(S(r.error), c.error);
+        EXPECT_EQ(r.interruptSignal, c.signal);
+        EXPECT_FALSE(FileExists(dir + "/run.mov"));
+        EXPECT_NE(ReadText(dir + "/run.mov.log").find(c.error), std::string::npos);
+    }
+}
+
+}  // namespace
