@@ -12,7 +12,10 @@ Host* Host::current = nullptr;
 
 namespace {
 
-SPBasicSuite* GetBasicSuite() { return BasicSuite(); }
+SPBasicSuite* GetBasicSuite()
+{
+    return Host::current && Host::current->faults.noBasicSuite ? nullptr : BasicSuite();
+}
 
 exportStdParms StdParms()
 {

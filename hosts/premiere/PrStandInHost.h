@@ -68,6 +68,7 @@ struct Faults {
     int progressSuspendedAtCall = -1;
     bool emptyOutputPath = false;
     bool failSetArbData = false;
+    bool noBasicSuite = false;  // the standard parameters hand out no basic suite
 };
 
 struct Event {
