@@ -56,7 +56,7 @@ struct Faults {
     std::set<std::string> missingSuites;  // suite names served as missing (every version)
     PrTime ticksPerSampleOverride = -1;   // -1: ticks per second / rate
     csSDK_int32 maxBlipOverride = -1;     // -1: the samples of one frame
-    bool failAudioRenderer = false;
+    int failAudioRendererAt = -1;  // this renderer (counted from 0) cannot be made
     int failGetAudioAtChunk = -1;
     PrPixelFormat deliverFormat = 0;  // frames in this format instead of the one asked for
     int frameWidthDelta = 0;
@@ -179,6 +179,7 @@ public:
     ExportLoopRenderParams lastLoop = {};
     int loopCalls = 0;
     std::vector<RendererRecord> renderers;
+    int rendererAttempts = 0;
     void* privateData = nullptr;
     bool loaded() const { return entry_ != nullptr; }
 

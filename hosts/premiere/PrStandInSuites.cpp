@@ -536,7 +536,7 @@ prSuiteError NewRenderer(int version, csSDK_int32 channelsOrType, int channels,
                          csSDK_uint32* id)
 {
     Host& h = H();
-    if (h.faults.failAudioRenderer)
+    if (h.rendererAttempts++ == h.faults.failAudioRendererAt)
         return -2;
     RendererRecord record;
     record.suiteVersion = version;
