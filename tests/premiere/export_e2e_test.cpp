@@ -319,6 +319,78 @@ TEST_F(Exports, AudioProgressMovesEvery276Chunks)
     ExpectBalancedClose();
 }
 
+// ---- VR projection from the sequence ----
+
+struct VrCase {
+    const char* name;
+    std::function<void(Host&)> sequence;
+    const char* logHolds;
+};
+
+std::ostream& operator<<(std::ostream& o, const VrCase& c) { return o << c.name; }
+
+class VrProjection : public Exports, public ::testing::WithParamInterface<VrCase> {};
+
+TEST_P(VrProjection, AutomaticMetadataFollowsTheSequence)
+{
+    const VrCase& c = GetParam();
+    WriteSettings(true);
+    host.sequence.width = 64;
+    host.sequence.height = 32;
+    c.sequence(host);
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_H264;
+        i.vrMeta = 2;
+    });
+    Open(&options);
+    ASSERT_EQ(host.Export(Out("vr.mov"), 0, 2 * host.sequence.frameTicks, true, false), 0)
+        << EventText();
+    std::ifstream log(Out("vr.mov.log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(c.logHolds), std::string::npos) << text;
+    // The formats the sequence offers, both lists, and the one asked for.
+    const std::string offered = "footagePxFormatStr : \t " + std::to_string(PrPixelFormat_BGRA_8u) +
+                                ", " + std::to_string(PrPixelFormat_YUYV_8u_709) + " | " +
+                                std::to_string(PrPixelFormat_BGRX_8u) + "\r\npixelFormats : \t " +
+                                std::to_string(PrPixelFormat_YUYV_8u_601);
+    EXPECT_NE(text.find(offered), std::string::npos) << text;
+    ExpectBalancedClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, VrProjection,
+    ::testing::Values(
+        VrCase{"TopBottom",
+               [](Host& h) {
+                   h.sequence.vrProjection = 1;
+                   h.sequence.vrLayout = 1;
+                   h.sequence.vrHorizontal = 360;
+                   h.sequence.vrVertical = 180;
+               },
+               "-vr_video projection=equirectangular:stereo_layout=top-bottom"},
+        VrCase{"Mono",
+               [](Host& h) {
+                   h.sequence.vrProjection = 1;
+                   h.sequence.vrLayout = 0;
+                   h.sequence.vrHorizontal = 360;
+                   h.sequence.vrVertical = 180;
+               },
+               "-vr_video projection=equirectangular:stereo_layout=mono"},
+        VrCase{"HalfSphere",
+               [](Host& h) {
+                   h.sequence.vrProjection = 1;
+                   h.sequence.vrHorizontal = 180;
+                   h.sequence.vrVertical = 180;
+               },
+               "Error, VR Mode unsuppported : Horizontal Captured View is not 360 or Vertical "
+               "Captured View is not 180 !"},
+        VrCase{"NotProjected", [](Host&) {},
+               "PPro / AME version not compatible with VR360 Auto ! No metadata will be written."},
+        VrCase{"HostWithoutSequenceInfo",
+               [](Host& h) { h.faults.missingSuites.insert(kPrSDKSequenceInfoSuite); },
+               "PPro / AME version not compatible with VR360 Auto ! No metadata will be written."}),
+    [](const ::testing::TestParamInfo<VrCase>& i) { return std::string(i.param.name); });
+
 // ---- Failures ----
 
 struct FailureCase {
