@@ -56,7 +56,7 @@ struct Faults {
     std::set<std::string> missingSuites;  // suite names served as missing (every version)
     PrTime ticksPerSampleOverride = -1;   // -1: ticks per second / rate
     csSDK_int32 maxBlipOverride = -1;     // -1: the samples of one frame
-    int failAudioRendererAt = -1;  // this renderer (counted from 0) cannot be made
+    int failAudioRendererAt = -1;         // this renderer (counted from 0) cannot be made
     int failGetAudioAtChunk = -1;
     PrPixelFormat deliverFormat = 0;  // frames in this format instead of the one asked for
     int frameWidthDelta = 0;
@@ -65,6 +65,7 @@ struct Faults {
     bool planarWithoutChroma = false;
     int rowPadding = 0;  // extra bytes at the end of every row
     bool loopAnswersSuspended = false;
+    int loopFailsAtFrame = -1;  // the export loop stops with an error before this frame
     int progressSuspendedAtCall = -1;
     bool emptyOutputPath = false;
     bool failSetArbData = false;

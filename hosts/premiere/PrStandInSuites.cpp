@@ -476,6 +476,8 @@ prSuiteError ExportLoop(csSDK_uint32, const ExportLoopRenderParams* params, csSD
     for (csSDK_uint32 pass = 0; pass < passes; ++pass) {
         csSDK_uint32 n = 0;
         for (PrTime t = params->inStartTime; t < params->inEndTime; t += ft, ++n) {
+            if (int(n) == f.loopFailsAtFrame)
+                return suiteError_Fail;
             const int64_t frame = t / ft;
             const PrPixelFormat format =
                 f.deliverFormat ? f.deliverFormat : params->inFinalPixelFormat;

@@ -118,7 +118,10 @@ const char* EventKind(csSDK_uint32 type)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_CTYPE, "");
+    // Text as the environment asks for it, UTF-8 when the environment names no UTF-8 locale.
+    const char* ctype = std::setlocale(LC_CTYPE, "");
+    if (!ctype || (!std::strstr(ctype, "UTF-8") && !std::strstr(ctype, "utf8")))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     std::string plugin, preset, savePreset, exportPath, options;
     std::vector<std::string> sets, buttons;
     double seconds = 2.0, start = 0.0;

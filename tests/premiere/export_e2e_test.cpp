@@ -433,6 +433,33 @@ INSTANTIATE_TEST_SUITE_P(
                                   "chunks of 0 samples"}),
     [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 
+TEST_F(Exports, AHostThatStopsRenderingFailsTheExport)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    host.faults.loopFailsAtFrame = 2;
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    Open(&options);
+    EXPECT_EQ(host.Export(Out("stopped.mov"), 0, 5 * host.sequence.frameTicks),
+              exportReturn_ErrReported);
+    EXPECT_NE(EventText().find("The host stopped the frame rendering"), std::string::npos)
+        << EventText();
+    ExpectBalancedClose();
+}
+
+TEST_F(Exports, AnOutputNameWithoutExtensionGetsTheContainers)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    Open(&options);
+    ASSERT_EQ(host.Export(Out("clip"), 0, 2 * host.sequence.frameTicks, true, false), 0);
+    EXPECT_EQ(Files(outDir), std::set<std::string>{"clip.mov"});
+    ExpectBalancedClose();
+}
+
 // ---- MultiRender ----
 
 TEST_F(Exports, MultiRenderWritesOneFilePerQualifyingMarker)
