@@ -334,7 +334,10 @@ void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wx
         log.Add("Discarding the alpha channel, please change to ProRes 4444 if you need it...");
     }
 
-    work.colourScaleFilter = "scale=in_range=full:out_range=mpeg:out_color_matrix=bt709";
+    // Full-range RGB frames are brought into video range; Y'CbCr frames (a host's 4:2:2 or
+    // 4:2:0 frames) already are, and scaling them again would squeeze their levels twice.
+    if (work.packedInput)
+        work.colourScaleFilter = "scale=in_range=full:out_range=mpeg:out_color_matrix=bt709";
 
     int quant = 4;
     if (in.isProRes4444) {

@@ -337,12 +337,23 @@ TEST_P(ExportCodecArgsProResTable, Arguments)
     const ProResCase& c = GetParam();
     ovtCodecArgsWork work;
     work.metadata = "M ";
+    work.packedInput = true;
     wxArrayString log;
     ovtCodecArgs_ProRes(c.in, work, log);
     EXPECT_EQ(Tokens(work.codecArgs), c.tokens);
     EXPECT_EQ(work.colourScaleFilter, "scale=in_range=full:out_range=mpeg:out_color_matrix=bt709");
     EXPECT_TRUE(work.writeColr);
     EXPECT_EQ(log.empty() ? std::string() : log[0].ToStdString(), c.log);
+}
+
+// Y'CbCr frames are already in video range: no second range scaling.
+TEST(ExportCodecArgsProRes, YcbcrInputKeepsItsLevels)
+{
+    ovtCodecArgsWork work;
+    work.packedInput = false;
+    wxArrayString log;
+    ovtCodecArgs_ProRes(ProRes(OVT_CODEC_PRORES_HQ, 3, false), work, log);
+    EXPECT_EQ(work.colourScaleFilter, "");
 }
 
 #define PRORES_TAIL                                                                                \

@@ -1,0 +1,114 @@
+// The exporter's handlers and helpers, shared by its source files (and by the tests that drive the
+// pieces directly). The host reaches them only through xSDKExport.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ExportSettings.h"
+#include "ovtTypes.h"
+
+class wxCodec;
+class wxCodecInfo;
+class wxString;
+class ovtHost;
+
+// Host kind of the process as an OVT_HOST value: 2 until startup reads it, refreshed at every end
+// of instance. Decides whether ending an instance ends the GUI library.
+extern int currentHostVersion;
+
+// ---- Host text ----
+// Wide text into a host field of kPrMaxTextUnits UTF-16 units: never past the field, surrogate
+// pairs for characters beyond U+FFFF (a pair that does not fit whole is left out), always
+// terminated.
+void copyConvertStringLiteralIntoUTF16(const wchar_t* text, prUTF16Char* destination);
+// The same into a field of `units` units (terminator included).
+void copyConvertStringIntoUTF16(const wchar_t* text, prUTF16Char* destination, size_t units);
+// Narrow copy bounded by size (terminator included); returns destination.
+char* safeStrCpy(char* destination, size_t size, const char* source);
+// Host UTF-16 text (zero-terminated) as a wide string.
+std::wstring ovtPrWide(const prUTF16Char* text);
+
+// ---- Registration and instances ----
+prSuiteError exSDKStartup(exportStdParms* stdParms, exExporterInfoRec* info);
+prSuiteError exSDKShutdown(exportStdParms* stdParms, void* record);
+prSuiteError exSDKBeginInstance(exportStdParms* stdParms, exExporterInstanceRec* instance);
+prSuiteError exSDKEndInstance(exportStdParms* stdParms, exExporterInstanceRec* instance);
+OVT_HOST GetHost_PPro_From_Suite(PrSDKAppInfoSuite* suite);
+double GetAdobeVersion_PPro_From_Suite(PrSDKAppInfoSuite* suite);
+OVT_HOST GetHostPP(ExportSettings* settings);
+double GetAdobeVersion(ExportSettings* settings);
+
+// ---- Queries ----
+prSuiteError exSDKQueryOutputSettings(exportStdParms* stdParms, exQueryOutputSettingsRec* rec);
+prSuiteError exSDKFileExtension(exportStdParms* stdParms, exQueryExportFileExtensionRec* rec);
+
+// ---- Parameters ----
+prSuiteError exSDKGenerateDefaultParams(exportStdParms* stdParms, exGenerateDefaultParamRec* rec);
+prSuiteError exSDKPostProcessParams(exportStdParms* stdParms, exPostProcessParamsRec* rec);
+prSuiteError exSDKValidateParamChanged(exportStdParms* stdParms, exParamChangedRec* rec);
+prSuiteError exSDKGetParamSummary(exportStdParms* stdParms, exParamSummaryRec* rec);
+prSuiteError exSDKParamButton(exportStdParms* stdParms, exParamButtonRec* rec);
+
+// Reads a parameter's values (zeroed first, so a parameter the host does not know reads as 0).
+exParamValues ovtPrGetParam(ExportSettings* settings, uint32_t exporterID, int32_t group,
+                            const char* identifier, prSuiteError* result = nullptr);
+// Ticks per second from the Time suite; 0 when it cannot be had.
+int64_t ovtPrTicksPerSecond(ExportSettings* settings);
+// The "Custom" entry of the frame-rate list: ticks per second / value is exactly 1.
+bool ovtPrIsCustomRate(int64_t ticksPerSecond, int64_t frameTicks);
+// The custom rate parameter made usable: at most 999, at least 1.
+int64_t ovtPrClampCustomRate(int64_t value);
+// The default options record for this host: defaults, MOV, host kind, sealed.
+void ovtPrDefaultOptions(ExportSettings* settings, ovtOptionsSealed* record);
+
+// Reads every parameter and the stored options into a fresh wxCodecInfo of the instance's host
+// session. 0, exportReturn_ErrNoParamSuite, or the result of storing the options back.
+prSuiteError FillExportInfos(ExportSettings* settings, uint32_t exporterID, bool exportVideo,
+                             bool exportAudio, bool storeBack);
+prSuiteError UpdateParams(ExportSettings* settings, uint32_t exporterID, int32_t group,
+                          bool freeAfterwards, bool storeBack, bool exportVideo, bool exportAudio);
+prSuiteError FreeExportInfos(ExportSettings* settings);
+ovtHost* bvNewHostPP(ExportSettings* settings);
+// Disables "Export Alpha Channel" when the chosen codec cannot carry alpha.
+void ovtPrRefreshAlphaParam(ExportSettings* settings, uint32_t exporterID, int32_t group,
+                            const wxCodecInfo* info);
+
+// ---- Export ----
+prSuiteError exSDKExport(exportStdParms* stdParms, exDoExportRec* rec);
+void ExportSettingsUpdateCodecAndInfo(ExportSettings* settings);
+prSuiteError ExportFromStartToEnd(ExportSettings* settings, int64_t start, int64_t end, bool isPart,
+                                  const std::string& partName);
+prSuiteError RenderSound(ExportSettings* settings, wxCodec* codec, wxCodecInfo* info);
+// Posts an event through the Error suite; the texts are converted to UTF-16.
+prSuiteError LogRenderError(ExportSettings* settings, uint32_t eventType, const wxString& title,
+                            const wxString& text);
+// Why the export described by `info` and `settings` cannot start (empty when it can): times that
+// would divide by zero, channel counts the audio road cannot carry.
+std::wstring ovtPrExportRefusal(const ExportSettings* settings, const wxCodecInfo* info);
+// Part names made distinct once cleaned for a file name: a later part whose cleaned name is
+// already taken gets "_2", "_3", ... appended.
+void ovtPrMakePartNamesDistinct(MultiRenderParts& parts);
+// The part name as it reaches the file name: forbidden characters removed, line breaks as blanks.
+std::string ovtPrCleanPartName(const std::string& name);
+
+// ---- Frames ----
+// The one pixel format the export asks the host for; sets exportAlpha and deepOutput.
+PrPixelFormat ovtPrChooseRequestedPixelFormat(wxCodecInfo* info);
+// The session's layout for a host pixel format, with the conversion flags.
+struct ovtPrPixelMapping {
+    PIXEL_FORMAT format = PIXEL_FORMAT_NONE;
+    bool flip = false;
+    bool letEncoderFlip = false;
+};
+ovtPrPixelMapping ovtPrMapPixelFormat(PrPixelFormat format, const wxCodecInfo* info);
+prSuiteError MultipassExportFrame(csSDK_uint32 pass, csSDK_uint32 frameNumber,
+                                  csSDK_uint32 repeatCount, PPixHand frame, void* callbackData);
+// Checks, converts and writes one frame of the export loop: 0, exportReturn_ErrExport on a
+// refused frame or a launch or write failure, -1 without a frame.
+prSuiteError RenderFrame(ExportSettings* settings, PPixHand frame, csSDK_uint32 repeatCount);
+
+// ---- MultiRender ----
+void ParseMarkersForRenderingPartsOfVideo(exDoExportRec* exportRecord, ExportSettings* settings,
+                                          bool unique);

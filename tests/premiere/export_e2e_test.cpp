@@ -1,0 +1,547 @@
+// Real exports through the stand-in host and the built exporter, read back with ffprobe/ffmpeg
+// and compared with the host's test pictures and test sound.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+
+#include "PremiereTestSupport.h"
+#include "ovtProbe.h"
+
+using namespace prtest;
+using namespace ovtprobe;
+using prhost::Host;
+using prhost::kTicksPerSecond;
+
+namespace {
+
+std::set<std::string> Files(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::vector<unsigned char> ReferenceRgb(int64_t frame, int w, int h, bool alphaOnly = false)
+{
+    const std::vector<uint8_t> rgba = Host::TestPicture(frame, w, h);
+    std::vector<unsigned char> out;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        if (alphaOnly) {
+            out.push_back(rgba[i + 3]);
+        } else {
+            out.insert(out.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+        }
+    }
+    return out;
+}
+
+std::vector<unsigned char> AlphaOf(const std::vector<unsigned char>& rgba)
+{
+    std::vector<unsigned char> a;
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        a.push_back(rgba[i]);
+    return a;
+}
+
+class Exports : public PremiereTest {
+protected:
+    // Writes the global settings the exports read: session logs always written when asked.
+    void WriteSettings(bool writeLog)
+    {
+        const std::string folder = tempHome.configHome() + "/Brenvik/Ovelta";
+        ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+        std::ofstream(folder + "/Config.ini")
+            << "writeLog=" << (writeLog ? 1 : 0) << "\nversion=11102\n";
+    }
+};
+
+// ---- Codec families ----
+
+struct FamilyCase {
+    const char* name;
+    OVTCODECS codec;
+    int container;  // the container parameter: 1 MP4, 2 MOV
+    int width, height;
+    bool alpha;
+    PrPixelFormat asked;
+    std::function<void(Host&)> setup;
+    const char* extension;
+    const char* vcodec;
+    const char* pixFmt;
+    const char* matrix;
+    double minPsnr;
+    const char* acodec;  // "" when the file carries no sound
+};
+
+std::ostream& operator<<(std::ostream& o, const FamilyCase& c) { return o << c.name; }
+
+class Families : public Exports, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(Families, ExportedMovieMatchesTheTestPictures)
+{
+    const FamilyCase& c = GetParam();
+    host.sequence.width = c.width;
+    host.sequence.height = c.height;
+    if (c.setup)
+        c.setup(host);
+    const std::vector<unsigned char> options = Options([&](wxCodecInfo& i) {
+        i.videoCodec = c.codec;
+        i.audioCodec = 3;
+    });
+    Open(&options);
+    host.SetInt("ADBEVideoCodec", c.container);
+    host.SetInt("ADBEBvRenderAlpha", c.alpha ? 1 : 0);
+    const int frames = 3;
+    ASSERT_EQ(host.Export(Out("clip.ext"), 0, frames * host.sequence.frameTicks), 0) << EventText();
+    EXPECT_EQ(host.lastLoop.inFinalPixelFormat, c.asked)
+        << prhost::FourCCText(host.lastLoop.inFinalPixelFormat);
+    const std::string movie = Out(std::string("clip.") + c.extension);
+    EXPECT_EQ(Files(outDir), std::set<std::string>{std::string("clip.") + c.extension});
+
+    auto p = Probe(movie);
+    EXPECT_EQ(StreamField(p, "video", "codec_name"), c.vcodec);
+    EXPECT_EQ(StreamField(p, "video", "pix_fmt"), c.pixFmt);
+    EXPECT_EQ(StreamField(p, "video", "width"), std::to_string(c.width));
+    EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), std::to_string(frames));
+    EXPECT_EQ(StreamField(p, "audio", "codec_name"), c.acodec);
+    for (int f : {0, frames - 1}) {
+        const double psnr = Psnr(FrameRgb(movie, f, c.matrix), ReferenceRgb(f, c.width, c.height));
+        EXPECT_GE(psnr, c.minPsnr) << "frame " << f;
+    }
+    if (c.alpha) {
+        const std::vector<unsigned char> rgba = FrameRgb(movie, 1, c.matrix, "rgba");
+        EXPECT_GE(Psnr(AlphaOf(rgba), ReferenceRgb(1, c.width, c.height, true)), c.minPsnr);
+    }
+    ExpectBalancedClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, Families,
+    ::testing::Values(
+        FamilyCase{"ProRes4444Alpha16Bit", OVT_CODEC_PRORES_4444, 2, 64, 48, true,
+                   PrPixelFormat_BGRA_8u, nullptr, "mov", "prores", "yuva444p12le", "bt709", 40,
+                   "pcm_s16le"},
+        FamilyCase{"ProRes4444RowsWithPadding", OVT_CODEC_PRORES_4444, 2, 64, 48, false,
+                   PrPixelFormat_BGRX_8u, [](Host& h) { h.faults.rowPadding = 32; }, "mov",
+                   "prores", "yuv444p12le", "bt709", 40, "pcm_s16le"},
+        FamilyCase{"HapAlpha", OVT_CODEC_HAP, 2, 64, 48, true, PrPixelFormat_BGRA_8u, nullptr,
+                   "mov", "hap", "rgba", "bt709", 28, "pcm_s16le"},
+        FamilyCase{"HapQ", OVT_CODEC_HAP_Q, 2, 64, 48, false, PrPixelFormat_BGRX_8u, nullptr, "mov",
+                   "hap", "rgb0", "bt709", 28, "pcm_s16le"},
+        FamilyCase{"ProResHq", OVT_CODEC_PRORES_HQ, 2, 64, 48, false, PrPixelFormat_YUYV_8u_709,
+                   nullptr, "mov", "prores", "yuv422p10le", "bt709", 38, "pcm_s16le"},
+        FamilyCase{"H264Pal", OVT_CODEC_H264, 2, 720, 576, false, PrPixelFormat_YUYV_8u_601,
+                   nullptr, "mov", "h264", "yuv420p", "bt601", 35, "pcm_s16le"},
+        FamilyCase{"H264FullHd", OVT_CODEC_H264, 2, 1920, 1080, false, PrPixelFormat_YUYV_8u_709,
+                   nullptr, "mov", "h264", "yuv420p", "bt709", 35, "pcm_s16le"},
+        FamilyCase{"H264PlanarFrames", OVT_CODEC_H264, 2, 64, 592, false, PrPixelFormat_YUYV_8u_709,
+                   [](Host& h) { h.faults.deliverFormat = PrPixelFormat_YUV420_Planar_8u_709; },
+                   "mov", "h264", "yuv420p", "bt709", 35, "pcm_s16le"},
+        FamilyCase{"H264RgbMp4", OVT_CODEC_H264_RGB, 1, 64, 48, false, PrPixelFormat_BGRX_8u,
+                   nullptr, "mp4", "h264", "gbrp", "bt709", 38, "aac"},
+        FamilyCase{"H265Mp4", OVT_CODEC_H265, 1, 64, 48, false, PrPixelFormat_YUYV_8u_709, nullptr,
+                   "mp4", "hevc", "yuv420p", "bt709", 33, "aac"},
+        FamilyCase{"Gif", OVT_CODEC_GIF, 2, 64, 48, false, PrPixelFormat_BGRX_8u, nullptr, "gif",
+                   "gif", "bgra", "bt709", 24, ""}),
+    [](const ::testing::TestParamInfo<FamilyCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Exports, InterlacedOutputKeepsTheFieldOrder)
+{
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; });
+    for (int field : {1, 2}) {
+        Host h;
+        std::string error;
+        ASSERT_TRUE(h.Load(PluginPath(), &error));
+        h.sequence.width = 64;
+        h.sequence.height = 48;
+        h.sequence.fieldType = field;
+        ASSERT_EQ(h.BeginInstance(), 0);
+        h.GenerateDefaultParams();
+        h.SetData(kCodecButton, options);
+        h.PostProcessParams();
+        const std::string name = field == 1 ? "upper.mov" : "lower.mov";
+        ASSERT_EQ(h.Export(Out(name), 0, 2 * h.sequence.frameTicks, true, false), 0);
+        auto p = Probe(Out(name));
+        // ProRes codes both fields in one picture: top coded first, then shown first or second.
+        EXPECT_EQ(StreamField(p, "video", "field_order"), field == 1 ? "tb" : "bt");
+        h.EndInstance();
+    }
+}
+
+// ---- Audio layouts and depths ----
+
+struct AudioCase {
+    const char* name;
+    int layout;  // "Channels Layout" value
+    int depth;   // "Bit Depth" value
+    int sourceChannels;
+    int streams;
+    int channelsPerStream;
+    const char* acodec;
+    std::vector<PrAudioChannelLabel> labels;  // empty: rendered through the first suite version
+    double tolerance;
+};
+
+std::ostream& operator<<(std::ostream& o, const AudioCase& c) { return o << c.name; }
+
+class AudioLayouts : public Exports, public ::testing::WithParamInterface<AudioCase> {};
+
+TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
+{
+    const AudioCase& c = GetParam();
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    host.sequence.channelCount = c.sourceChannels;
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_PROXY;
+        i.audioCodec = 3;
+    });
+    Open(&options);
+    host.SetInt("ADBEAudioNumChannels", c.layout);
+    host.SetInt("ADBEBvAudioDepth", c.depth);
+    const PrTime length = 5 * host.sequence.frameTicks;  // 0.2 s
+    ASSERT_EQ(host.Export(Out("sound.mov"), 0, length), 0) << EventText();
+
+    ASSERT_EQ(host.renderers.size(), 1u);
+    const prhost::RendererRecord& r = host.renderers[0];
+    EXPECT_EQ(r.suiteVersion, c.labels.empty() ? 1 : 2);
+    if (!c.labels.empty()) {
+        EXPECT_EQ(r.labels, c.labels);
+    }
+    auto p = Probe(Out("sound.mov"));
+    int streams = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string prefix = "streams.stream." + std::to_string(i) + ".";
+        if (!p.count(prefix + "codec_type"))
+            break;
+        if (p[prefix + "codec_type"] != "audio")
+            continue;
+        ++streams;
+        EXPECT_EQ(p[prefix + "channels"], std::to_string(c.channelsPerStream));
+        EXPECT_EQ(p[prefix + "codec_name"], c.acodec);
+        EXPECT_EQ(p[prefix + "sample_rate"], "48000");
+    }
+    EXPECT_EQ(streams, c.streams);
+
+    // The first stream holds the host's first channels, sample for sample.
+    const std::vector<float> samples = AudioSamples(Out("sound.mov"), 0);
+    const size_t frames = samples.size() / size_t(c.channelsPerStream);
+    EXPECT_EQ(frames, 9600u);  // 0.2 s at 48 kHz
+    double worst = 0.0;
+    for (size_t i = 0; i < frames; i += 7)
+        for (int ch = 0; ch < c.channelsPerStream; ++ch)
+            worst = std::max(worst, std::fabs(double(samples[i * c.channelsPerStream + ch]) -
+                                              Host::TestSample(ch, int64_t(i), 48000.0)));
+    EXPECT_LE(worst, c.tolerance);
+    ExpectBalancedClose();
+}
+
+const std::vector<PrAudioChannelLabel> kNoLabels(12, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, AudioLayouts,
+    ::testing::Values(
+        AudioCase{"Mono", 1, 1, 2, 1, 1, "pcm_s16le", {}, 1e-4},
+        AudioCase{"Stereo24Bit", 2, 2, 2, 1, 2, "pcm_s24le", {}, 1e-6},
+        AudioCase{"Stereo32BitFloat", 2, 3, 2, 1, 2, "pcm_f32le", {}, 1e-7},
+        AudioCase{"Surround51", 3, 1, 6, 1, 6, "pcm_s16le", {}, 1e-4},
+        AudioCase{
+            "Surround51Film", 18, 1, 6, 1, 6, "pcm_s16le", {100, 102, 101, 104, 105, 103}, 1e-4},
+        AudioCase{"AmbisonicWYXZ", 4, 1, 4, 1, 4, "pcm_s16le", {134, 136, 135, 137}, 1e-4},
+        AudioCase{"AmbisonicWYZX", 17, 1, 4, 1, 4, "pcm_s16le", {134, 136, 137, 135}, 1e-4},
+        AudioCase{"TwelveInOneTrack", 14, 1, 12, 1, 12, "pcm_s16le", kNoLabels, 1e-4},
+        AudioCase{"TwelveMonoTracks", 16, 1, 12, 12, 1, "pcm_s16le", kNoLabels, 1e-4},
+        AudioCase{"TwelveAsStereoTracks", 15, 2, 12, 6, 2, "pcm_s24le", kNoLabels, 1e-6}),
+    [](const ::testing::TestParamInfo<AudioCase>& i) { return std::string(i.param.name); });
+
+// ---- Time ----
+
+TEST_F(Exports, CustomFrameRateCountsFramesNotSeconds)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_PROXY;
+        i.audioCodec = 3;
+    });
+    Open(&options);
+    host.SetValue("ADBEVideoFPS", TimeValue(kTicksPerSecond));
+    host.SetInt("ADBEBvCustomFPS", 48);
+    host.ParamChanged("ADBEVideoFPS");
+    ASSERT_EQ(host.Export(Out("custom.mov"), 0, kTicksPerSecond / 4), 0) << EventText();
+    auto p = Probe(Out("custom.mov"));
+    EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), "12");
+    EXPECT_EQ(StreamField(p, "video", "r_frame_rate"), "48/1");
+    // The sound lasts as long as the pictures (not 12 seconds of silence).
+    EXPECT_NEAR(std::atof(StreamField(p, "audio", "duration").c_str()), 0.25, 0.01);
+    ExpectBalancedClose();
+}
+
+TEST_F(Exports, SuspendedExportsWaitAndStillSucceed)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    host.faults.loopAnswersSuspended = true;
+    host.faults.progressSuspendedAtCall = 0;
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    Open(&options);
+    ASSERT_EQ(host.Export(Out("paused.mov"), 0, 3 * host.sequence.frameTicks), 0) << EventText();
+    EXPECT_EQ(host.waitForResumeCalls, 2);  // once in the audio pass, once after the loop
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(StreamField(Probe(Out("paused.mov")), "video", "nb_read_frames"), "3");
+    ExpectBalancedClose();
+}
+
+TEST_F(Exports, AudioProgressMovesEvery276Chunks)
+{
+    host.sequence.width = 16;
+    host.sequence.height = 16;
+    host.sequence.frameTicks = kTicksPerSecond / 30;  // chunks of 1600 samples
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    Open(&options);
+    ASSERT_EQ(host.Export(Out("long.mov"), 0, 10 * kTicksPerSecond, false, true), 0) << EventText();
+    ASSERT_EQ(host.renderers.size(), 1u);
+    EXPECT_EQ(host.renderers[0].chunks, 300);
+    ASSERT_EQ(host.progressFractions.size(), 2u);
+    EXPECT_GT(host.progressFractions[1], host.progressFractions[0]);
+    EXPECT_LE(host.progressFractions[1], 0.03f);  // Premiere Pro's share of the audio pass
+    ExpectBalancedClose();
+}
+
+// ---- VR projection from the sequence ----
+
+struct VrCase {
+    const char* name;
+    std::function<void(Host&)> sequence;
+    const char* logHolds;
+};
+
+std::ostream& operator<<(std::ostream& o, const VrCase& c) { return o << c.name; }
+
+class VrProjection : public Exports, public ::testing::WithParamInterface<VrCase> {};
+
+TEST_P(VrProjection, AutomaticMetadataFollowsTheSequence)
+{
+    const VrCase& c = GetParam();
+    WriteSettings(true);
+    host.sequence.width = 64;
+    host.sequence.height = 32;
+    c.sequence(host);
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_H264;
+        i.vrMeta = 2;
+    });
+    Open(&options);
+    ASSERT_EQ(host.Export(Out("vr.mov"), 0, 2 * host.sequence.frameTicks, true, false), 0)
+        << EventText();
+    std::ifstream log(Out("vr.mov.log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(c.logHolds), std::string::npos) << text;
+    // The formats the sequence offers, both lists, and the one asked for.
+    const std::string offered = "footagePxFormatStr : \t " + std::to_string(PrPixelFormat_BGRA_8u) +
+                                ", " + std::to_string(PrPixelFormat_YUYV_8u_709) + " | " +
+                                std::to_string(PrPixelFormat_BGRX_8u) + "\r\npixelFormats : \t " +
+                                std::to_string(PrPixelFormat_YUYV_8u_601);
+    EXPECT_NE(text.find(offered), std::string::npos) << text;
+    ExpectBalancedClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, VrProjection,
+    ::testing::Values(
+        VrCase{"TopBottom",
+               [](Host& h) {
+                   h.sequence.vrProjection = 1;
+                   h.sequence.vrLayout = 1;
+                   h.sequence.vrHorizontal = 360;
+                   h.sequence.vrVertical = 180;
+               },
+               "-vr_video projection=equirectangular:stereo_layout=top-bottom"},
+        VrCase{"Mono",
+               [](Host& h) {
+                   h.sequence.vrProjection = 1;
+                   h.sequence.vrLayout = 0;
+                   h.sequence.vrHorizontal = 360;
+                   h.sequence.vrVertical = 180;
+               },
+               "-vr_video projection=equirectangular:stereo_layout=mono"},
+        VrCase{"HalfSphere",
+               [](Host& h) {
+                   h.sequence.vrProjection = 1;
+                   h.sequence.vrHorizontal = 180;
+                   h.sequence.vrVertical = 180;
+               },
+               "Error, VR Mode unsuppported : Horizontal Captured View is not 360 or Vertical "
+               "Captured View is not 180 !"},
+        VrCase{"NotProjected", [](Host&) {},
+               "PPro / AME version not compatible with VR360 Auto ! No metadata will be written."},
+        VrCase{"HostWithoutSequenceInfo",
+               [](Host& h) { h.faults.missingSuites.insert(kPrSDKSequenceInfoSuite); },
+               "PPro / AME version not compatible with VR360 Auto ! No metadata will be written."}),
+    [](const ::testing::TestParamInfo<VrCase>& i) { return std::string(i.param.name); });
+
+// ---- Failures ----
+
+struct FailureCase {
+    const char* name;
+    std::function<void(Host&)> fault;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& o, const FailureCase& c) { return o << c.name; }
+
+class AudioFailures : public Exports, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AudioFailures, FailTheExportWithoutLeavingAMovie)
+{
+    const FailureCase& c = GetParam();
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    c.fault(host);
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    Open(&options);
+    EXPECT_EQ(host.Export(Out("silent.mov"), 0, 5 * host.sequence.frameTicks),
+              exportReturn_ErrReported);
+    EXPECT_NE(EventText().find(c.message), std::string::npos) << EventText();
+    EXPECT_NE(EventText().find("Ovelta Log File"), std::string::npos) << EventText();
+    EXPECT_EQ(host.loopCalls, 0);
+    // Only the session log, which the error brings.
+    EXPECT_EQ(Files(outDir), std::set<std::string>{"silent.mov.log"});
+    ExpectBalancedClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, AudioFailures,
+    ::testing::Values(FailureCase{"NotMade", [](Host& h) { h.faults.failAudioRendererAt = 0; },
+                                  "could not prepare the sequence's audio"},
+                      FailureCase{"NegativeChunk",
+                                  [](Host& h) { h.faults.failGetAudioAtChunk = 1; },
+                                  "Audio result : -3"},
+                      FailureCase{"NoChunkSize", [](Host& h) { h.faults.maxBlipOverride = 0; },
+                                  "chunks of 0 samples"}),
+    [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Exports, AHostThatStopsRenderingFailsTheExport)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    host.faults.loopFailsAtFrame = 2;
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    Open(&options);
+    EXPECT_EQ(host.Export(Out("stopped.mov"), 0, 5 * host.sequence.frameTicks),
+              exportReturn_ErrReported);
+    EXPECT_NE(EventText().find("The host stopped the frame rendering"), std::string::npos)
+        << EventText();
+    ExpectBalancedClose();
+}
+
+TEST_F(Exports, AnOutputNameWithoutExtensionGetsTheContainers)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    Open(&options);
+    ASSERT_EQ(host.Export(Out("clip"), 0, 2 * host.sequence.frameTicks, true, false), 0);
+    EXPECT_EQ(Files(outDir), std::set<std::string>{"clip.mov"});
+    ExpectBalancedClose();
+}
+
+// ---- MultiRender ----
+
+TEST_F(Exports, MultiRenderWritesOneFilePerQualifyingMarker)
+{
+    WriteSettings(true);
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    const PrTime f = host.sequence.frameTicks;
+    host.sequence.markers = {{"_intro", true, 0, 3 * f},
+                             {"comment", true, f, 2 * f},
+                             {"_outro", true, 6 * f, 4 * f - 1},
+                             {"_nothing", true, 8 * f, 0}};
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_PROXY;
+        i.multiRender = 1;
+    });
+    Open(&options);
+    ASSERT_EQ(host.Export(Out("clip.mov"), 0, 12 * f), 0) << EventText();
+    EXPECT_EQ(Files(outDir), (std::set<std::string>{"clipintro.mov", "clipintro.mov.log",
+                                                    "clipoutro.mov", "clipoutro.mov.log"}));
+    EXPECT_EQ(StreamField(Probe(Out("clipintro.mov")), "video", "nb_read_frames"), "3");
+    // One tick short of four frames reaches the frame boundary.
+    EXPECT_EQ(StreamField(Probe(Out("clipoutro.mov")), "video", "nb_read_frames"), "4");
+    // Each part starts at its marker.
+    EXPECT_GE(Psnr(FrameRgb(Out("clipoutro.mov"), 0), ReferenceRgb(6, 64, 48)), 38);
+    std::ifstream log(Out("clipoutro.mov.log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("MultiRender Count :                  2 - 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Corrected9]_outro"), std::string::npos);
+    ExpectBalancedClose();
+}
+
+TEST_F(Exports, MultiRenderPartsNeverOverwriteEachOther)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    const PrTime f = host.sequence.frameTicks;
+    host.sequence.markers = {{"_a/b", true, 0, 2 * f}, {"_ab", true, 3 * f, 3 * f}};
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_PROXY;
+        i.multiRender = 1;
+    });
+    Open(&options);
+    ASSERT_EQ(host.Export(Out("take.mov"), 0, 8 * f), 0) << EventText();
+    EXPECT_EQ(Files(outDir), (std::set<std::string>{"takeab.mov", "takeab_2.mov"}));
+    EXPECT_EQ(StreamField(Probe(Out("takeab.mov")), "video", "nb_read_frames"), "2");
+    EXPECT_EQ(StreamField(Probe(Out("takeab_2.mov")), "video", "nb_read_frames"), "3");
+    ExpectBalancedClose();
+}
+
+TEST_F(Exports, MultiRenderFailsWhenAnEarlierPartFailed)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    host.faults.failAudioRendererAt = 0;  // the first part's sound
+    const PrTime f = host.sequence.frameTicks;
+    host.sequence.markers = {{"_one", true, 0, 2 * f}, {"_two", true, 3 * f, 2 * f}};
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_PROXY;
+        i.multiRender = 1;
+    });
+    Open(&options);
+    EXPECT_EQ(host.Export(Out("part.mov"), 0, 8 * f), exportReturn_ErrReported);
+    // The later part was still exported.
+    EXPECT_EQ(Files(outDir), (std::set<std::string>{"partone.mov.log", "parttwo.mov"}));
+    ExpectBalancedClose();
+}
+
+TEST_F(Exports, WithoutQualifyingMarkersTheWholeRangeIsExported)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    host.sequence.markers = {{"plain", true, 0, 2 * host.sequence.frameTicks}};
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_PROXY;
+        i.multiRender = 1;
+    });
+    Open(&options);
+    ASSERT_EQ(host.Export(Out("whole.mov"), 0, 4 * host.sequence.frameTicks), 0);
+    EXPECT_EQ(Files(outDir), std::set<std::string>{"whole.mov"});
+    EXPECT_EQ(StreamField(Probe(Out("whole.mov")), "video", "nb_read_frames"), "4");
+    ExpectBalancedClose();
+}
+
+}  // namespace

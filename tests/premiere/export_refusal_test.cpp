@@ -1,0 +1,156 @@
+// Exports that must stop before anything is encoded: descriptions that cannot be timed or
+// carried, an output without a name, and frames that are not what was asked for. No encoder
+// writes a movie here.
+#include <dirent.h>
+
+#include "PremiereTestSupport.h"
+
+using namespace prtest;
+using prhost::Host;
+using prhost::kTicksPerSecond;
+
+namespace {
+
+std::vector<std::string> Files(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+bool HasMovie(const std::string& folder)
+{
+    for (const std::string& n : Files(folder))
+        if (n.size() < 4 || n.compare(n.size() - 4, 4, ".log") != 0)
+            return true;
+    return false;
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(Host&)> before;  // before the instance opens
+    std::function<void(Host&)> after;   // after its parameters are made
+    bool audio;
+    const char* message;  // part of the error event
+};
+
+std::ostream& operator<<(std::ostream& o, const RefusalCase& c) { return o << c.name; }
+
+class Refusals : public PremiereTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, StopBeforeAnyEncoderStarts)
+{
+    const RefusalCase& c = GetParam();
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    if (c.before)
+        c.before(host);
+    Open();
+    if (c.after)
+        c.after(host);
+    EXPECT_EQ(host.Export(Out("refused.mov"), 0, kTicksPerSecond / 5, true, c.audio),
+              exportReturn_ErrReported);
+    ASSERT_FALSE(host.events.empty());
+    EXPECT_EQ(host.events.back().type, kEventTypeError);
+    EXPECT_EQ(host.events.back().title, "Ovelta Error");
+    EXPECT_NE(EventText().find(c.message), std::string::npos) << EventText();
+    EXPECT_EQ(host.loopCalls, 0);
+    EXPECT_TRUE(host.renderers.empty());
+    EXPECT_TRUE(Files(outDir).empty());
+    ExpectBalancedClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, Refusals,
+    ::testing::Values(RefusalCase{"NoTicksPerSample",
+                                  [](Host& h) { h.faults.ticksPerSampleOverride = 0; }, nullptr,
+                                  true, "ticks per audio sample"},
+                      RefusalCase{"NoFrameTicks", nullptr,
+                                  [](Host& h) { h.SetValue("ADBEVideoFPS", TimeValue(0)); }, false,
+                                  "ticks per frame"},
+                      RefusalCase{"NegativeFrameTicks", nullptr,
+                                  [](Host& h) { h.SetValue("ADBEVideoFPS", TimeValue(-400)); },
+                                  true, "ticks per frame"},
+                      RefusalCase{"NoTimeBase", [](Host& h) { h.ticksPerSecond = 0; }, nullptr,
+                                  true, "ticks per second"},
+                      RefusalCase{"MoreThan32Channels",
+                                  [](Host& h) {
+                                      h.sequence.channelCount = 40;
+                                      h.sequence.channelType = kPrAudioChannelType_AllMultiChannel;
+                                  },
+                                  nullptr, true, "40 audio channels"},
+                      RefusalCase{"NoChannels",
+                                  [](Host& h) {
+                                      h.sequence.channelCount = 0;
+                                      h.sequence.channelType = kPrAudioChannelType_AllMonoTracks;
+                                  },
+                                  nullptr, true, "no audio channels"},
+                      RefusalCase{"NoOutputPath", [](Host& h) { h.faults.emptyOutputPath = true; },
+                                  nullptr, true, "no output file"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+TEST_F(PremiereTest, EmptyRangeIsRefused)
+{
+    Open();
+    EXPECT_EQ(host.Export(Out("empty.mov"), kTicksPerSecond, kTicksPerSecond),
+              exportReturn_ErrReported);
+    EXPECT_NE(EventText().find("range to export is empty"), std::string::npos) << EventText();
+    EXPECT_TRUE(Files(outDir).empty());
+    ExpectBalancedClose();
+}
+
+struct FrameCase {
+    const char* name;
+    std::function<void(Host&)> fault;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& o, const FrameCase& c) { return o << c.name; }
+
+class FrameChecks : public PremiereTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(FrameChecks, AFrameUnlikeTheRequestIsNeverRead)
+{
+    const FrameCase& c = GetParam();
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    c.fault(host);
+    Open();
+    // Video only: no encoder runs before the first frame is accepted.
+    EXPECT_EQ(host.Export(Out("frames.mov"), 0, kTicksPerSecond / 5, true, false),
+              exportReturn_ErrReported);
+    EXPECT_EQ(host.renderedFrames.size(), 1u);
+    EXPECT_NE(EventText().find(c.message), std::string::npos) << EventText();
+    // The session log names the problem; no movie is left.
+    EXPECT_FALSE(HasMovie(outDir));
+    ExpectBalancedClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FrameChecks,
+    ::testing::Values(
+        FrameCase{"Wider", [](Host& h) { h.faults.frameWidthDelta = 16; }, "80 x 48"},
+        FrameCase{"Lower", [](Host& h) { h.faults.frameHeightDelta = -8; }, "64 x 40"},
+        FrameCase{"ShortRows", [](Host& h) { h.faults.rowBytesShortBy = 4; }, "rows of"},
+        FrameCase{"OtherFormat", [](Host& h) { h.faults.deliverFormat = PrPixelFormat_BGRA_8u; },
+                  "'bgra'"},
+        FrameCase{"PlanarWithoutChroma",
+                  [](Host& h) {
+                      h.faults.deliverFormat = PrPixelFormat_YUV420_Planar_8u_709;
+                      h.faults.planarWithoutChroma = true;
+                  },
+                  "three planes"},
+        FrameCase{"PlanarShortRows",
+                  [](Host& h) {
+                      h.faults.deliverFormat = PrPixelFormat_YUV420_Planar_8u_709;
+                      h.faults.rowBytesShortBy = 1;
+                  },
+                  "planar frame with rows"}),
+    [](const ::testing::TestParamInfo<FrameCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

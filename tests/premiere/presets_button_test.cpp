@@ -1,0 +1,155 @@
+// Options kept in presets: migration of older records, presets saved and loaded, and the codec
+// button as far as it goes without the settings dialog's answer.
+#include "PremiereTestSupport.h"
+
+using namespace prtest;
+using prhost::Host;
+
+namespace {
+
+using Presets = PremiereTest;
+using CodecButton = PremiereTest;
+
+// A record of layout version 13: 8 check bytes and a 184-byte body, as older presets stored it.
+std::vector<unsigned char> OldRecord(OVTCODECS codec)
+{
+    std::vector<unsigned char> full = Options([&](wxCodecInfo& i) { i.videoCodec = codec; });
+    std::vector<unsigned char> old(full.begin(), full.begin() + 8 + 184);
+    const uint64_t version = 13;
+    std::memcpy(&old[OVT_OS_VERSION], &version, sizeof version);
+    const uint64_t check = ComputeHash(old.data() + 8, 184);
+    std::memcpy(old.data(), &check, sizeof check);
+    return old;
+}
+
+TEST_F(Presets, AnOlderShorterRecordIsMigratedAndStoredWhole)
+{
+    const std::vector<unsigned char> old = OldRecord(OVT_CODEC_PRORES_HQ);
+    Open(&old);
+    ASSERT_EQ(host.Find(kCodecButton)->data.size(), 264u);
+    wxCodecInfo info;
+    ASSERT_TRUE(StoredOptions(host, &info));
+    EXPECT_EQ(info.videoCodec, OVT_CODEC_PRORES_HQ);
+    EXPECT_EQ(info.optionsVersion, 22u);
+    EXPECT_EQ(info.container, OVT_PLUGIN_MOV);
+    EXPECT_EQ(info.host, OVT_HOST_PPRO);
+    ExpectBalancedClose();
+}
+
+TEST_F(Presets, MissingOrDamagedOptionsBecomeTheDefaults)
+{
+    const std::vector<std::vector<unsigned char>> stored = {
+        {},                                            // none
+        std::vector<unsigned char>(264, 0xA5),         // damaged
+        std::vector<unsigned char>{1, 2, 3, 4, 5, 6},  // too short to be a record
+    };
+    for (const auto& data : stored) {
+        Host other;
+        std::string error;
+        ASSERT_TRUE(other.Load(PluginPath(), &error));
+        other.appCode = kAppMediaEncoder;
+        ASSERT_EQ(other.BeginInstance(), 0);
+        other.GenerateDefaultParams();
+        other.SetData(kCodecButton, data);
+        other.PostProcessParams();
+        wxCodecInfo info;
+        ASSERT_TRUE(StoredOptions(other, &info)) << data.size();
+        EXPECT_EQ(info.videoCodec, OVT_CODEC_H264);
+        EXPECT_EQ(info.host, OVT_HOST_AME);
+        EXPECT_EQ(info.container, OVT_PLUGIN_MOV);
+        other.EndInstance();
+        EXPECT_EQ(other.SuiteBalanceTotal(), 0);
+        EXPECT_EQ(other.liveBlocks, 0);
+    }
+}
+
+TEST_F(Presets, SavedPresetRestoresParametersAndOptions)
+{
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_HAP_Q; });
+    Open(&options);
+    host.SetInt("ADBEVideoWidth", 640);
+    host.SetInt("ADBEAudioNumChannels", 16);
+    const std::string preset = Out("p.bin");
+    std::string error;
+    ASSERT_TRUE(host.SavePreset(preset, &error)) << error;
+    ExpectBalancedClose();
+
+    Host again;
+    ASSERT_TRUE(again.Load(PluginPath(), &error));
+    ASSERT_EQ(again.BeginInstance(), 0);
+    again.GenerateDefaultParams();
+    ASSERT_TRUE(again.LoadPreset(preset, &error)) << error;
+    again.PostProcessParams();
+    EXPECT_EQ(again.Find("ADBEVideoWidth")->values.value.intValue, 640);
+    EXPECT_EQ(again.Find("ADBEAudioNumChannels")->values.value.intValue, 16);
+    wxCodecInfo info;
+    ASSERT_TRUE(StoredOptions(again, &info));
+    EXPECT_EQ(info.videoCodec, OVT_CODEC_HAP_Q);
+    std::string lines[3];
+    again.Summary(lines);
+    EXPECT_NE(lines[2].find("Hap Q"), std::string::npos) << lines[2];
+    again.EndInstance();
+}
+
+TEST_F(CodecButton, CancelledDialogStoresNothing)
+{
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_LT; });
+    Open(&options);
+    const std::vector<unsigned char> before = host.Find(kCodecButton)->data;
+    int stores = 0;
+    host.onParamCall = [&](const std::string& function, const std::string&) {
+        stores += function == "SetArbData";
+    };
+    EXPECT_EQ(host.Button(kCodecButton), exportReturn_ButtonCancelled);
+    // The record read for the dialog is written back unchanged before the dialog opens; the
+    // answer itself stores nothing.
+    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(host.Find(kCodecButton)->data, before);
+    // The dialog is closed again: a later press reaches it once more.
+    stores = 0;
+    EXPECT_EQ(host.Button(kCodecButton), exportReturn_ButtonCancelled);
+    EXPECT_EQ(stores, 1);
+    ExpectBalancedClose();
+}
+
+TEST_F(CodecButton, APressWhileTheDialogIsOpenIsRefused)
+{
+    Open();
+    int nestedResult = -1;
+    int callsInNestedPress = -1;
+    int reads = 0;
+    bool inNested = false;
+    int calls = 0;
+    host.onParamCall = [&](const std::string& function, const std::string& id) {
+        ++calls;
+        if (inNested || function != "GetArbData" || id != kCodecButton || ++reads != 2)
+            return;
+        // The dialog is open from the second read of the options on.
+        inNested = true;
+        const int before = calls;
+        nestedResult = host.Button(kCodecButton);
+        callsInNestedPress = calls - before;
+        inNested = false;
+    };
+    EXPECT_EQ(host.Button(kCodecButton), exportReturn_ButtonCancelled);
+    EXPECT_EQ(nestedResult, exportReturn_ButtonCancelled);
+    EXPECT_EQ(callsInNestedPress, 0);
+    ExpectBalancedClose();
+}
+
+TEST_F(CodecButton, SubResolutionButtonsDoNotOpenTheDialog)
+{
+    Open();
+    int optionReads = 0;
+    host.onParamCall = [&](const std::string& function, const std::string& id) {
+        optionReads += function == "GetArbData" && id == kCodecButton;
+    };
+    EXPECT_EQ(host.Button("ADBEBvVideoResolutionButton4"), exportReturn_ParamsChanged);
+    // Only the reads of the parameter refresh, no read for a dialog.
+    EXPECT_EQ(optionReads, 2);
+    ExpectBalancedClose();
+}
+
+}  // namespace
