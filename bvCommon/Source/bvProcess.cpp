@@ -156,9 +156,8 @@ bvChildState bvWaitChild(pid_t pid, int* status, int timeoutMs)
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return bvChildState::Running;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                          std::chrono::milliseconds(10)));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            deadline - now, std::chrono::milliseconds(10)));
     }
 }
 
