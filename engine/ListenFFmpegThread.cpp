@@ -138,9 +138,10 @@ ListenFFmpegThread::~ListenFFmpegThread()
     Unregister(this);
     // The reader thread uses this object until it ends: give the encoder the end of its input so
     // that it exits and closes standard error, then wait for the reader (which reaps the child).
+    // A close that fails here is recorded in the slot's handler, which is going away with it.
     if (readerThread) {
         if (!inputClosed)
-            CloseInput();
+            (void)CloseInput();
         inputClosed = 1;
         if (readerThread->joinable()) {
             try {
@@ -153,7 +154,7 @@ ListenFFmpegThread::~ListenFFmpegThread()
         readerThread = nullptr;
     }
     if (inputStream || inputPipe[1] != 0)
-        CloseInput();
+        (void)CloseInput();
     if (errorPipe[0] != 0)
         CloseErrorRead();
     // Without the error pipe no reader reaps the encoder; one never waited for is reaped here.
@@ -235,7 +236,7 @@ bool ListenFFmpegThread::LaunchThread_OS()
 // A child that was spawned but cannot be fed: stop it and reap it so that nothing is left behind.
 void ListenFFmpegThread::AbandonChild()
 {
-    CloseInput();
+    (void)CloseInput();  // the child is killed anyway; the failure that brought us here counts
     if (errorPipe[0] != 0)
         CloseErrorRead();
     if (pid > 0) {
@@ -305,7 +306,8 @@ bool ListenFFmpegThread::CloseInput()
 
 bool ListenFFmpegThread::CloseFeedingThread_OS()
 {
-    CloseInput();
+    // A failed close is recorded in the handler, which the answer reads.
+    (void)CloseInput();
     inputClosed = 1;
     return !errorHandler->errorOccurred;
 }
@@ -315,7 +317,8 @@ bool ListenFFmpegThread::Wait_()
     if (!enabled || !launched || finished)
         return true;
     if (!inputClosed) {
-        CloseInput();
+        // A failed close is recorded in the handler, read just below with earlier failures.
+        (void)CloseInput();
         inputClosed = 1;
         if (errorHandler->errorOccurred) {
             Report(L"Could not close feeding thread ", 150);

@@ -231,7 +231,7 @@ TEST_F(EncoderProcess, ExitStatusAndLastWordsAfterTheWait)
         SCOPED_TRACE(c.body);
         slot = std::make_unique<ListenFFmpegThread>(root.get(), nullptr);
         LaunchScript(c.body);
-        slot->Wait_();
+        EXPECT_TRUE(slot->Wait_());
         ASSERT_TRUE(slot->finished);
         EXPECT_EQ(slot->ExitFailed(), c.failed);
         EXPECT_EQ(slot->ExitDescription(), c.description);

@@ -2,6 +2,8 @@
 // private home, temporary folders and file helpers come from tests/support.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,7 +48,7 @@ public:
     bool launchFailed() const { return launchFailed_; }
     std::vector<uint8_t> Finish()
     {
-        codec_.processes[OVT_SLOT_VIDEO]->Wait_();
+        EXPECT_TRUE(codec_.processes[OVT_SLOT_VIDEO]->Wait_());
         return ReadBytes(file_);
     }
 

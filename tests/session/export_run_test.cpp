@@ -78,7 +78,7 @@ protected:
         codec->SetHost(host.get());
         codec->info = info.get();
         wxString out = wxString::FromUTF8((dir + "/run.mov").c_str()), project;
-        codec->ValidateFilePath(info.get(), out, project);
+        ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
         frame.assign(kSide * kSide * 4, 0x4000);
     }
     void TearDown() override

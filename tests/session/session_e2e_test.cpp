@@ -97,8 +97,7 @@ protected:
         codec->SetHost(host.get());
         codec->info = info.get();
         wxString out = wxString::FromUTF8((dir + "/" + name).c_str()), project;
-        codec->ValidateFilePath(info.get(), out, project);
-        return !codec->Launch();
+        return codec->ValidateFilePath(info.get(), out, project) == 0 && !codec->Launch();
     }
 
     bool StartAudioOnly(OVTCODECS videoCodec, const std::string& name, bool audioFirst)

@@ -54,7 +54,7 @@ TEST(SessionWithoutEncoder, LaunchFailsWithTheNotFoundTexts)
         codec.SetHost(&host);
         codec.info = &info;
         wxString out = wxString::FromUTF8((dir + "/clip.mov").c_str()), project;
-        codec.ValidateFilePath(&info, out, project);
+        EXPECT_EQ(codec.ValidateFilePath(&info, out, project), 0);
 
         EXPECT_TRUE(codec.Launch());
         EXPECT_TRUE(codec.HasError());

@@ -120,7 +120,7 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
     wxString out = wxString::FromUTF8((folder + "/c:l%i'p.mov").c_str()), project;
     // ":" is a forbidden file-name character and disappears; "%" and "'" stay and get escaped.
-    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
     ASSERT_FALSE(codec->Launch()) << S(codec->errorHandler->lastError.Get());
 
     EXPECT_EQ(S(codec->logPath), folder + "/cl%i'p.mp4.log");
@@ -202,7 +202,7 @@ TEST_F(SessionFixture, OutputPathTableAtLaunch)
         session.SetHost(host.get());
         session.info = &rec;
         wxString out = wxString::FromUTF8(c.given.c_str()), project;
-        session.ValidateFilePath(&rec, out, project);
+        EXPECT_EQ(session.ValidateFilePath(&rec, out, project), 0);
         const bool failed = session.Launch();
         if (c.error) {
             EXPECT_TRUE(failed);
@@ -237,7 +237,7 @@ TEST_F(SessionFixture, RefusedSampleFormatIsRecordedOnce)
     info->bytesPerSample = 2;  // ... of two bytes
     info->sampleRate = 48000;
     wxString out = wxString::FromUTF8((dir + "/float.mov").c_str()), project;
-    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
     EXPECT_TRUE(codec->Launch());
     codec->EndCompression();
     const std::string log = ReadFile(dir + "/float.mov.log");
@@ -261,7 +261,7 @@ TEST_F(SessionFixture, UnknownCodecIsNamedAsSuch)
     info->fps = 25.0f;
     info->container = OVT_PLUGIN_MP4;
     wxString out = wxString::FromUTF8((dir + "/codec.mov").c_str()), project;
-    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
     ASSERT_FALSE(codec->Launch()) << S(codec->FailureText());
     info->videoCodec = static_cast<OVTCODECS>(99);
     EXPECT_TRUE(codec->LaunchCompression());
@@ -508,7 +508,7 @@ TEST_F(SessionFixture, SilencePaddingFillsUpToTheExpectedCount)
         session.samplesWritten = c.delivered;
 
         session.EndAudioCompression(true);
-        slot->Wait_();
+        EXPECT_TRUE(slot->Wait_());
         const std::vector<uint8_t> bytes = ReadBytes(capture);
         EXPECT_EQ(bytes.size(), c.added * 2 * c.bytesPerSample) << c.delivered;
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), c.silence), std::ptrdiff_t(bytes.size()));
