@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <cerrno>
-
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "Fraction64.h"
 #include "SessionTestSupport.h"
@@ -51,13 +48,6 @@ bool HasVideoStream(const std::string& file)
 {
     const std::vector<std::string> kinds = StreamKinds(Probe(file));
     return std::find(kinds.begin(), kinds.end(), "video") != kinds.end();
-}
-
-// Whether any child process of the test is still running or unreaped.
-bool HasChildren()
-{
-    int status = 0;
-    return !(waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD);
 }
 
 class SessionExport : public ovttest::TempHomeTest {

@@ -103,6 +103,12 @@ bool Reaped(pid_t pid)
     return waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
+bool HasChildren()
+{
+    int status = 0;
+    return !(waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD);
+}
+
 int CountOpenFds()
 {
     int count = 0;

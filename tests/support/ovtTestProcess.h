@@ -46,6 +46,9 @@ std::string RunCapture(const std::vector<std::string>& argv, int* status = nullp
 // Whether pid is no child of this process any more (reaped, no zombie left).
 bool Reaped(pid_t pid);
 
+// Whether this process has any child left, running or ended but not reaped.
+bool HasChildren();
+
 // The descriptors this process has open (the listing's own counts once, every time).
 int CountOpenFds();
 
