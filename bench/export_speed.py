@@ -31,8 +31,8 @@ def parse_args():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--build", default=os.path.join(root, "build"), help="build folder")
     p.add_argument("--runs", type=int, default=3, help="runs of each side per road (default 3)")
-    p.add_argument("--frames-1080p", type=int, default=75, help="frames of a 1080p road")
-    p.add_argument("--frames-uhd", type=int, default=20, help="frames of a UHD road")
+    p.add_argument("--frames-1080p", type=int, default=50, help="frames of a 1080p road")
+    p.add_argument("--frames-uhd", type=int, default=12, help="frames of a UHD road")
     p.add_argument("--only", default="",
                    help="comma-separated words a road name must hold, e.g. prores_hq,UHD")
     p.add_argument("--no-fixed", action="store_true", help="skip the one-frame exports")
@@ -71,7 +71,8 @@ class Bench:
         if audio:
             argv.append("--audio")
         fields = self.run(argv)
-        return float(fields["seconds"]), fields["movie"], fields["log"]
+        phases = [float(x) for x in fields["phases"].split()]
+        return float(fields["seconds"]), phases, fields["movie"], fields["log"]
 
     def alone(self, codec, size, frames, command, audio_raw):
         argv = [self.driver, "encoder"] + self.road_args(codec, size, frames)
@@ -159,18 +160,22 @@ def road_names(args):
 def measure(bench, road, runs):
     name, codec, size, frames, audio = road
     # A one-frame export first: its session log gives the encoder's command lines.
-    _, movie, log = bench.export(codec, size, 1, audio)
+    _, _, movie, log = bench.export(codec, size, 1, audio)
     command, raw = bench.encoder_command(log, movie, audio)
     bench.clean()
-    exports, alones = [], []
+    exports, phases, alones = [], [], []
     for r in range(runs):
         for side in ("export", "alone") if r % 2 == 0 else ("alone", "export"):
             if side == "export":
-                exports.append(bench.export(codec, size, frames, audio)[0])
+                seconds, parts, _, _ = bench.export(codec, size, frames, audio)
+                exports.append(seconds)
+                phases.append(parts)
             else:
                 alones.append(bench.alone(codec, size, frames, command, raw))
             bench.clean()
-    return exports, alones
+    # The phases of the export whose time is the median.
+    middle = phases[exports.index(sorted(exports)[len(exports) // 2])]
+    return exports, alones, middle
 
 
 def main():
@@ -180,25 +185,28 @@ def main():
     print(f"export against the encoder alone: {args.runs} runs per side, interleaved, medians; "
           f"{os.cpu_count()} cores, load average {load()} at start")
     header = f"{'road':<36} {'frames':>6} {'export s':>9} {'alone s':>9} {'ratio':>6} " \
-             f"{'range':>11} {'extra ms':>9}"
+             f"{'range':>11} {'extra ms':>9}   {'start':>6} {'frames':>7} {'end':>6}"
     print(header)
     print("-" * len(header))
     started = time.time()
     try:
         for road in roads:
-            exports, alones = measure(bench, road, args.runs)
+            exports, alones, phases = measure(bench, road, args.runs)
             e, a = statistics.median(exports), statistics.median(alones)
             pairs = sorted(x / y for x, y in zip(exports, alones))
             frames = road[3]
             print(f"{road[0]:<36} {frames:>6} {e:>9.3f} {a:>9.3f} {e / a:>6.2f} "
-                  f"{pairs[0]:>5.2f}-{pairs[-1]:<5.2f} {1000 * (e - a):>9.0f}", flush=True)
+                  f"{pairs[0]:>5.2f}-{pairs[-1]:<5.2f} {1000 * (e - a):>9.0f}   "
+                  f"{phases[0]:>6.2f} {phases[1]:>7.2f} {phases[2]:>6.2f}", flush=True)
     finally:
         if not args.keep:
             shutil.rmtree(bench.work, ignore_errors=True)
         else:
             print(f"work folder kept: {bench.work}")
     print(f"\n{time.time() - started:.0f} s; load average {load()} at the end. 'extra ms' is the "
-          f"export's median less the encoder's; 'range' spans the ratios of the paired runs.")
+          f"export's median less the encoder's; 'range' spans the ratios of the paired runs;\n"
+          f"start, frames and end split the median export: seconds to start the encoders, to "
+          f"feed every frame and sample,\nand to end (close, wait, mux, clean up).")
 
 
 if __name__ == "__main__":

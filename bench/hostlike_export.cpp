@@ -4,9 +4,13 @@
 // input layout, can instead be fed to a stock encoder command, to time the encoder alone.
 //
 //   hostlike_export export  -codec prores_hq|h264|hap -size WxH -frames N [--audio] -out movie
-//   hostlike_export encoder -codec ... -size WxH -frames N [-audio-raw file] -- encoder args...
+//   hostlike_export encoder -codec ... -size WxH -frames N [-audio-raw file] [-pipe-bytes N]
+//                           -- encoder args...
+// (-pipe-bytes enlarges the encoder's input pipe, to see what a larger pipe would give.)
 //
-// Prints "seconds <wall time>" and, for an export, "movie <path>" and "log <session log>".
+// Prints "seconds <wall time>" and, for an export, "phases <start> <frames> <end>" (seconds spent
+// starting the encoders, feeding the frames and samples, and ending the export), "movie <path>"
+// and "log <session log>".
 // Exit code 0 on success, 1 when the export or the encoder failed, 2 on a usage error.
 #include <fcntl.h>
 #include <signal.h>
@@ -195,6 +199,7 @@ int RunExport(const Road& road, bool audio, const std::string& outPath)
     codec->ValidateFilePath(info.get(), output, project);
     ovtOS_ToCodecInfo(&record, info.get(), false);
     bool failed = codec->Launch() || codec->LaunchCompression();
+    const double launched = Seconds(start);
 
     const uint64_t perFrame = road.samples() / uint64_t(std::max(road.frames, 1L));
     uint64_t samplesSent = 0;
@@ -208,11 +213,13 @@ int RunExport(const Road& road, bool audio, const std::string& outPath)
             samplesSent += n;
         }
     }
+    const double fed = Seconds(start);
     codec->EndCompression();
     const double seconds = Seconds(start);
 
     failed = failed || codec->HasError();
-    std::printf("seconds %.6f\nmovie %s\nlog %s\n", seconds, codec->outputPath.utf8_str().data(),
+    std::printf("seconds %.6f\nphases %.6f %.6f %.6f\nmovie %s\nlog %s\n", seconds, launched,
+                fed - launched, seconds - fed, codec->outputPath.utf8_str().data(),
                 codec->logPath.utf8_str().data());
     if (failed)
         std::fprintf(stderr, "hostlike_export: the export failed: %s\n",
@@ -224,7 +231,8 @@ int RunExport(const Road& road, bool audio, const std::string& outPath)
     return failed ? 1 : 0;
 }
 
-int RunEncoder(const Road& road, const std::string& audioRaw, std::vector<std::string> args)
+int RunEncoder(const Road& road, const std::string& audioRaw, long pipeBytes,
+               std::vector<std::string> args)
 {
     const std::vector<std::vector<uint8_t>> frames = RenderFrames(road);
     std::vector<std::vector<uint8_t>> input;
@@ -250,6 +258,9 @@ int RunEncoder(const Road& road, const std::string& audioRaw, std::vector<std::s
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return 1;
+    if (pipeBytes > 0 && fcntl(fds[1], F_SETPIPE_SZ, int(pipeBytes)) < 0)
+        std::fprintf(stderr, "hostlike_export: pipe size %ld refused: %s\n", pipeBytes,
+                     std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
@@ -284,7 +295,7 @@ int Usage(const char* why)
                  "usage: hostlike_export export  -codec prores_hq|h264|hap -size WxH -frames N "
                  "[--audio] -out movie\n"
                  "       hostlike_export encoder -codec ... -size WxH -frames N [-audio-raw file] "
-                 "-- encoder args...\n",
+                 "[-pipe-bytes N] -- encoder args...\n",
                  why);
     return 2;
 }
@@ -300,6 +311,7 @@ int main(int argc, char** argv)
     Road road;
     bool audio = false;
     std::string out, audioRaw;
+    long pipeBytes = 0;
     std::vector<std::string> encoderArgs;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -327,6 +339,8 @@ int main(int argc, char** argv)
             out = argv[++i];
         } else if (a == "-audio-raw" && hasValue) {
             audioRaw = argv[++i];
+        } else if (a == "-pipe-bytes" && hasValue) {
+            pipeBytes = std::atol(argv[++i]);
         } else {
             return Usage(("unknown argument " + a).c_str());
         }
@@ -344,7 +358,7 @@ int main(int argc, char** argv)
     if (mode == "encoder") {
         if (encoderArgs.empty() || encoderArgs[0].empty() || encoderArgs[0][0] != '/')
             return Usage("the encoder command must start with an absolute path");
-        return RunEncoder(road, audioRaw, encoderArgs);
+        return RunEncoder(road, audioRaw, pipeBytes, encoderArgs);
     }
     return Usage("the mode is export or encoder");
 }
