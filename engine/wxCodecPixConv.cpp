@@ -51,21 +51,24 @@ inline const uint8_t* Row(const uint8_t* base, int64_t rowBytes, uint64_t r)
 
 inline int Clamp10(int v) { return v < 0 ? 0 : (v > 1023 ? 1023 : v); }
 
-void ScalarArgb16Row(const uint8_t* s, uint8_t* dst, uint64_t width, bool proresScale)
+template <bool ProRes>
+void ScalarArgb16RowOf(const uint8_t* s, uint8_t* dst, uint64_t width)
 {
     for (uint64_t x = 0; x < width; ++x, s += 8, dst += 8) {
         const uint32_t a = Load16(s), cr = Load16(s + 2), cg = Load16(s + 4), cb = Load16(s + 6);
-        if (proresScale) {
-            Store16LE(dst, Deep15To16ProRes(cr));
-            Store16LE(dst + 2, Deep15To16ProRes(cg));
-            Store16LE(dst + 4, Deep15To16ProRes(cb));
-        } else {
-            Store16LE(dst, Deep15To16(cr));
-            Store16LE(dst + 2, Deep15To16(cg));
-            Store16LE(dst + 4, Deep15To16(cb));
-        }
+        Store16LE(dst, ProRes ? Deep15To16ProRes(cr) : Deep15To16(cr));
+        Store16LE(dst + 2, ProRes ? Deep15To16ProRes(cg) : Deep15To16(cg));
+        Store16LE(dst + 4, ProRes ? Deep15To16ProRes(cb) : Deep15To16(cb));
         Store16LE(dst + 6, Deep15To16(a));
     }
+}
+
+void ScalarArgb16Row(const uint8_t* s, uint8_t* dst, uint64_t width, bool proresScale)
+{
+    if (proresScale)
+        ScalarArgb16RowOf<true>(s, dst, width);
+    else
+        ScalarArgb16RowOf<false>(s, dst, width);
 }
 
 void ScalarArgb8Row(const uint8_t* s, uint8_t* dst, uint64_t width, bool proresScale)
