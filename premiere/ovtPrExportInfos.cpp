@@ -169,8 +169,6 @@ prSuiteError FillExportInfos(ExportSettings* s, uint32_t id, bool exportVideo, b
     s->options = new ovtOptionsSealed;
     std::memcpy(s->options, stored, sizeof stored);
     ovtOS_Unseal(s->options);
-    session->pixBuffer = nullptr;
-    s->pixBufferCapacity = 0;
 
     const int32_t container = ovtPrGetParam(s, id, 0, ADBEVideoCodec).value.intValue;
     ovtOS_ChangePluginExt(s->options, container == 2 ? OVT_PLUGIN_MOV : OVT_PLUGIN_MP4);
