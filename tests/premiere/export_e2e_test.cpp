@@ -1,7 +1,5 @@
 // Real exports through the stand-in host and the built exporter, read back with ffprobe/ffmpeg
 // and compared with the host's test pictures and test sound.
-#include <dirent.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -16,18 +14,6 @@ using prhost::Host;
 using prhost::kTicksPerSecond;
 
 namespace {
-
-std::set<std::string> Files(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.insert(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 std::vector<unsigned char> ReferenceRgb(int64_t frame, int w, int h, bool alphaOnly = false)
 {

@@ -1,8 +1,6 @@
 // Exports that must stop before anything is encoded: descriptions that cannot be timed or
 // carried, an output without a name, and frames that are not what was asked for. No encoder
-// writes a movie here.
-#include <dirent.h>
-
+// writes a movie here, and nothing of the export stays but its session log.
 #include "PremiereTestSupport.h"
 
 using namespace prtest;
@@ -10,18 +8,6 @@ using prhost::Host;
 using prhost::kTicksPerSecond;
 
 namespace {
-
-std::vector<std::string> Files(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 bool HasMovie(const std::string& folder)
 {
