@@ -1,6 +1,5 @@
 // The export call: a working copy of the instance record, then each MultiRender part or the
 // whole range exported as its own session.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,9 +22,7 @@ void ExportSettingsUpdateCodecAndInfo(ExportSettings* s)
     delete host->currentCodec;
     host->currentCodec = codec;
     codec->SetHost(host);
-    char version[64];
-    std::snprintf(version, sizeof version, "%.6f", GetAdobeVersion(s));
-    host->hostVersionText = std::wstring(version, version + std::strlen(version));
+    host->hostVersionText = ovtPrHostVersionText(s);
     wxCodecInfo_SetInfo(s->session->info);
 }
 

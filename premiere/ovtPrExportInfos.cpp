@@ -1,6 +1,5 @@
 // Reading the parameters and the stored options into the codec settings record of the instance's
 // host session, and freeing them again.
-#include <cstdio>
 #include <cstring>
 
 #include "Fraction64.h"
@@ -130,9 +129,7 @@ ovtHost* bvNewHostPP(ExportSettings* settings)
 {
     ovtHost* host = new ovtHost(BV_PLUGIN_PPRO, GetHost_PPro_From_Suite(settings->appInfoSuite),
                                 true, false, true);
-    char version[64];
-    std::snprintf(version, sizeof version, "%.6f", GetAdobeVersion(settings));
-    host->hostVersionText = std::wstring(version, version + std::strlen(version));
+    host->hostVersionText = ovtPrHostVersionText(settings);
     return host;
 }
 

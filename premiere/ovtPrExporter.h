@@ -40,6 +40,8 @@ OVT_HOST GetHost_PPro_From_Suite(PrSDKAppInfoSuite* suite);
 double GetAdobeVersion_PPro_From_Suite(PrSDKAppInfoSuite* suite);
 OVT_HOST GetHostPP(ExportSettings* settings);
 double GetAdobeVersion(ExportSettings* settings);
+// The host version as the session log shows it ("%.6f").
+std::wstring ovtPrHostVersionText(ExportSettings* settings);
 
 // ---- Queries ----
 prSuiteError exSDKQueryOutputSettings(exportStdParms* stdParms, exQueryOutputSettingsRec* rec);

@@ -127,6 +127,20 @@ prSuiteError RenderFrame(ExportSettings* s, PPixHand frame, csSDK_uint32 repeatC
     if (run->Stopped())
         return exportReturn_ErrExport;
 
+    // The export is frameCount whole frames long. When the range ends inside a frame the host
+    // still renders that frame; it is left out, as the sound past the last whole frame is.
+    uint64_t repeat = repeatCount;
+    if (info->frameCount > 0) {
+        const int64_t room = int64_t(info->frameCount) - codec->framesWritten;
+        if (room <= 0) {
+            codec->AddLog(wxString::Format("Frame past the export's %d frames left out.",
+                                           static_cast<int>(info->frameCount)));
+            return exportReturn_ErrNone;
+        }
+        if (repeat > static_cast<uint64_t>(room))
+            repeat = static_cast<uint64_t>(room);
+    }
+
     PrPixelFormat format = 0;
     if (s->ppixSuite)
         s->ppixSuite->GetPixelFormat(frame, &format);
@@ -143,8 +157,8 @@ prSuiteError RenderFrame(ExportSettings* s, PPixHand frame, csSDK_uint32 repeatC
 
     const ovtPrPixelMapping mapping = ovtPrMapPixelFormat(format, info);
     codec->UpdatePxConv(static_cast<uint64_t>(info->width), static_cast<uint64_t>(info->height),
-                        host.rowBytes, repeatCount, host.pixels, mapping.flip,
-                        mapping.letEncoderFlip, false, mapping.format, PIXEL_FORMAT_NONE);
+                        host.rowBytes, repeat, host.pixels, mapping.flip, mapping.letEncoderFlip,
+                        false, mapping.format, PIXEL_FORMAT_NONE);
     codec->plane2 = reinterpret_cast<uint8_t*>(host.u);
     codec->plane2RowBytes = host.uRowBytes;
     codec->plane3 = reinterpret_cast<uint8_t*>(host.v);

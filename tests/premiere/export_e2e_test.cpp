@@ -272,6 +272,26 @@ TEST_F(Exports, CustomFrameRateCountsFramesNotSeconds)
     ExpectBalancedClose();
 }
 
+// A range that ends inside a frame: the movie stops at the last whole frame, and the frame and
+// sound the host renders past it are left out, so pictures and sound end together.
+TEST_F(Exports, SoundPastTheLastWholeFrameIsLeftOut)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_PROXY;
+        i.audioCodec = 3;
+    });
+    Open(&options);
+    const PrTime f = host.sequence.frameTicks;
+    ASSERT_EQ(host.Export(Out("cut.mov"), 0, 5 * f + f / 2), 0) << EventText();
+    EXPECT_EQ(host.renderedFrames.size(), 6u);  // the host renders the frame the range ends in
+    auto p = Probe(Out("cut.mov"));
+    EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), "5");
+    EXPECT_EQ(AudioSamples(Out("cut.mov")).size(), 2u * 9600u);  // 0.2 s of stereo at 48 kHz
+    ExpectBalancedClose();
+}
+
 TEST_F(Exports, SuspendedExportsWaitAndStillSucceed)
 {
     host.sequence.width = 64;
@@ -431,6 +451,7 @@ TEST_F(Exports, AHostThatStopsRenderingFailsTheExport)
               exportReturn_ErrReported);
     EXPECT_NE(EventText().find("The host stopped the frame rendering"), std::string::npos)
         << EventText();
+    EXPECT_EQ(Files(outDir), std::set<std::string>{"stopped.mov.log"});
     ExpectBalancedClose();
 }
 
