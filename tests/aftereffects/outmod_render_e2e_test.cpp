@@ -168,15 +168,22 @@ TEST_F(OutmodRender, SoundOfEveryHostFormatArrivesInterleavedWithTheFrames)
         A_long encoding;
         int chunkFrames;
         double tolerance;
+        long long rateNum = 24, rateDen = 1;
+        size_t sampleFrames = 24000;  // half a second at 24 fps
     } cases[] = {
         {"8-bit unsigned mono", 1, 1, AEIO_E_UNSIGNED_PCM, 1, 1.0 / 100},
         {"16-bit signed stereo", 2, 2, AEIO_E_SIGNED_PCM, 1, 1.0 / 16000},
         {"16-bit signed stereo in chunks of five frames", 2, 2, AEIO_E_SIGNED_PCM, 5, 1.0 / 16000},
         {"32-bit float stereo", 2, 4, AEIO_E_SIGNED_FLOAT, 1, 1e-6},
+        // The 16.16 rate falls short of 24000/1001: the last frame's sound is kept all the same.
+        {"16-bit signed stereo at 23.976", 2, 2, AEIO_E_SIGNED_PCM, 1, 1.0 / 16000, 24000, 1001,
+         24024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const sae::Composition comp = Comp(12);
+        sae::Composition comp = Comp(12);
+        comp.rateNum = c.rateNum;
+        comp.rateDen = c.rateDen;
         sae::OutputSettings settings;
         settings.channels = c.channels;
         settings.sampleSize = c.sampleSize;
@@ -192,8 +199,8 @@ TEST_F(OutmodRender, SoundOfEveryHostFormatArrivesInterleavedWithTheFrames)
         auto probe = Probe(path);
         EXPECT_EQ(StreamField(probe, "audio", "channels"), std::to_string(c.channels));
         const std::vector<float> sound = MovieSound(path);
-        // Half a second at 24 fps: 24000 sample frames, none missing, none added.
-        ASSERT_EQ(sound.size(), static_cast<size_t>(24000 * c.channels));
+        // The sound of twelve frames, none missing, none added.
+        ASSERT_EQ(sound.size(), c.sampleFrames * static_cast<size_t>(c.channels));
         double worst = 0;
         for (size_t i = 0; i < sound.size(); ++i) {
             const double sent =
@@ -216,12 +223,11 @@ TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
         long long startFrame;     // display start, in frames of the composition
         long long workAreaFrame;  // work area start, in frames
         const char* timecode;
-        const char* expectedFrames;  // the frame count the session expects
     } cases[] = {
-        {"23.976", 24000, 1001, false, 305, 0, "00:00:12:17", "11"},
-        {"29.97 drop frame", 30000, 1001, true, 1805, 0, "00:01:00:05", "11"},
-        {"29.97 drop frame, work area later", 30000, 1001, true, 1805, 10, "00:01:00:15", "11"},
-        {"30", 30, 1, false, 0, 0, "00:00:00:00", "12"},
+        {"23.976", 24000, 1001, false, 305, 0, "00:00:12:17"},
+        {"29.97 drop frame", 30000, 1001, true, 1805, 0, "00:01:00:05"},
+        {"29.97 drop frame, work area later", 30000, 1001, true, 1805, 10, "00:01:00:15"},
+        {"30", 30, 1, false, 0, 0, "00:00:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,11 +249,10 @@ TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
         EXPECT_EQ(ovtexport::Timecode(probe), c.timecode);
         const std::string rate = std::to_string(c.rateNum) + "/" + std::to_string(c.rateDen);
         EXPECT_EQ(StreamField(probe, "video", "r_frame_rate"), rate);
-        // The count the session expects comes from the 16.16 rate as a float: an NTSC rate,
-        // rounded down, over the time of 12 frames gives 11.
+        // The session expects the 12 frames the host delivers, also when the 16.16 rate of an
+        // NTSC composition, rounded down, over their time comes a hair short of 12.
         const std::string log = ReadFile(path + ".log");
-        EXPECT_NE(log.find(std::string("Expected : \t \t ") + c.expectedFrames), std::string::npos)
-            << log;
+        EXPECT_NE(log.find("Expected : \t \t 12\n"), std::string::npos) << log;
         ::remove(path.c_str());
         ::remove((path + ".log").c_str());
     }

@@ -146,27 +146,66 @@ TEST_F(RenderStops, FramesAndSoundOutsideARenderHaveNowhereToGo)
     ExpectAllGivenBack();
 }
 
-TEST_F(RenderStops, FailingHostCallAtTheStartGivesEveryHandleBack)
+// A host call that fails at the start stops the render. Once the render's session exists, its end
+// tells the cause and the session log that holds it; before that, the start's own error is the
+// verdict. Either way every handle comes back and no movie, temporary or private folder stays.
+TEST_F(RenderStops, FailingHostCallAtTheStartGivesEveryHandleBackAndTellsWhy)
 {
-    for (const char* call : {"AEGP_GetProjectPath", "AEGP_GetOutSpecFilePath", "AEGP_NewMemHandle",
-                             "AEGP_LockMemHandle", "AEGP_GetOutSpecDuration",
-                             "AEGP_GetOutSpecSoundEncoding", "AEGP_SetOutSpecOptionsHandle"}) {
-        SCOPED_TRACE(call);
+    const std::string movieLog = outDir + "/start.mov.log";
+    struct Row {
+        const char* call;
+        bool reopened;      // the handle has no session of its own (a project reopened)
+        const char* cause;  // reported, or null when the start's error is all
+        bool logBesideMovie;
+        bool toldAtStart;  // no handle is left to end the render: it ends at once
+    } rows[] = {
+        {"AEGP_GetProjectPath", false, nullptr, false, false},
+        {"AEGP_GetOutSpecFilePath", false, nullptr, false, false},
+        {"AEGP_NewMemHandle", false, nullptr, false, false},
+        {"AEGP_LockMemHandle", false, nullptr, false, false},
+        {"AEGP_GetOutSpecDuration", false, "could not describe the output to render (error 3)",
+         false, false},
+        {"AEGP_GetOutSpecSoundEncoding", false, "could not describe the output to render (error 3)",
+         false, false},
+        {"AEGP_SetOutSpecOptionsHandle", false,
+         "failed a call at the start of the render (error 3)", true, false},
+        {"AEGP_SetOutSpecOptionsHandle", true, "failed a call at the start of the render (error 3)",
+         true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.call) + (row.reopened ? " (reopened)" : ""));
         sae::OutputModule* module = AddModule(mov, Small(), Silent());
+        if (row.reopened)
+            host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV)));
         const AEGP_MemHandle before = module->options;
-        host->failingCalls[call] = A_Err_PARAMETER;
+        const size_t reports = host->reports().size();
+        host->failingCalls[row.call] = A_Err_PARAMETER;
         EXPECT_EQ(host->StartRender(module, outDir + "/start.mov"), A_Err_GENERIC);
         host->failingCalls.clear();
+        EXPECT_EQ(host->reports().size(), reports + (row.toldAtStart ? 1 : 0));
         // The handle installed is the one that holds the session: the old one, or its copy.
         EXPECT_TRUE(host->memory().IsLive(module->options));
-        if (std::string(call) == "AEGP_SetOutSpecOptionsHandle" ||
-            std::string(call) == "AEGP_NewMemHandle") {
+        if (std::string(row.call) == "AEGP_SetOutSpecOptionsHandle" ||
+            std::string(row.call) == "AEGP_NewMemHandle") {
             EXPECT_EQ(module->options, before);
         }
-        host->EndRender(module);
+
+        const A_Err end = host->EndRender(module);
+        EXPECT_EQ(end, row.cause && !row.toldAtStart ? A_Err_GENERIC : A_Err_NONE);
+        if (row.cause) {
+            ASSERT_EQ(host->reports().size(), reports + 1);
+            const std::string& report = host->reports().back();
+            EXPECT_NE(report.find(row.cause), std::string::npos) << report;
+            EXPECT_NE(report.find(row.logBesideMovie ? movieLog : LastLogPath()), std::string::npos)
+                << report;
+        } else {
+            EXPECT_EQ(host->reports().size(), reports);
+        }
+        EXPECT_EQ(FilesIn(outDir), row.logBesideMovie ? std::vector<std::string>{"start.mov.log"}
+                                                      : std::vector<std::string>{});
+        ::remove(movieLog.c_str());
         EXPECT_EQ(host->memory().locksHeld(), 0) << host->BalanceText();
     }
-    EXPECT_TRUE(FilesIn(outDir).empty());
     EXPECT_FALSE(HasChildren());
     ExpectAllGivenBack();
 }
