@@ -134,6 +134,36 @@ TEST_F(RenderStops, DeepFrameOfMaximumSizeAsksForItsWholeBuffer)
     ExpectAllGivenBack();
 }
 
+// The session expects the frames After Effects delivers. The 16.16 rate of an NTSC composition is
+// rounded down, so rate times duration falls a hair short of the whole count; cut down, the count
+// would lose a frame, and the session would drop that frame's sound as past the end.
+TEST_F(RenderStops, ExpectedFrameCountIsWhatTheHostDelivers)
+{
+    WriteSettings("writeLog=1\n");
+    struct Case {
+        long long rateNum, rateDen;
+        int frames;
+    } cases[] = {{24000, 1001, 12}, {30000, 1001, 300}, {60000, 1001, 1}, {30, 1, 300}, {25, 1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rateNum) + "/" + std::to_string(c.rateDen));
+        sae::Composition comp = Small();
+        comp.rateNum = c.rateNum;
+        comp.rateDen = c.rateDen;
+        comp.frames = c.frames;
+        sae::OutputModule* module = AddModule(mov, comp, Silent());
+        const std::string movie = outDir + "/count.mov";
+        ASSERT_EQ(host->StartRender(module, movie), A_Err_NONE);
+        host->EndRender(module);
+        const std::string log = ReadFile(movie + ".log");
+        EXPECT_NE(log.find("Expecting frames count : " + std::to_string(c.frames) + "\r"),
+                  std::string::npos)
+            << log;
+        ::remove((movie + ".log").c_str());
+    }
+    EXPECT_FALSE(HasChildren());
+    ExpectAllGivenBack();
+}
+
 TEST_F(RenderStops, FramesAndSoundOutsideARenderHaveNowhereToGo)
 {
     sae::OutputModule* module = AddModule(mov, Small());
