@@ -83,13 +83,16 @@ void* ovtAEBufferAllocator::Allocate(uint64_t bytes)
     unsigned short* address = nullptr;
     const A_u_longlong size = bytes;
     try {
-        if (acquirePixBuffer(rec_, *suites_, size, 0, address, static_cast<int>(memId_)) !=
-            A_Err_NONE)
-            return nullptr;
+        if (acquirePixBuffer(rec_, *suites_, size, 0, address, static_cast<int>(memId_)) ==
+            A_Err_NONE) {
+            locked_ = true;
+            return address;
+        }
     } catch (const AEGP_SuiteError&) {
-        return nullptr;
     }
-    return address;
+    // A handle made but not locked goes back at once.
+    Free(nullptr);
+    return nullptr;
 }
 
 void ovtAEBufferAllocator::Free(void*)
@@ -99,7 +102,9 @@ void ovtAEBufferAllocator::Free(void*)
         return;
     const AEGP_MemHandle handle = static_cast<AEGP_MemHandle>(session_->pixBuffer);
     session_->pixBuffer = nullptr;
-    memory_->AEGP_UnlockMemHandle(handle);
+    if (locked_)
+        memory_->AEGP_UnlockMemHandle(handle);
+    locked_ = false;
     memory_->AEGP_FreeMemHandle(handle);
 }
 
@@ -116,6 +121,8 @@ ovtAERender::~ovtAERender()
     if (!finished_ && codec_)
         codec_->ShowErrorIfEmpty("The render was abandoned before its end.");
     run_.reset();
+    // Whatever the run did not give back (a handle it never got locked) goes too.
+    allocator_.Free(nullptr);
     ovtHost* host = session_->host;
     if (host && host->currentCodec == codec_) {
         delete codec_->info;

@@ -31,6 +31,7 @@ private:
     const AEGP_MemorySuite1* memory_ = nullptr;
     ovtAEData* rec_ = nullptr;
     AEGP_PluginID memId_ = 0;
+    bool locked_ = false;
 };
 
 class ovtAERender {

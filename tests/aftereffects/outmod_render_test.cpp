@@ -134,6 +134,35 @@ TEST_F(RenderStops, DeepFrameOfMaximumSizeAsksForItsWholeBuffer)
     ExpectAllGivenBack();
 }
 
+// A conversion buffer the host makes but cannot lock is recorded as the render's failure and given
+// back at once.
+TEST_F(RenderStops, BufferThatCannotBeLockedIsGivenBack)
+{
+    sae::OutputSettings deep = Silent();
+    deep.depth = 64;
+    sae::OutputModule* module = AddModule(mov, Small(), deep);
+    ASSERT_EQ(host->StartRender(module, outDir + "/locked.mov"), A_Err_NONE);
+    // The lock that follows the buffer's making fails.
+    host->onCall = [&](const std::string& name) {
+        if (name == "AEGP_NewMemHandle")
+            host->failingCalls["AEGP_LockMemHandle"] = A_Err_ALLOC;
+        else if (name != "AEGP_LockMemHandle")
+            host->failingCalls.clear();
+    };
+    std::vector<unsigned char> pixels(32 * 18 * 8);
+    PF_LayerDef frame = {PF_WorldFlag_DEEP, pixels.data(), 32 * 8, 32, 18, {}, {1, 1}, nullptr, 0};
+    EXPECT_EQ(host->AddFrame(module, 0, &frame), A_Err_GENERIC);
+    host->onCall = nullptr;
+    host->failingCalls.clear();
+    EXPECT_EQ(host->memory().live(), 1) << "only the options handle";
+    EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
+    ASSERT_EQ(host->reports().size(), 1u);
+    EXPECT_NE(host->reports()[0].find("Can't lock memory 4608"), std::string::npos)
+        << host->reports()[0];
+    EXPECT_FALSE(HasChildren());
+    ExpectAllGivenBack();
+}
+
 // The session expects the frames After Effects delivers. The 16.16 rate of an NTSC composition is
 // rounded down, so rate times duration falls a hair short of the whole count; cut down, the count
 // would lose a frame, and the session would drop that frame's sound as past the end.
