@@ -1,5 +1,5 @@
 // What a render is made of: the composition's timing recorded before the render, and the export
-// description read from the output specification.
+// description read from the output spec.
 #include <cmath>
 #include <cstdint>
 
