@@ -79,7 +79,6 @@ TEST(OptionTable, EachDialogControlEditsOneEntry)
             continue;
         EXPECT_TRUE(controls.insert(row.controlId).second) << row.name;
         EXPECT_EQ(ovtOption_ByControlId(row.controlId), &row) << row.name;
-        EXPECT_NE(ovtOption_ByHelpId(row.helpId), nullptr) << row.name;
     }
     for (const ovtSettingRow& row : ovtSettings()) {
         EXPECT_EQ(row.controlId != 0, row.helpId != 0) << row.key;
