@@ -58,11 +58,10 @@ void MyDialog::RestoreEncodingControls()
     // An unknown audio codec shows the default without counting as a correction: the record
     // changes only when the user confirms.
     const ovtOptionRow& audioRow = OptionRow(ID_AUDIO_AUTO_RADIO);
-    if (!ShowRadioGroupValue({audioAutoRadio, audioAacRadio, audioWaveRadio}, audioRow,
-                             audioRow.member.get(*w))) {
-        (void)ShowRadioGroupValue({audioAutoRadio, audioAacRadio, audioWaveRadio}, audioRow,
-                                  audioRow.DefaultRaw());
-    }
+    std::uint64_t audio = audioRow.member.get(*w);
+    if (!audioRow.InRange(audio))
+        audio = audioRow.DefaultRaw();
+    (void)ShowRadioGroupValue({audioAutoRadio, audioAacRadio, audioWaveRadio}, audioRow, audio);
 
     // Premiere's hosts offer no alpha depth: those radios are never shown there.
     if (notPremiereFamily) {
@@ -71,6 +70,7 @@ void MyDialog::RestoreEncodingControls()
         else
             alpha16Radio->SetValue(true);
     }
+    // MultiRender is for Premiere's hosts only.
     if (!host->isPremiereFamily)
         multiRenderCheck->SetValue(false);
 
@@ -89,6 +89,7 @@ void MyDialog::SaveOptionsBack()
     wxCodecInfo* w = workInfo;
     w->wasReset = 0;
     optionControls.WriteBack(*w);
+    // The audio bitrate is stored in whole steps of 8 kbps, rounded up.
     w->aacBitrate =
         static_cast<std::uint64_t>(quantizeAudioBitrate(static_cast<int>(w->aacBitrate)));
 
