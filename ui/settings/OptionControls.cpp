@@ -30,18 +30,6 @@ uint64_t LowOf(const ovtOptionRow& row)
     return (row.flags & OVT_OPTION_RANGED) ? static_cast<uint64_t>(row.low) : 0;
 }
 
-}  // namespace
-
-const ovtOptionRow& OptionRow(int controlId)
-{
-    const ovtOptionRow* row = ovtOption_ByControlId(controlId);
-    if (!row)
-        throw std::logic_error("no option is edited by control " + std::to_string(controlId));
-    return *row;
-}
-
-namespace {
-
 // The row of a slider's option, which must be of the slider's kind.
 const ovtOptionRow& SliderRow(int id, bool real)
 {
@@ -53,6 +41,14 @@ const ovtOptionRow& SliderRow(int id, bool real)
 }
 
 }  // namespace
+
+const ovtOptionRow& OptionRow(int controlId)
+{
+    const ovtOptionRow* row = ovtOption_ByControlId(controlId);
+    if (!row)
+        throw std::logic_error("no option is edited by control " + std::to_string(controlId));
+    return *row;
+}
 
 kzSpinSlider* NewOptionSlider(wxWindow* parent, bksHost* host, int id, wxWindow* target,
                               const wxString& labelText, kzSpinSlider::IntPrinter printer,
