@@ -47,6 +47,15 @@ const SectionSpec kSections[] = {
        false}}},
 };
 
+// The check box that edits a setting; null for a setting without one, or whose box this host's
+// page does not have.
+wxCheckBox* SettingCheck(wxWindow* page, const ovtSettingRow& row)
+{
+    if (row.controlId == 0 || row.kind != ovtSettingKind::Flag)
+        return nullptr;
+    return FindControl<wxCheckBox>(page, row.controlId);
+}
+
 }  // namespace
 
 void MyDialog::CreateSettingsPanel()
@@ -80,19 +89,6 @@ void MyDialog::CreateSettingsPanel()
     settingsGrid->AddSpacer(0);
     settingsGrid->AddGrowableCol(1, 1);
 }
-
-namespace {
-
-// The check box that edits a setting; null for a setting without one, or whose box this host's
-// page does not have.
-wxCheckBox* SettingCheck(wxWindow* page, const ovtSettingRow& row)
-{
-    if (row.controlId == 0 || row.kind != ovtSettingKind::Flag)
-        return nullptr;
-    return FindControl<wxCheckBox>(page, row.controlId);
-}
-
-}  // namespace
 
 void MyDialog::RestoreSettingsChecks()
 {
