@@ -12,13 +12,14 @@
 namespace {
 
 // Frees a handle the host handed back, with the session it held when that was its own.
-void FreeReplacedHandle(const AEGP_MemorySuite1* memory, AEGP_MemHandle handle)
+void FreeReplacedHandle(const AEGP_SuiteHandler& suites, AEGP_MemHandle handle)
 {
+    const AEGP_MemorySuite1* memory = suites.MemorySuite1();
     AEGP_MemSize size = 0;
     if (memory->AEGP_GetMemHandleSize(handle, &size) == A_Err_NONE && size == OVTAE_DATA_SIZE) {
         ovtAELock lock(memory);
         if (lock.Lock(handle) == A_Err_NONE)
-            ovtAE_DeleteSession(handle, static_cast<ovtAEData*>(lock.data()));
+            ovtAE_DeleteSession(handle, static_cast<ovtAEData*>(lock.data()), suites);
     }
     memory->AEGP_FreeMemHandle(handle);
 }
@@ -86,12 +87,12 @@ A_Err My_InitOutputSpec(AEIO_InData* in, AEIO_OutSpecH out, A_Boolean* userInter
         void* replaced = nullptr;
         if ((err = freshLock.Unlock()) != A_Err_NONE ||
             (err = io->AEGP_SetOutSpecOptionsHandle(out, fresh.get(), &replaced)) != A_Err_NONE) {
-            ovtAE_ForgetSession(session);
+            ovtAE_ForgetSession(session, suites);
             return err;
         }
         AEGP_MemHandle installed = fresh.Release();
         if (replaced && replaced != installed)
-            FreeReplacedHandle(memory, static_cast<AEGP_MemHandle>(replaced));
+            FreeReplacedHandle(suites, static_cast<AEGP_MemHandle>(replaced));
         return A_Err_NONE;
     });
 }
@@ -151,7 +152,7 @@ A_Err My_DisposeOutputOptions(AEIO_InData* in, void* options)
         if ((err = lock.Lock(handle)) != A_Err_NONE)
             return err;
         if (size == OVTAE_DATA_SIZE)
-            ovtAE_DeleteSession(handle, static_cast<ovtAEData*>(lock.data()));
+            ovtAE_DeleteSession(handle, static_cast<ovtAEData*>(lock.data()), suites);
         if ((err = lock.Unlock()) != A_Err_NONE)
             return err;
         return memory->AEGP_FreeMemHandle(handle);

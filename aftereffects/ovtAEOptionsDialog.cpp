@@ -60,12 +60,7 @@ A_Err My_UserOptionsDialog(AEIO_InData* in, AEIO_OutSpecH out, const PF_LayerDef
         // Another dialog of the module runs when the GUI library does.
         if (!session->optionsDialogOpened && !wxApp::GetInstance()) {
             DialogRun run(session);
-            if (session->host) {
-                deleteCodec(&session->host->currentCodec);
-                delete session->host;
-                session->host = nullptr;
-            }
-            session->host = new ovtHost(BV_PLUGIN_AE, OVT_HOST_AE, true, true, true);
+            ovtAE_NewHost(session, suites);
             SetupHostAppearance(session->host, &suites, true);
             ovtOS_ToCodecInfo(&rec->options, session->info, false);
             // Without a display the GUI library does not start, and no dialog can be shown.

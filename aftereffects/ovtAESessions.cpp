@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include "bvHostSession.h"
+#include "ovtHost.h"
+#include "ovtAERender.h"
 #include "wxCodecInfo.h"
 
 namespace {
@@ -48,17 +50,29 @@ void ovtAE_MoveSession(bvHostSession* session, AEGP_MemHandle to)
         it->second = to;
 }
 
-void ovtAE_DeleteSession(AEGP_MemHandle handle, ovtAEData* rec)
+void ovtAE_DeleteSession(AEGP_MemHandle handle, ovtAEData* rec, const AEGP_SuiteHandler& suites)
 {
-    if (bvHostSession* own = ovtAE_OwnSession(handle, rec)) {
-        Owners().erase(own);
-        delete own;
-    }
+    if (bvHostSession* own = ovtAE_OwnSession(handle, rec))
+        ovtAE_ForgetSession(own, suites);
     rec->session = nullptr;
 }
 
-void ovtAE_ForgetSession(bvHostSession* session)
+void ovtAE_ForgetSession(bvHostSession* session, const AEGP_SuiteHandler& suites)
 {
-    if (Owners().erase(session))
-        delete session;
+    if (Owners().count(session) == 0)
+        return;
+    ovtAE_DropRender(session, suites);
+    Owners().erase(session);
+    delete session;
+}
+
+ovtHost* ovtAE_NewHost(bvHostSession* session, const AEGP_SuiteHandler& suites)
+{
+    ovtAE_DropRender(session, suites);
+    if (session->host) {
+        deleteCodec(&session->host->currentCodec);
+        delete session->host;
+    }
+    session->host = new ovtHost(BV_PLUGIN_AE, OVT_HOST_AE, true, true, true);
+    return session->host;
 }

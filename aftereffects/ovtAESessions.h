@@ -17,6 +17,10 @@ bvHostSession* ovtAE_NewSession(AEGP_MemHandle handle, ovtAEData* rec);
 // The session now lives in another handle (a copy that replaces the one that held it).
 void ovtAE_MoveSession(bvHostSession* session, AEGP_MemHandle to);
 // Deletes a session this callback made for a handle it then could not install.
-void ovtAE_ForgetSession(bvHostSession* session);
-// Deletes the handle's own session, if any; rec->session is cleared either way.
-void ovtAE_DeleteSession(AEGP_MemHandle handle, ovtAEData* rec);
+void ovtAE_ForgetSession(bvHostSession* session, const AEGP_SuiteHandler& suites);
+// Deletes the handle's own session, if any, with the render it ran; rec->session is cleared
+// either way.
+void ovtAE_DeleteSession(AEGP_MemHandle handle, ovtAEData* rec, const AEGP_SuiteHandler& suites);
+// Gives the session a new host object (which loads the global settings), in place of the one an
+// options dialog or an earlier render left, ending that render first.
+ovtHost* ovtAE_NewHost(bvHostSession* session, const AEGP_SuiteHandler& suites);

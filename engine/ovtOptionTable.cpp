@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DialogIds.h"
 #include "ovtOptionsSealed.h"
 #include "wxCodecInfo.h"
 
@@ -24,42 +25,43 @@ constexpr unsigned KEPT = OVT_OPTION_KEPT;
     Row<&wxCodecInfo::member>(slot, #member, def, flags, low, high, control, help)
 
 // Integer ranges are tested on the raw (unsigned) value, so a negative option is out of range.
+// The control is the dialog's (for a group of radio buttons the group's first), the help id that
+// of the control's row label.
 // clang-format off
 constexpr ovtOptionRow kRows[] = {
-    // Control and help ids are the dialog's; 0 until it assigns them.
-    //         slot                        member             default              flags   low    high ctl help
-    OVT_OPTION(OVT_OS_VERSION,             optionsVersion,    OVT_OPTIONS_VERSION, 0,      0,     0,   0, 0),
-    OVT_OPTION(OVT_OS_INITIALISED,         initialised,       1,                   EXACT,  0,     0,   0, 0),
-    OVT_OPTION(OVT_OS_WAS_RESET,           wasReset,          1,                   EXACT,  0,     0,   0, 0),
-    OVT_OPTION(OVT_OS_CONTAINER,           container,         OVT_PLUGIN_AUTO,     RANGED, 1,     4,   0, 0),
-    OVT_OPTION(OVT_OS_VIDEO_CODEC,         videoCodec,        OVT_CODEC_H264,      RANGED, 1,     15,  0, 0),
-    OVT_OPTION(OVT_OS_FAST_START,          fastStart,         0,                   0,      0,     0,   0, 0),
-    OVT_OPTION(OVT_OS_RESERVED_OPTION,     reservedOption,    0,                   RANGED, 0,     1,   0, 0),
-    OVT_OPTION(OVT_OS_H264_PROFILE,        h264Profile,       3,                   RANGED, 1,     3,   0, 0),
-    OVT_OPTION(OVT_OS_QUALITY,             quality,           70,                  RANGED, 0,     100, 0, 0),
-    OVT_OPTION(OVT_OS_TRADEOFF,            tradeoff,          1,                   RANGED, 1,     3,   0, 0),
-    OVT_OPTION(OVT_OS_BITRATE_MBPS,        bitrateMbps,       4.0,                 RANGED, 0.01,  900, 0, 0),
-    OVT_OPTION(OVT_OS_SPEED,               speed,             5,                   RANGED, 0,     8,   0, 0),
-    OVT_OPTION(OVT_OS_ALPHA_DEPTH8,        alphaDepth8,       0,                   0,      0,     0,   0, 0),
-    OVT_OPTION(OVT_OS_HAP_SNAPPY,          hapSnappy,         1,                   0,      0,     0,   0, 0),
-    OVT_OPTION(OVT_OS_HAP_CHUNKS,          hapChunks,         1,                   RANGED, 1,     16,  0, 0),
-    OVT_OPTION(OVT_OS_HOST,                host,              OVT_HOST_NONE,       KEPT,   0,     0,   0, 0),
-    OVT_OPTION(OVT_OS_FILE_SIZE_GB,        fileSizeGB,        0.7,                 RANGED, 0.001, 400, 0, 0),
-    OVT_OPTION(OVT_OS_X264_TUNE,           x264Tune,          1,                   RANGED, 1,     5,   0, 0),
-    OVT_OPTION(OVT_OS_GOP,                 gop,               0,                   RANGED, 0,     300, 0, 0),
-    OVT_OPTION(OVT_OS_AUDIO_CODEC,         audioCodec,        1,                   RANGED, 1,     3,   0, 0),
-    OVT_OPTION(OVT_OS_VR_META,             vrMeta,            1,                   RANGED, 1,     8,   0, 0),
-    OVT_OPTION(OVT_OS_HAP_ALGORITHM,       hapAlgorithm,      2,                   RANGED, 1,     3,   0, 0),
-    OVT_OPTION(OVT_OS_BIT_DEPTH,           bitDepth,          1,                   RANGED, 1,     2,   0, 0),
-    OVT_OPTION(OVT_OS_COLOR_RANGE,         colorRange,        1,                   RANGED, 1,     2,   0, 0),
-    OVT_OPTION(OVT_OS_CHROMA,              chroma,            1,                   RANGED, 1,     4,   0, 0),
-    OVT_OPTION(OVT_OS_GIF_DOWNSCALE,       gifDownscale,      18,                  RANGED, 0,     18,  0, 0),
-    OVT_OPTION(OVT_OS_GIF_QUALITY,         gifQuality,        18,                  RANGED, 0,     18,  0, 0),
-    OVT_OPTION(OVT_OS_HEVC_TAG,            hevcTag,           1,                   0,      0,     0,   0, 0),
+    //         slot                        member             default              flags   low    high control                  help
+    OVT_OPTION(OVT_OS_VERSION,             optionsVersion,    OVT_OPTIONS_VERSION, 0,      0,     0,   0,                       0),
+    OVT_OPTION(OVT_OS_INITIALISED,         initialised,       1,                   EXACT,  0,     0,   0,                       0),
+    OVT_OPTION(OVT_OS_WAS_RESET,           wasReset,          1,                   EXACT,  0,     0,   0,                       0),
+    OVT_OPTION(OVT_OS_CONTAINER,           container,         OVT_PLUGIN_AUTO,     RANGED, 1,     4,   0,                       0),
+    OVT_OPTION(OVT_OS_VIDEO_CODEC,         videoCodec,        OVT_CODEC_H264,      RANGED, 1,     15,  ID_CODEC_CHOICE,         ID_CODEC_LABEL),
+    OVT_OPTION(OVT_OS_FAST_START,          fastStart,         0,                   0,      0,     0,   ID_FAST_START_CHECK,     ID_STREAMING_LABEL),
+    OVT_OPTION(OVT_OS_RESERVED_OPTION,     reservedOption,    0,                   RANGED, 0,     1,   0,                       0),
+    OVT_OPTION(OVT_OS_H264_PROFILE,        h264Profile,       3,                   RANGED, 1,     3,   ID_PROFILE_CHOICE,       ID_MISC_LABEL),
+    OVT_OPTION(OVT_OS_QUALITY,             quality,           70,                  RANGED, 0,     100, ID_QUALITY_SLIDER,       ID_QUALITY_LABEL),
+    OVT_OPTION(OVT_OS_TRADEOFF,            tradeoff,          1,                   RANGED, 1,     3,   ID_QUALITY_RADIO,        ID_TRADEOFF_LABEL),
+    OVT_OPTION(OVT_OS_BITRATE_MBPS,        bitrateMbps,       4.0,                 RANGED, 0.01,  900, ID_BITRATE_SLIDER,       ID_BITRATE_SLIDER),
+    OVT_OPTION(OVT_OS_SPEED,               speed,             5,                   RANGED, 0,     8,   ID_SPEED_SLIDER,         ID_SPEED_LABEL),
+    OVT_OPTION(OVT_OS_ALPHA_DEPTH8,        alphaDepth8,       0,                   0,      0,     0,   ID_ALPHA8_RADIO,         ID_ALPHA_DEPTH_LABEL),
+    OVT_OPTION(OVT_OS_HAP_SNAPPY,          hapSnappy,         1,                   0,      0,     0,   ID_DISABLE_SNAPPY_CHECK, ID_COMPRESSION_LABEL),
+    OVT_OPTION(OVT_OS_HAP_CHUNKS,          hapChunks,         1,                   RANGED, 1,     16,  ID_CHUNKS_SLIDER,        ID_CHUNKS_LABEL),
+    OVT_OPTION(OVT_OS_HOST,                host,              OVT_HOST_NONE,       KEPT,   0,     0,   0,                       0),
+    OVT_OPTION(OVT_OS_FILE_SIZE_GB,        fileSizeGB,        0.7,                 RANGED, 0.001, 400, ID_FILESIZE_SLIDER,      ID_FILESIZE_SLIDER),
+    OVT_OPTION(OVT_OS_X264_TUNE,           x264Tune,          1,                   RANGED, 1,     5,   ID_TUNE_CHOICE,          ID_MISC_LABEL),
+    OVT_OPTION(OVT_OS_GOP,                 gop,               0,                   RANGED, 0,     300, ID_GOP_SLIDER,           ID_GOP_LABEL),
+    OVT_OPTION(OVT_OS_AUDIO_CODEC,         audioCodec,        1,                   RANGED, 1,     3,   ID_AUDIO_AUTO_RADIO,     ID_AUDIO_CODEC_LABEL),
+    OVT_OPTION(OVT_OS_VR_META,             vrMeta,            1,                   RANGED, 1,     8,   ID_VR_CHOICE,            ID_VR_LABEL),
+    OVT_OPTION(OVT_OS_HAP_ALGORITHM,       hapAlgorithm,      2,                   RANGED, 1,     3,   ID_HAP_ALGORITHM_CHOICE, ID_HAP_ALGORITHM_LABEL),
+    OVT_OPTION(OVT_OS_BIT_DEPTH,           bitDepth,          1,                   RANGED, 1,     2,   ID_BIT_DEPTH_CHOICE,     ID_COLORS_LABEL),
+    OVT_OPTION(OVT_OS_COLOR_RANGE,         colorRange,        1,                   RANGED, 1,     2,   ID_COLOR_RANGE_CHOICE,   ID_COLORS_LABEL),
+    OVT_OPTION(OVT_OS_CHROMA,              chroma,            1,                   RANGED, 1,     4,   ID_CHROMA_CHOICE,        ID_COLORS_LABEL),
+    OVT_OPTION(OVT_OS_GIF_DOWNSCALE,       gifDownscale,      18,                  RANGED, 0,     18,  ID_GIF_DOWNSCALE_SLIDER, ID_GIF_DOWNSCALE_LABEL),
+    OVT_OPTION(OVT_OS_GIF_QUALITY,         gifQuality,        18,                  RANGED, 0,     18,  ID_GIF_QUALITY_SLIDER,   ID_GIF_QUALITY_LABEL),
+    OVT_OPTION(OVT_OS_HEVC_TAG,            hevcTag,           1,                   0,      0,     0,   0,                       0),
     // The encoder takes no more than 512 kbps per pair; anything else goes back to automatic.
-    OVT_OPTION(OVT_OS_AAC_BITRATE,         aacBitrate,        0,                   RANGED, 0,     512, 0, 0),
-    OVT_OPTION(OVT_OS_MULTI_RENDER,        multiRender,       0,                   0,      0,     0,   0, 0),
-    OVT_OPTION(OVT_OS_MULTI_RENDER_UNIQUE, multiRenderUnique, 0,                   0,      0,     0,   0, 0),
+    OVT_OPTION(OVT_OS_AAC_BITRATE,         aacBitrate,        0,                   RANGED, 0,     512, ID_AUDIO_BITRATE_SLIDER, ID_AUDIO_BITRATE_LABEL),
+    OVT_OPTION(OVT_OS_MULTI_RENDER,        multiRender,       0,                   0,      0,     0,   ID_MULTI_RENDER_CHECK,   ID_MULTI_RENDER_CHECK),
+    OVT_OPTION(OVT_OS_MULTI_RENDER_UNIQUE, multiRenderUnique, 0,                   0,      0,     0,   ID_UNIQUE_MARKERS_CHECK, ID_UNIQUE_MARKERS_LABEL),
 };
 // clang-format on
 

@@ -101,8 +101,8 @@ struct ovtOptionRow {
     unsigned flags;  // ovtOptionFlags
     double defaultValue;
     double low, high;  // valid range, when OVT_OPTION_RANGED
-    int controlId;     // dialog control that edits the option; 0 while none is assigned
-    int helpId;        // hover-help key of the control's row label; 0 while none is assigned
+    int controlId;     // dialog control that edits the option (DialogIds.h); 0 when none does
+    int helpId;        // hover-help key of the control's row label; 0 when no control edits it
     ovtOptionMember<wxCodecInfo> member;
 
     uint64_t DefaultRaw() const;
@@ -120,7 +120,8 @@ struct ovtOptionRows {
 };
 ovtOptionRows ovtOptions();
 
-// Row look-ups; null when no row matches (a control id of 0 never matches).
+// Row look-ups; null when no row matches (an id of 0 never matches). Controls on one row of the
+// dialog share its label, so a help id answers the first of their options.
 const ovtOptionRow* ovtOption_BySlot(unsigned slot);
 const ovtOptionRow* ovtOption_ByName(const char* name);
 const ovtOptionRow* ovtOption_ByControlId(int controlId);

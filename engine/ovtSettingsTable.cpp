@@ -6,6 +6,7 @@
 
 #include <wx/confbase.h>
 
+#include "DialogIds.h"
 #include "ovtHost.h"
 
 namespace {
@@ -20,29 +21,29 @@ constexpr ovtSettingRow Base(const char* key, ovtSettingKind kind, int controlId
     return row;
 }
 
-// One maker per kind; the dialog's control and help ids follow the default once it assigns them.
+// One maker per kind. Only flags are edited in the dialog: each by one check box, whose own help
+// text explains it.
 constexpr ovtSettingRow Flag(const char* key, bool ovtHost::*member, bool defaultValue,
-                             int controlId = 0, int helpId = 0)
+                             int checkId = 0)
 {
-    ovtSettingRow row = Base(key, ovtSettingKind::Flag, controlId, helpId);
+    ovtSettingRow row = Base(key, ovtSettingKind::Flag, checkId, checkId);
     row.flag = member;
     row.defaultNumber = defaultValue ? 1 : 0;
     return row;
 }
 
-constexpr ovtSettingRow Integer(const char* key, int64_t ovtHost::*member, int64_t defaultValue,
-                                int controlId = 0, int helpId = 0)
+constexpr ovtSettingRow Integer(const char* key, int64_t ovtHost::*member, int64_t defaultValue)
 {
-    ovtSettingRow row = Base(key, ovtSettingKind::Integer, controlId, helpId);
+    ovtSettingRow row = Base(key, ovtSettingKind::Integer, 0, 0);
     row.number = member;
     row.defaultNumber = defaultValue;
     return row;
 }
 
 constexpr ovtSettingRow Text(const char* key, std::wstring ovtHost::*member,
-                             const wchar_t* defaultValue, int controlId = 0, int helpId = 0)
+                             const wchar_t* defaultValue)
 {
-    ovtSettingRow row = Base(key, ovtSettingKind::Text, controlId, helpId);
+    ovtSettingRow row = Base(key, ovtSettingKind::Text, 0, 0);
     row.text = member;
     row.defaultText = defaultValue;
     return row;
@@ -50,10 +51,9 @@ constexpr ovtSettingRow Text(const char* key, std::wstring ovtHost::*member,
 
 // A number kept as its stored text too.
 constexpr ovtSettingRow Time(const char* key, int64_t ovtHost::*member,
-                             std::wstring ovtHost::*asText, int64_t defaultValue, int controlId = 0,
-                             int helpId = 0)
+                             std::wstring ovtHost::*asText, int64_t defaultValue)
 {
-    ovtSettingRow row = Base(key, ovtSettingKind::Time, controlId, helpId);
+    ovtSettingRow row = Base(key, ovtSettingKind::Time, 0, 0);
     row.number = member;
     row.text = asText;
     row.defaultNumber = defaultValue;
@@ -64,15 +64,15 @@ constexpr ovtSettingRow Time(const char* key, int64_t ovtHost::*member,
 constexpr ovtSettingRow kRows[] = {
     Flag   ("ffmpegCustomDir",           &ovtHost::ffmpegCustomDir,       false),
     Text   ("ffmpegDir",                 &ovtHost::ffmpegDir,             L"fftorlin should be local to the plugin"),
-    Flag   ("writeLog",                  &ovtHost::writeLog,              false),
-    Flag   ("openDirEnd",                &ovtHost::openDirEnd,            false),
+    Flag   ("writeLog",                  &ovtHost::writeLog,              false, ID_WRITE_LOG_CHECK),
+    Flag   ("openDirEnd",                &ovtHost::openDirEnd,            false, ID_OPEN_DIR_CHECK),
     Integer("windowWidth",               &ovtHost::windowWidth,           -1),
     Integer("windowHeight",              &ovtHost::windowHeight,          -1),
     Integer("version",                   &ovtHost::version,               -1),
-    Flag   ("enableXmp",                 &ovtHost::enableXmp,             false),
-    Flag   ("metadataTimecode",          &ovtHost::metadataTimecode,      true),
-    Flag   ("disableAVX512",             &ovtHost::disableAVX512,         false),
-    Flag   ("appendEncodingOptions",     &ovtHost::appendEncodingOptions, false),
+    Flag   ("enableXmp",                 &ovtHost::enableXmp,             false, ID_XMP_CHECK),
+    Flag   ("metadataTimecode",          &ovtHost::metadataTimecode,      true,  ID_TIMECODE_CHECK),
+    Flag   ("disableAVX512",             &ovtHost::disableAVX512,         false, ID_AVX512_CHECK),
+    Flag   ("appendEncodingOptions",     &ovtHost::appendEncodingOptions, false, ID_APPEND_OPTIONS_CHECK),
     Time   ("onlineUpdateCheckLastTime", &ovtHost::onlineUpdateCheckLastTime,
                                          &ovtHost::onlineUpdateCheckLastTimeText, 0),
 };

@@ -25,8 +25,8 @@ struct ovtSettingRow {
     std::wstring ovtHost::*text;  // Text; for Time the stored text
     int64_t defaultNumber;        // Flag (0 or 1), Integer, Time
     const wchar_t* defaultText;   // Text
-    int controlId;                // dialog control that edits the setting; 0 while none is assigned
-    int helpId;                   // its hover-help key; 0 while none is assigned
+    int controlId;                // dialog check box that edits the setting (DialogIds.h); or 0
+    int helpId;                   // its hover-help key; 0 when no control edits the setting
 };
 
 // The rows in the order the keys are written.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ovtpix {
 
@@ -34,21 +35,43 @@ inline uint16_t Byte8To16ProRes(uint32_t v)
 int Luma8To10(int y8);
 int Chroma8To10(int c8);
 
+// The instruction sets a conversion can run on. Every path gives the same bytes; the fastest one
+// the processor supports is used unless a caller names one.
+enum class ConvPath {
+    Scalar,
+    Sse2,
+    Avx2,
+};
+
+const char* ConvPathName(ConvPath path);
+// The paths this processor can run, plain C++ first.
+std::vector<ConvPath> SupportedConvPaths();
+// The path the conversions below use when none is named.
+ConvPath BestConvPath();
+
 // Kinds 0 and 1: A,R,G,B 16-bit (After Effects) to packed R,G,B,A 16-bit little-endian.
 void ConvertArgb16ToRgba64(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
                            uint8_t* dst, bool proresScale);
+void ConvertArgb16ToRgba64(ConvPath path, const uint8_t* src, int64_t srcRowBytes, uint64_t width,
+                           uint64_t height, uint8_t* dst, bool proresScale);
 
 // Kinds 3 and 4: A,R,G,B 8-bit to packed R,G,B,A 16-bit little-endian.
 void ConvertArgb8ToRgba64(const uint8_t* src, int64_t srcRowBytes, uint64_t width, uint64_t height,
                           uint8_t* dst, bool proresScale);
+void ConvertArgb8ToRgba64(ConvPath path, const uint8_t* src, int64_t srcRowBytes, uint64_t width,
+                          uint64_t height, uint8_t* dst, bool proresScale);
 
 // Kind 11: B,G,R,A 8-bit to R,G,B,A 16-bit with the ProRes colour scale; bottom-up when flip.
 void ConvertBgra8ToRgba64ProRes(const uint8_t* src, int64_t srcRowBytes, uint64_t width,
                                 uint64_t height, uint8_t* dst, bool flip);
+void ConvertBgra8ToRgba64ProRes(ConvPath path, const uint8_t* src, int64_t srcRowBytes,
+                                uint64_t width, uint64_t height, uint8_t* dst, bool flip);
 
 // Kind 12: packed Y0,Cb,Y1,Cr 8-bit to three planes of 16-bit samples (Y at 0, Cb at 2*w*h bytes,
 // Cr at 3*w*h bytes). The destination holds 4*w*h bytes.
 void ConvertYuyv8ToYuv422p10(const uint8_t* src, int64_t srcRowBytes, uint64_t width,
+                             uint64_t height, uint8_t* dst);
+void ConvertYuyv8ToYuv422p10(ConvPath path, const uint8_t* src, int64_t srcRowBytes, uint64_t width,
                              uint64_t height, uint8_t* dst);
 
 }  // namespace ovtpix

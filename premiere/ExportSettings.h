@@ -17,6 +17,7 @@
 #include "PrSDKPixels.h"
 
 class bvHostSession;
+class ovtExportRun;
 struct ovtOptionsSealed;
 
 // One MultiRender part: a marker's span and the name its file gets.
@@ -90,8 +91,8 @@ struct ExportSettings {
 
     // The one pixel format an export asks the host for (renderParams points at it).
     PrPixelFormat requestedPixelFormat;
-    // Bytes allocated at session->pixBuffer.
-    uint64_t pixBufferCapacity;
+    // The range being exported, while its sound and frames arrive (not owned); null otherwise.
+    ovtExportRun* run;
 };
 
 static_assert(std::is_trivially_copyable<ExportSettings>::value,

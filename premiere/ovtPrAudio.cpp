@@ -4,14 +4,14 @@
 
 #include <wx/string.h>
 
+#include "ovtExportRun.h"
 #include "ovtPrExporter.h"
 #include "wxCodec.h"
 #include "wxCodecInfo.h"
 
 namespace {
 
-// The channel-buffer table: the most channels the audio pass carries.
-constexpr int kMaxChannels = 32;
+constexpr int kMaxChannels = kOvtPrMaxAudioChannels;
 // The progress bar moves on every this many chunks.
 constexpr uint64_t kProgressEvery = 276;
 
@@ -187,7 +187,10 @@ prSuiteError RenderSound(ExportSettings* s, wxCodec* codec, wxCodecInfo* info)
         const csSDK_int32 firstChunk = chunk;
         int64_t remaining = total;
         prSuiteError last = 0;
-        for (uint64_t iteration = 0; remaining > 0 && last >= 0; ++iteration) {
+        // Stops as soon as the export failed: an encoder that died takes no more samples.
+        ovtExportRun* run = s->run;
+        for (uint64_t iteration = 0; remaining > 0 && last >= 0 && !(run && run->Stopped());
+             ++iteration) {
             last = renderer.GetAudio(static_cast<csSDK_uint32>(chunk), buffers);
             if (last < 0) {
                 codec->ShowErrorIfEmpty(wxString::Format("\nAudio result : %d", last));

@@ -95,7 +95,10 @@ prSuiteError exSDKParamButton(exportStdParms*, exParamButtonRec* rec)
     ExportSettings* s = rec ? static_cast<ExportSettings*>(rec->privateData) : nullptr;
     if (!s)
         return exportReturn_ButtonCancelled;
-    s->buttonIdentifier = rec->buttonParamIdentifier;
+    // While the dialog is open its own press keeps the identifier: a press in that time is
+    // refused, and its record is gone once it returns.
+    if (!s->dialogOpen)
+        s->buttonIdentifier = rec->buttonParamIdentifier;
     if (const int divisor = ovtPrResolutionDivisor(rec->buttonParamIdentifier))
         return SubResolution(s, rec, divisor);
     return CodecButton(s, rec);

@@ -1,6 +1,5 @@
 // Reading the parameters and the stored options into the codec settings record of the instance's
 // host session, and freeing them again.
-#include <cstdio>
 #include <cstring>
 
 #include "Fraction64.h"
@@ -130,9 +129,7 @@ ovtHost* bvNewHostPP(ExportSettings* settings)
 {
     ovtHost* host = new ovtHost(BV_PLUGIN_PPRO, GetHost_PPro_From_Suite(settings->appInfoSuite),
                                 true, false, true);
-    char version[64];
-    std::snprintf(version, sizeof version, "%.6f", GetAdobeVersion(settings));
-    host->hostVersionText = std::wstring(version, version + std::strlen(version));
+    host->hostVersionText = ovtPrHostVersionText(settings);
     return host;
 }
 
@@ -169,8 +166,6 @@ prSuiteError FillExportInfos(ExportSettings* s, uint32_t id, bool exportVideo, b
     s->options = new ovtOptionsSealed;
     std::memcpy(s->options, stored, sizeof stored);
     ovtOS_Unseal(s->options);
-    session->pixBuffer = nullptr;
-    s->pixBufferCapacity = 0;
 
     const int32_t container = ovtPrGetParam(s, id, 0, ADBEVideoCodec).value.intValue;
     ovtOS_ChangePluginExt(s->options, container == 2 ? OVT_PLUGIN_MOV : OVT_PLUGIN_MP4);

@@ -13,6 +13,7 @@ class wxCodec;
 class wxCodecInfo;
 class wxString;
 class ovtHost;
+struct ovtExportResult;
 
 // Host kind of the process as an OVT_HOST value: 2 until startup reads it, refreshed at every end
 // of instance. Decides whether ending an instance ends the GUI library.
@@ -39,6 +40,8 @@ OVT_HOST GetHost_PPro_From_Suite(PrSDKAppInfoSuite* suite);
 double GetAdobeVersion_PPro_From_Suite(PrSDKAppInfoSuite* suite);
 OVT_HOST GetHostPP(ExportSettings* settings);
 double GetAdobeVersion(ExportSettings* settings);
+// The host version as the session log shows it ("%.6f").
+std::wstring ovtPrHostVersionText(ExportSettings* settings);
 
 // ---- Queries ----
 prSuiteError exSDKQueryOutputSettings(exportStdParms* stdParms, exQueryOutputSettingsRec* rec);
@@ -76,17 +79,29 @@ void ovtPrRefreshAlphaParam(ExportSettings* settings, uint32_t exporterID, int32
                             const wxCodecInfo* info);
 
 // ---- Export ----
+// The most audio channels an export carries (the audio pass's channel-buffer table).
+constexpr int kOvtPrMaxAudioChannels = 32;
+
 prSuiteError exSDKExport(exportStdParms* stdParms, exDoExportRec* rec);
 void ExportSettingsUpdateCodecAndInfo(ExportSettings* settings);
+// Exports [start, end) as one session: 0, exportReturn_ErrReported when the export failed (the
+// host was told why), or the host's own result of the audio renderer or of the export loop.
 prSuiteError ExportFromStartToEnd(ExportSettings* settings, int64_t start, int64_t end, bool isPart,
                                   const std::string& partName);
+// All sound of the range, before the first frame; settings->run is the range's export run.
 prSuiteError RenderSound(ExportSettings* settings, wxCodec* codec, wxCodecInfo* info);
 // Posts an event through the Error suite; the texts are converted to UTF-16.
 prSuiteError LogRenderError(ExportSettings* settings, uint32_t eventType, const wxString& title,
                             const wxString& text);
+// Tells the host why a range failed: the message naming the session log (when one was
+// written), then the cause.
+void ovtPrReportFailure(ExportSettings* settings, const wxCodec* codec,
+                        const ovtExportResult& verdict);
 // Why the export described by `info` and `settings` cannot start (empty when it can): times that
 // would divide by zero, channel counts the audio road cannot carry.
 std::wstring ovtPrExportRefusal(const ExportSettings* settings, const wxCodecInfo* info);
+// VR metadata from the sequence's projection when the options ask for it automatically.
+void ovtPrApplyVrProjection(ExportSettings* settings, wxCodec* codec, wxCodecInfo* info);
 // Part names made distinct once cleaned for a file name: a later part whose cleaned name is
 // already taken gets "_2", "_3", ... appended.
 void ovtPrMakePartNamesDistinct(MultiRenderParts& parts);
@@ -105,8 +120,9 @@ struct ovtPrPixelMapping {
 ovtPrPixelMapping ovtPrMapPixelFormat(PrPixelFormat format, const wxCodecInfo* info);
 prSuiteError MultipassExportFrame(csSDK_uint32 pass, csSDK_uint32 frameNumber,
                                   csSDK_uint32 repeatCount, PPixHand frame, void* callbackData);
-// Checks, converts and writes one frame of the export loop: 0, exportReturn_ErrExport on a
-// refused frame or a launch or write failure, -1 without a frame.
+// Checks, converts and writes one frame of the export loop through settings->run: 0,
+// exportReturn_ErrExport on a refused frame, a launch or write failure or a stopped export, -1
+// without a frame.
 prSuiteError RenderFrame(ExportSettings* settings, PPixHand frame, csSDK_uint32 repeatCount);
 
 // ---- MultiRender ----

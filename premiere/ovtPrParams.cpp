@@ -186,7 +186,9 @@ prSuiteError exSDKPostProcessParams(exportStdParms*, exPostProcessParamsRec* rec
         csSDK_int32 got = size;
         params->GetArbData(id, 0, ADBEVideoCodecPrefsButton, &got, stored.data());
         const unsigned long length = got > 0 && got <= size ? static_cast<unsigned long>(got) : 0;
-        ovtOS_DecodeMemory(stored.data(), length, &record, &storeSize);
+        // A record that does not verify comes back as the defaults marked as reset, which the
+        // settings dialog tells the user; the answer adds nothing here.
+        (void)ovtOS_DecodeMemory(stored.data(), length, &record, &storeSize);
         ovtOS_ChangePluginExt(&record, OVT_PLUGIN_MOV);
         ovtOS_ChangeHost(&record, GetHostPP(s));
         ovtOS_Seal(&record);

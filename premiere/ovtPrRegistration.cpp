@@ -1,4 +1,6 @@
 // Registration at host start-up and identification of the host application.
+#include <cstdio>
+
 #include "ovtPrExporter.h"
 
 int currentHostVersion = OVT_HOST_PPRO;
@@ -48,6 +50,13 @@ OVT_HOST GetHostPP(ExportSettings* settings)
 double GetAdobeVersion(ExportSettings* settings)
 {
     return settings ? GetAdobeVersion_PPro_From_Suite(settings->appInfoSuite) : 0.0;
+}
+
+std::wstring ovtPrHostVersionText(ExportSettings* settings)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", GetAdobeVersion(settings));
+    return std::wstring(text, text + std::char_traits<char>::length(text));
 }
 
 prSuiteError exSDKStartup(exportStdParms* stdParms, exExporterInfoRec* info)

@@ -1,5 +1,5 @@
 // Records of the After Effects input/output (AEIO) interface that an output module uses: the
-// module description, the table of callbacks, the frame record, the output specification's
+// module description, the table of callbacks, the frame record, the output spec's
 // labels and the texts the host shows.
 //
 // Written for this project. Member names and order follow the host's public SDK guide where it

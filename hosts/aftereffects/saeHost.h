@@ -33,7 +33,7 @@ struct Composition {
     A_long itemId = 7;
 };
 
-// What the output specification of an output module reports.
+// What the output spec of an output module reports.
 struct OutputSettings {
     int depth = 24;  // 24, 32, 48 or 64 bits per pixel
     bool premultiplied = false;

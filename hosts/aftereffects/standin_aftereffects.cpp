@@ -291,8 +291,8 @@ int main(int argc, char** argv)
     if (o.dialog && module) {
         A_Boolean interacted = 0;
         err = host.OptionsDialog(module, &interacted);
-        std::printf("options dialog: %d, %s\n", static_cast<int>(err),
-                    interacted ? "options changed" : "options unchanged");
+        std::printf("options dialog: %d, %s\n  %s\n", static_cast<int>(err),
+                    interacted ? "options changed" : "options unchanged", module->infoText.c_str());
         failed |= err != A_Err_NONE;
     }
     if (o.settingsCommand) {

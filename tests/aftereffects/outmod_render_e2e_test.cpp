@@ -1,15 +1,14 @@
 // Renders through the real output module into every codec family, read back with the stock
 // ffprobe and ffmpeg and compared with the frames and sound the host handed over.
-#include "ExportTestSupport.h"
 #include "OutmodTestSupport.h"
+#include "ovtProbe.h"
 
 namespace {
 
 using namespace outmod;
-using ovtexport::Probe;
-using ovtexport::Psnr;
-using ovtexport::RunCapture;
-using ovtexport::StreamField;
+using ovtprobe::Probe;
+using ovtprobe::Psnr;
+using ovtprobe::StreamField;
 
 // The host's frame `index` as packed RGB or RGBA bytes (what a decoder should give back).
 std::vector<unsigned char> HostFrame(const sae::Composition& comp, int index,
@@ -35,24 +34,6 @@ std::vector<unsigned char> AlphaOf(const std::vector<unsigned char>& rgba)
     for (size_t i = 3; i < rgba.size(); i += 4)
         a.push_back(rgba[i]);
     return a;
-}
-
-std::vector<unsigned char> MovieFrameRgba(const std::string& path, int index)
-{
-    const std::string raw = RunCapture({"/usr/bin/ffmpeg", "-v", "error", "-i", path, "-vf",
-                                        "select=eq(n\\," + std::to_string(index) + ")", "-frames:v",
-                                        "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
-    return std::vector<unsigned char>(raw.begin(), raw.end());
-}
-
-// The movie's sound as 32-bit float samples, interleaved.
-std::vector<float> MovieSound(const std::string& path)
-{
-    const std::string raw = RunCapture(
-        {"/usr/bin/ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "f32le", "-"});
-    std::vector<float> samples(raw.size() / 4);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 4);
-    return samples;
 }
 
 class OutmodRender : public OutmodTest {
@@ -144,12 +125,12 @@ TEST_F(OutmodRender, EveryCodecFamilyComesBackAsTheHostRenderedIt)
             EXPECT_EQ(StreamField(probe, "audio", "channels"), "2");
         }
         for (int index : {0, 5}) {
-            EXPECT_GE(Psnr(ovtexport::FrameRgb(path, index, c.matrix),
+            EXPECT_GE(Psnr(ovtprobe::FrameRgb(path, index, c.matrix),
                            HostFrame(comp, index, c.style, false)),
                       c.minPsnr)
                 << "frame " << index;
             if (c.alpha) {
-                EXPECT_GE(Psnr(AlphaOf(MovieFrameRgba(path, index)),
+                EXPECT_GE(Psnr(AlphaOf(ovtprobe::FrameRgb(path, index, c.matrix, "rgba")),
                                AlphaOf(HostFrame(comp, index, c.style, true))),
                           c.minPsnr)
                     << "alpha of frame " << index;
@@ -168,15 +149,22 @@ TEST_F(OutmodRender, SoundOfEveryHostFormatArrivesInterleavedWithTheFrames)
         A_long encoding;
         int chunkFrames;
         double tolerance;
+        long long rateNum = 24, rateDen = 1;
+        size_t sampleFrames = 24000;  // half a second at 24 fps
     } cases[] = {
         {"8-bit unsigned mono", 1, 1, AEIO_E_UNSIGNED_PCM, 1, 1.0 / 100},
         {"16-bit signed stereo", 2, 2, AEIO_E_SIGNED_PCM, 1, 1.0 / 16000},
         {"16-bit signed stereo in chunks of five frames", 2, 2, AEIO_E_SIGNED_PCM, 5, 1.0 / 16000},
         {"32-bit float stereo", 2, 4, AEIO_E_SIGNED_FLOAT, 1, 1e-6},
+        // The 16.16 rate falls short of 24000/1001: the last frame's sound is kept all the same.
+        {"16-bit signed stereo at 23.976", 2, 2, AEIO_E_SIGNED_PCM, 1, 1.0 / 16000, 24000, 1001,
+         24024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const sae::Composition comp = Comp(12);
+        sae::Composition comp = Comp(12);
+        comp.rateNum = c.rateNum;
+        comp.rateDen = c.rateDen;
         sae::OutputSettings settings;
         settings.channels = c.channels;
         settings.sampleSize = c.sampleSize;
@@ -191,9 +179,9 @@ TEST_F(OutmodRender, SoundOfEveryHostFormatArrivesInterleavedWithTheFrames)
 
         auto probe = Probe(path);
         EXPECT_EQ(StreamField(probe, "audio", "channels"), std::to_string(c.channels));
-        const std::vector<float> sound = MovieSound(path);
-        // Half a second at 24 fps: 24000 sample frames, none missing, none added.
-        ASSERT_EQ(sound.size(), static_cast<size_t>(24000 * c.channels));
+        const std::vector<float> sound = ovtprobe::AudioSamples(path);
+        // The sound of twelve frames, none missing, none added.
+        ASSERT_EQ(sound.size(), c.sampleFrames * static_cast<size_t>(c.channels));
         double worst = 0;
         for (size_t i = 0; i < sound.size(); ++i) {
             const double sent =
@@ -216,12 +204,11 @@ TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
         long long startFrame;     // display start, in frames of the composition
         long long workAreaFrame;  // work area start, in frames
         const char* timecode;
-        const char* expectedFrames;  // the frame count the session expects
     } cases[] = {
-        {"23.976", 24000, 1001, false, 305, 0, "00:00:12:17", "11"},
-        {"29.97 drop frame", 30000, 1001, true, 1805, 0, "00:01:00:05", "11"},
-        {"29.97 drop frame, work area later", 30000, 1001, true, 1805, 10, "00:01:00:15", "11"},
-        {"30", 30, 1, false, 0, 0, "00:00:00:00", "12"},
+        {"23.976", 24000, 1001, false, 305, 0, "00:00:12:17"},
+        {"29.97 drop frame", 30000, 1001, true, 1805, 0, "00:01:00:05"},
+        {"29.97 drop frame, work area later", 30000, 1001, true, 1805, 10, "00:01:00:15"},
+        {"30", 30, 1, false, 0, 0, "00:00:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,14 +227,13 @@ TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
         const std::string path = RenderMovie(OVT_PLUGIN_MOV, record, comp, sae::OutputSettings(),
                                              sae::PictureStyle(), "tc.mov");
         auto probe = Probe(path);
-        EXPECT_EQ(ovtexport::Timecode(probe), c.timecode);
+        EXPECT_EQ(ovtprobe::Timecode(probe), c.timecode);
         const std::string rate = std::to_string(c.rateNum) + "/" + std::to_string(c.rateDen);
         EXPECT_EQ(StreamField(probe, "video", "r_frame_rate"), rate);
-        // The count the session expects comes from the 16.16 rate as a float: an NTSC rate,
-        // rounded down, over the time of 12 frames gives 11.
+        // The session expects the 12 frames the host delivers, also when the 16.16 rate of an
+        // NTSC composition, rounded down, over their time comes a hair short of 12.
         const std::string log = ReadFile(path + ".log");
-        EXPECT_NE(log.find(std::string("Expected : \t \t ") + c.expectedFrames), std::string::npos)
-            << log;
+        EXPECT_NE(log.find("Expected : \t \t 12\n"), std::string::npos) << log;
         ::remove(path.c_str());
         ::remove((path + ".log").c_str());
     }
@@ -310,39 +296,6 @@ TEST_F(OutmodRender, ReopenedProjectRendersWithItsOptionsTwice)
         EXPECT_EQ(StreamField(probe, "video", "profile"), "LT");
     }
     EXPECT_TRUE(host->reports().empty());
-    ExpectAllGivenBack();
-}
-
-TEST_F(OutmodRender, EncoderThatDiesMakesAFailedRenderWithItsLog)
-{
-    // A stand-in for the stock program: answers the version probe, reads a little, dies.
-    const std::string fake = tempHome.path() + "/fake-ffmpeg.sh";
-    WriteFile(fake, "#!/bin/sh\n"
-                    "case \"$1\" in -version) echo 'ffmpeg version fake'; exit 0;; esac\n"
-                    "head -c 1000 > /dev/null\n"
-                    "echo 'fake encoder: crashed on purpose' >&2\n"
-                    "exit 3\n");
-    ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
-    setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
-
-    sae::Composition comp = Comp(48);
-    sae::OutputModule* module = AddModule(mov, comp);
-    host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
-                              i.videoCodec = OVT_CODEC_PRORES_HQ;
-                          })));
-    const std::string path = outDir + "/dies.mov";
-    const sae::RenderResult r = host->Render(host->queue()[0].get(), module, path);
-    unsetenv("FFTORLIN_FFMPEG");
-
-    EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.endAdding, A_Err_GENERIC);
-    ASSERT_EQ(host->reports().size(), 1u);
-    EXPECT_NE(host->reports()[0].find(path + ".log"), std::string::npos) << host->reports()[0];
-    const std::string log = ReadFile(path + ".log");
-    EXPECT_NE(log.find("crashed on purpose"), std::string::npos) << log;
-    // No movie passes for the render's result, and no temporary stays.
-    EXPECT_EQ(FilesIn(outDir), std::vector<std::string>{"dies.mov.log"});
-    EXPECT_FALSE(HasChildren());
     ExpectAllGivenBack();
 }
 

@@ -134,6 +134,65 @@ TEST_F(RenderStops, DeepFrameOfMaximumSizeAsksForItsWholeBuffer)
     ExpectAllGivenBack();
 }
 
+// A conversion buffer the host makes but cannot lock is recorded as the render's failure and given
+// back at once.
+TEST_F(RenderStops, BufferThatCannotBeLockedIsGivenBack)
+{
+    sae::OutputSettings deep = Silent();
+    deep.depth = 64;
+    sae::OutputModule* module = AddModule(mov, Small(), deep);
+    ASSERT_EQ(host->StartRender(module, outDir + "/locked.mov"), A_Err_NONE);
+    // The lock that follows the buffer's making fails.
+    host->onCall = [&](const std::string& name) {
+        if (name == "AEGP_NewMemHandle")
+            host->failingCalls["AEGP_LockMemHandle"] = A_Err_ALLOC;
+        else if (name != "AEGP_LockMemHandle")
+            host->failingCalls.clear();
+    };
+    std::vector<unsigned char> pixels(32 * 18 * 8);
+    PF_LayerDef frame = {PF_WorldFlag_DEEP, pixels.data(), 32 * 8, 32, 18, {}, {1, 1}, nullptr, 0};
+    EXPECT_EQ(host->AddFrame(module, 0, &frame), A_Err_GENERIC);
+    host->onCall = nullptr;
+    host->failingCalls.clear();
+    EXPECT_EQ(host->memory().live(), 1) << "only the options handle";
+    EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
+    ASSERT_EQ(host->reports().size(), 1u);
+    EXPECT_NE(host->reports()[0].find("Can't lock memory 4608"), std::string::npos)
+        << host->reports()[0];
+    EXPECT_FALSE(HasChildren());
+    ExpectAllGivenBack();
+}
+
+// The session expects the frames After Effects delivers. The 16.16 rate of an NTSC composition is
+// rounded down, so rate times duration falls a hair short of the whole count; cut down, the count
+// would lose a frame, and the session would drop that frame's sound as past the end.
+TEST_F(RenderStops, ExpectedFrameCountIsWhatTheHostDelivers)
+{
+    WriteSettings("writeLog=1\n");
+    struct Case {
+        long long rateNum, rateDen;
+        int frames;
+    } cases[] = {{24000, 1001, 12}, {30000, 1001, 300}, {60000, 1001, 1}, {30, 1, 300}, {25, 1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rateNum) + "/" + std::to_string(c.rateDen));
+        sae::Composition comp = Small();
+        comp.rateNum = c.rateNum;
+        comp.rateDen = c.rateDen;
+        comp.frames = c.frames;
+        sae::OutputModule* module = AddModule(mov, comp, Silent());
+        const std::string movie = outDir + "/count.mov";
+        ASSERT_EQ(host->StartRender(module, movie), A_Err_NONE);
+        host->EndRender(module);
+        const std::string log = ReadFile(movie + ".log");
+        EXPECT_NE(log.find("Expecting frames count : " + std::to_string(c.frames) + "\r"),
+                  std::string::npos)
+            << log;
+        ::remove((movie + ".log").c_str());
+    }
+    EXPECT_FALSE(HasChildren());
+    ExpectAllGivenBack();
+}
+
 TEST_F(RenderStops, FramesAndSoundOutsideARenderHaveNowhereToGo)
 {
     sae::OutputModule* module = AddModule(mov, Small());
@@ -146,27 +205,66 @@ TEST_F(RenderStops, FramesAndSoundOutsideARenderHaveNowhereToGo)
     ExpectAllGivenBack();
 }
 
-TEST_F(RenderStops, FailingHostCallAtTheStartGivesEveryHandleBack)
+// A host call that fails at the start stops the render. Once the render's session exists, its end
+// tells the cause and the session log that holds it; before that, the start's own error is the
+// verdict. Either way every handle comes back and no movie, temporary or private folder stays.
+TEST_F(RenderStops, FailingHostCallAtTheStartGivesEveryHandleBackAndTellsWhy)
 {
-    for (const char* call : {"AEGP_GetProjectPath", "AEGP_GetOutSpecFilePath", "AEGP_NewMemHandle",
-                             "AEGP_LockMemHandle", "AEGP_GetOutSpecDuration",
-                             "AEGP_GetOutSpecSoundEncoding", "AEGP_SetOutSpecOptionsHandle"}) {
-        SCOPED_TRACE(call);
+    const std::string movieLog = outDir + "/start.mov.log";
+    struct Row {
+        const char* call;
+        bool reopened;      // the handle has no session of its own (a project reopened)
+        const char* cause;  // reported, or null when the start's error is all
+        bool logBesideMovie;
+        bool toldAtStart;  // no handle is left to end the render: it ends at once
+    } rows[] = {
+        {"AEGP_GetProjectPath", false, nullptr, false, false},
+        {"AEGP_GetOutSpecFilePath", false, nullptr, false, false},
+        {"AEGP_NewMemHandle", false, nullptr, false, false},
+        {"AEGP_LockMemHandle", false, nullptr, false, false},
+        {"AEGP_GetOutSpecDuration", false, "could not describe the output to render (error 3)",
+         false, false},
+        {"AEGP_GetOutSpecSoundEncoding", false, "could not describe the output to render (error 3)",
+         false, false},
+        {"AEGP_SetOutSpecOptionsHandle", false,
+         "failed a call at the start of the render (error 3)", true, false},
+        {"AEGP_SetOutSpecOptionsHandle", true, "failed a call at the start of the render (error 3)",
+         true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.call) + (row.reopened ? " (reopened)" : ""));
         sae::OutputModule* module = AddModule(mov, Small(), Silent());
+        if (row.reopened)
+            host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV)));
         const AEGP_MemHandle before = module->options;
-        host->failingCalls[call] = A_Err_PARAMETER;
+        const size_t reports = host->reports().size();
+        host->failingCalls[row.call] = A_Err_PARAMETER;
         EXPECT_EQ(host->StartRender(module, outDir + "/start.mov"), A_Err_GENERIC);
         host->failingCalls.clear();
+        EXPECT_EQ(host->reports().size(), reports + (row.toldAtStart ? 1 : 0));
         // The handle installed is the one that holds the session: the old one, or its copy.
         EXPECT_TRUE(host->memory().IsLive(module->options));
-        if (std::string(call) == "AEGP_SetOutSpecOptionsHandle" ||
-            std::string(call) == "AEGP_NewMemHandle") {
+        if (std::string(row.call) == "AEGP_SetOutSpecOptionsHandle" ||
+            std::string(row.call) == "AEGP_NewMemHandle") {
             EXPECT_EQ(module->options, before);
         }
-        host->EndRender(module);
+
+        const A_Err end = host->EndRender(module);
+        EXPECT_EQ(end, row.cause && !row.toldAtStart ? A_Err_GENERIC : A_Err_NONE);
+        if (row.cause) {
+            ASSERT_EQ(host->reports().size(), reports + 1);
+            const std::string& report = host->reports().back();
+            EXPECT_NE(report.find(row.cause), std::string::npos) << report;
+            EXPECT_NE(report.find(row.logBesideMovie ? movieLog : LastLogPath()), std::string::npos)
+                << report;
+        } else {
+            EXPECT_EQ(host->reports().size(), reports);
+        }
+        EXPECT_EQ(FilesIn(outDir), row.logBesideMovie ? std::vector<std::string>{"start.mov.log"}
+                                                      : std::vector<std::string>{});
+        ::remove(movieLog.c_str());
         EXPECT_EQ(host->memory().locksHeld(), 0) << host->BalanceText();
     }
-    EXPECT_TRUE(FilesIn(outDir).empty());
     EXPECT_FALSE(HasChildren());
     ExpectAllGivenBack();
 }

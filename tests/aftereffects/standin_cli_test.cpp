@@ -1,14 +1,14 @@
 // standin-aftereffects from a shell: the README's command, a project saved with chosen options and
 // rendered again after reopening, and the usage error.
-#include "ExportTestSupport.h"
 #include "OutmodTestSupport.h"
+#include "ovtProbe.h"
 
 namespace {
 
 using namespace outmod;
-using ovtexport::Probe;
-using ovtexport::RunCapture;
-using ovtexport::StreamField;
+using ovtprobe::Probe;
+using ovtprobe::RunCapture;
+using ovtprobe::StreamField;
 
 class StandinProgram : public ovttest::TempHomeTest {
 public:

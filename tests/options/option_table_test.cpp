@@ -10,6 +10,7 @@
 #include "ovtCodecArgs.h"
 #include "ovtOptionTable.h"
 #include "ovtOptionsSealed.h"
+#include "ovtSettingsTable.h"
 #include "wxCodecInfo.h"
 
 namespace {
@@ -65,6 +66,29 @@ TEST(OptionTable, EverySlotHasOneRowStoredAsTheSlotRulesSay)
     EXPECT_EQ(ovtOption_BySlot(OVT_OS_RESERVED_SLOT), nullptr);
     EXPECT_EQ(ovtOption_ByName("noSuchOption"), nullptr);
     EXPECT_EQ(ovtOption_ByControlId(0), nullptr) << "unassigned ids never match";
+}
+
+// A dialog control edits one option or setting, found again by its id, and the option's help id
+// goes with it; the dialog edits settings only as check boxes.
+TEST(OptionTable, EachDialogControlEditsOneEntry)
+{
+    std::set<int> controls;
+    for (const ovtOptionRow& row : ovtOptions()) {
+        EXPECT_EQ(row.controlId != 0, row.helpId != 0) << row.name;
+        if (row.controlId == 0)
+            continue;
+        EXPECT_TRUE(controls.insert(row.controlId).second) << row.name;
+        EXPECT_EQ(ovtOption_ByControlId(row.controlId), &row) << row.name;
+    }
+    for (const ovtSettingRow& row : ovtSettings()) {
+        EXPECT_EQ(row.controlId != 0, row.helpId != 0) << row.key;
+        if (row.controlId == 0)
+            continue;
+        EXPECT_EQ(row.kind, ovtSettingKind::Flag) << row.key;
+        EXPECT_TRUE(controls.insert(row.controlId).second) << row.key;
+        EXPECT_EQ(ovtSetting_ByControlId(row.controlId), &row) << row.key;
+    }
+    EXPECT_EQ(ovtSetting_ByControlId(0), nullptr);
 }
 
 // The codec-arguments input starts at the record's defaults and takes every option it uses from

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -57,6 +59,21 @@ inline bool StoredOptions(prhost::Host& host, wxCodecInfo* info)
     ovtOS_Unseal(&record);
     ovtOS_ToCodecInfo(&record, info);
     return ovtOS_ComputeHash(&record) == check;
+}
+
+// Every name in a folder, hidden ones included: an export's private folder left behind shows.
+inline std::set<std::string> Files(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.insert(name);
+        }
+        closedir(d);
+    }
+    return names;
 }
 
 inline exOneParamValueRec IntValue(csSDK_int32 v)

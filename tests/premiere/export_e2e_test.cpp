@@ -1,7 +1,5 @@
 // Real exports through the stand-in host and the built exporter, read back with ffprobe/ffmpeg
 // and compared with the host's test pictures and test sound.
-#include <dirent.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -16,18 +14,6 @@ using prhost::Host;
 using prhost::kTicksPerSecond;
 
 namespace {
-
-std::set<std::string> Files(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.insert(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 std::vector<unsigned char> ReferenceRgb(int64_t frame, int w, int h, bool alphaOnly = false)
 {
@@ -286,6 +272,26 @@ TEST_F(Exports, CustomFrameRateCountsFramesNotSeconds)
     ExpectBalancedClose();
 }
 
+// A range that ends inside a frame: the movie stops at the last whole frame, and the frame and
+// sound the host renders past it are left out, so pictures and sound end together.
+TEST_F(Exports, SoundPastTheLastWholeFrameIsLeftOut)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_PROXY;
+        i.audioCodec = 3;
+    });
+    Open(&options);
+    const PrTime f = host.sequence.frameTicks;
+    ASSERT_EQ(host.Export(Out("cut.mov"), 0, 5 * f + f / 2), 0) << EventText();
+    EXPECT_EQ(host.renderedFrames.size(), 6u);  // the host renders the frame the range ends in
+    auto p = Probe(Out("cut.mov"));
+    EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), "5");
+    EXPECT_EQ(AudioSamples(Out("cut.mov")).size(), 2u * 9600u);  // 0.2 s of stereo at 48 kHz
+    ExpectBalancedClose();
+}
+
 TEST_F(Exports, SuspendedExportsWaitAndStillSucceed)
 {
     host.sequence.width = 64;
@@ -445,6 +451,7 @@ TEST_F(Exports, AHostThatStopsRenderingFailsTheExport)
               exportReturn_ErrReported);
     EXPECT_NE(EventText().find("The host stopped the frame rendering"), std::string::npos)
         << EventText();
+    EXPECT_EQ(Files(outDir), std::set<std::string>{"stopped.mov.log"});
     ExpectBalancedClose();
 }
 

@@ -1,7 +1,7 @@
 // Exports that must stop before anything is encoded: descriptions that cannot be timed or
 // carried, an output without a name, and frames that are not what was asked for. No encoder
-// writes a movie here.
-#include <dirent.h>
+// writes a movie here, and nothing of the export stays but its session log.
+#include <fstream>
 
 #include "PremiereTestSupport.h"
 
@@ -10,18 +10,6 @@ using prhost::Host;
 using prhost::kTicksPerSecond;
 
 namespace {
-
-std::vector<std::string> Files(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 bool HasMovie(const std::string& folder)
 {
@@ -101,6 +89,27 @@ TEST_F(PremiereTest, EmptyRangeIsRefused)
               exportReturn_ErrReported);
     EXPECT_NE(EventText().find("range to export is empty"), std::string::npos) << EventText();
     EXPECT_TRUE(Files(outDir).empty());
+    ExpectBalancedClose();
+}
+
+// The engine refuses an output path that names a folder; the folder and what it holds stay as
+// they were, and the host hears why.
+TEST_F(PremiereTest, AnOutputPathThatIsAFolderIsLeftAlone)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    Open();
+    const std::string folder = Out("clip.mov");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    std::ofstream(folder + "/inside") << "mine";
+    EXPECT_EQ(host.Export(folder, 0, kTicksPerSecond / 5), exportReturn_ErrReported);
+    EXPECT_NE(EventText().find("The output path names a folder, not a movie file: " + folder),
+              std::string::npos)
+        << EventText();
+    EXPECT_EQ(host.loopCalls, 0);
+    EXPECT_EQ(Files(folder), std::set<std::string>{"inside"});
+    // The session log beside it, and no private folder of the export.
+    EXPECT_EQ(Files(outDir), (std::set<std::string>{"clip.mov", "clip.mov.log"}));
     ExpectBalancedClose();
 }
 

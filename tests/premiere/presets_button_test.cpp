@@ -1,5 +1,5 @@
-// Options kept in presets: migration of older records, presets saved and loaded, and the codec
-// button as far as it goes without the settings dialog's answer.
+// Options kept in presets: migration of older records, presets saved and loaded, and the buttons
+// as far as they go without a settings dialog on screen.
 #include "PremiereTestSupport.h"
 
 using namespace prtest;
@@ -92,50 +92,28 @@ TEST_F(Presets, SavedPresetRestoresParametersAndOptions)
     again.EndInstance();
 }
 
-TEST_F(CodecButton, CancelledDialogStoresNothing)
+// Without a display the GUI library cannot start: no dialog, nothing stored, and the button is
+// free again for the next press.
+TEST_F(CodecButton, WithoutADisplayNothingIsStored)
 {
     const std::vector<unsigned char> options =
         Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_LT; });
     Open(&options);
     const std::vector<unsigned char> before = host.Find(kCodecButton)->data;
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    unsetenv("DISPLAY");
     int stores = 0;
     host.onParamCall = [&](const std::string& function, const std::string&) {
         stores += function == "SetArbData";
     };
     EXPECT_EQ(host.Button(kCodecButton), exportReturn_ButtonCancelled);
-    // The record read for the dialog is written back unchanged before the dialog opens; the
-    // answer itself stores nothing.
-    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(host.Button(kCodecButton), exportReturn_ButtonCancelled);
+    if (display)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    // Each press writes the record it read back unchanged before the dialog would open.
+    EXPECT_EQ(stores, 2);
     EXPECT_EQ(host.Find(kCodecButton)->data, before);
-    // The dialog is closed again: a later press reaches it once more.
-    stores = 0;
-    EXPECT_EQ(host.Button(kCodecButton), exportReturn_ButtonCancelled);
-    EXPECT_EQ(stores, 1);
-    ExpectBalancedClose();
-}
-
-TEST_F(CodecButton, APressWhileTheDialogIsOpenIsRefused)
-{
-    Open();
-    int nestedResult = -1;
-    int callsInNestedPress = -1;
-    int reads = 0;
-    bool inNested = false;
-    int calls = 0;
-    host.onParamCall = [&](const std::string& function, const std::string& id) {
-        ++calls;
-        if (inNested || function != "GetArbData" || id != kCodecButton || ++reads != 2)
-            return;
-        // The dialog is open from the second read of the options on.
-        inNested = true;
-        const int before = calls;
-        nestedResult = host.Button(kCodecButton);
-        callsInNestedPress = calls - before;
-        inNested = false;
-    };
-    EXPECT_EQ(host.Button(kCodecButton), exportReturn_ButtonCancelled);
-    EXPECT_EQ(nestedResult, exportReturn_ButtonCancelled);
-    EXPECT_EQ(callsInNestedPress, 0);
     ExpectBalancedClose();
 }
 

@@ -1,5 +1,6 @@
 #include "DialogScript.h"
 
+#include "ControlLookup.h"
 #include "DialogIds.h"
 #include "SettingsDialog.h"
 #include "kzSpinSlider.h"
@@ -24,22 +25,6 @@ bool ReadInt(const wxString& token, long low, long high, int* out)
         return false;
     *out = static_cast<int>(v);
     return true;
-}
-
-// First descendant of `root` with this id that is a T (several windows may share an id: a row
-// label and its control).
-template <typename T>
-T* FindControl(wxWindow* root, int id)
-{
-    for (wxWindow* child : root->GetChildren()) {
-        if (child->GetId() == id) {
-            if (T* found = dynamic_cast<T*>(child))
-                return found;
-        }
-        if (T* found = FindControl<T>(child, id))
-            return found;
-    }
-    return nullptr;
 }
 
 // A user can act only on a control that is shown in its row and enabled.

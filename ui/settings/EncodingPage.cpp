@@ -7,6 +7,7 @@
 #include "kzConditionalGrid.h"
 #include "kzSpinSlider.h"
 #include "ovtHost.h"
+#include "ovtOptionTable.h"
 #include "wxCodecInfo.h"
 
 #include <algorithm>
@@ -106,18 +107,19 @@ void MyDialog::CreateEncodingPanel()
         tradeoffSizer->Add(radio, 0, wxRIGHT, host->GetScaledIntPixel(12));
     }
 
-    qualitySlider = new kzSpinSlider(page, host, ID_QUALITY_SLIDER, this, "%", 70LL, 0LL, 100LL,
-                                     nullptr, static_cast<unsigned long>(labelWidth), false);
+    // Every spin-slider starts at its option's default, within the option's range.
+    qualitySlider = NewOptionSlider(page, host, ID_QUALITY_SLIDER, this, "%", nullptr,
+                                    static_cast<unsigned long>(labelWidth), false);
     Bind(wxEVT_SLIDER, &MyDialog::OnVQualityUpdate, this);
-    bitrateSlider = new kzSpinSlider(page, host, ID_BITRATE_SLIDER, this, "mbps", 4.0, 0.01, 900.0,
-                                     &MyDialog::videoBitratePrint,
-                                     static_cast<unsigned long>(labelWidth), 1, false);
-    fileSizeSlider = new kzSpinSlider(page, host, ID_FILESIZE_SLIDER, this, "GB", 0.7, 0.001, 400.0,
-                                      &MyDialog::videoFilesizePrint,
-                                      static_cast<unsigned long>(labelWidth), 1, false);
-    speedSlider = new kzSpinSlider(page, host, ID_SPEED_SLIDER, this, "     ", 5LL, 0LL, 8LL,
-                                   &MyDialog::videoSpeedX26Print,
-                                   static_cast<unsigned long>(labelWidth), false);
+    bitrateSlider =
+        NewOptionSlider(page, host, ID_BITRATE_SLIDER, this, "mbps", &MyDialog::videoBitratePrint,
+                        static_cast<unsigned long>(labelWidth), 1, false);
+    fileSizeSlider =
+        NewOptionSlider(page, host, ID_FILESIZE_SLIDER, this, "GB", &MyDialog::videoFilesizePrint,
+                        static_cast<unsigned long>(labelWidth), 1, false);
+    speedSlider =
+        NewOptionSlider(page, host, ID_SPEED_SLIDER, this, "     ", &MyDialog::videoSpeedX26Print,
+                        static_cast<unsigned long>(labelWidth), false);
 
     alphaDepthSizer = new wxBoxSizer(wxHORIZONTAL);
     alpha8Radio = new wxRadioButton(page, ID_ALPHA8_RADIO, "8 bits", wxDefaultPosition,
@@ -144,15 +146,15 @@ void MyDialog::CreateEncodingPanel()
     miscSizer->Add(tuneChoice, 1, wxRIGHT, 4);
     miscSizer->Add(profileChoice, 2, wxLEFT, 4);
 
-    gopSlider = new kzSpinSlider(page, host, ID_GOP_SLIDER, this, "Frames", 0LL, 0LL, 300LL,
-                                 &MyDialog::videoKeyintPrint,
-                                 static_cast<unsigned long>(host->GetScaledIntPixel(100)), false);
+    gopSlider =
+        NewOptionSlider(page, host, ID_GOP_SLIDER, this, "Frames", &MyDialog::videoKeyintPrint,
+                        static_cast<unsigned long>(host->GetScaledIntPixel(100)), false);
     hapAlgorithmChoice = NewChoice(page, ID_HAP_ALGORITHM_CHOICE, kHapAlgorithms);
     disableSnappyCheck =
         new wxCheckBox(page, ID_DISABLE_SNAPPY_CHECK, "Disable Snappy compression");
     disableSnappyCheck->Bind(wxEVT_CHECKBOX, &MyDialog::OnHapCompressCheck, this);
-    chunksSlider = new kzSpinSlider(page, host, ID_CHUNKS_SLIDER, this, "Core(s)", 1LL, 1LL, 16LL,
-                                    nullptr, 0, false);
+    chunksSlider =
+        NewOptionSlider(page, host, ID_CHUNKS_SLIDER, this, "Core(s)", nullptr, 0, false);
 
     audioCodecSizer = new wxBoxSizer(wxHORIZONTAL);
     audioAutoRadio = new wxRadioButton(page, ID_AUDIO_AUTO_RADIO, "Auto", wxDefaultPosition,
@@ -163,16 +165,16 @@ void MyDialog::CreateEncodingPanel()
         radio->Bind(wxEVT_RADIOBUTTON, &MyDialog::OnVCodecUpdate, this);
         audioCodecSizer->Add(radio, 0, wxRIGHT, host->GetScaledIntPixel(12));
     }
-    audioBitrateSlider = new kzSpinSlider(page, host, ID_AUDIO_BITRATE_SLIDER, this, "Per Stereo",
-                                          0LL, 0LL, 512LL, &MyDialog::abitratePrint, 0, true);
+    audioBitrateSlider = NewOptionSlider(page, host, ID_AUDIO_BITRATE_SLIDER, this, "Per Stereo",
+                                         &MyDialog::abitratePrint, 0, true);
 
     vrChoice = NewChoice(page, ID_VR_CHOICE, kVrModes);
     fastStartCheck =
         new wxCheckBox(page, ID_FAST_START_CHECK, "Fast Start : prepare for streaming");
-    gifDownscaleSlider = new kzSpinSlider(page, host, ID_GIF_DOWNSCALE_SLIDER, this, "%", 18LL, 0LL,
-                                          18LL, &MyDialog::gifPrint, 0, true);
-    gifQualitySlider = new kzSpinSlider(page, host, ID_GIF_QUALITY_SLIDER, this, "%", 18LL, 0LL,
-                                        18LL, &MyDialog::gifPrint, 0, true);
+    gifDownscaleSlider = NewOptionSlider(page, host, ID_GIF_DOWNSCALE_SLIDER, this, "%",
+                                         &MyDialog::gifPrint, 0, true);
+    gifQualitySlider =
+        NewOptionSlider(page, host, ID_GIF_QUALITY_SLIDER, this, "%", &MyDialog::gifPrint, 0, true);
     multiRenderCheck = new wxCheckBox(
         page, ID_MULTI_RENDER_CHECK,
         "MultiRender : batch export parts of the timeline according to its markers prefixed by _");
@@ -247,12 +249,12 @@ void MyDialog::CreateEncodingPanel()
     for (int r = 0; r < ROW_COUNT; ++r)
         encodingGrid->GetItem(r)->Label()->SetMinSize(wxSize(labelColumn, -1));
 
-    qualityRadio->SetValue(true);
-    selectedTradeoff = qualityRadio->GetValue() ? 1 : bitrateRadio->GetValue() ? 2 : 3;
+    selectedTradeoff = static_cast<int>(OptionRow(ID_QUALITY_RADIO).DefaultRaw());
     CompressionMethodUpdate();
     encodingGrid->Layout();
     encodingGrid->AddGrowableCol(1, 1);
     encodingGrid->Layout();
+    BindOptionControls();
 }
 
 void MyDialog::ApplyProfileRule()
@@ -331,9 +333,9 @@ void MyDialog::OnVCodecUpdate(wxCommandEvent&)
 
 void MyDialog::CompressionMethodUpdate()
 {
-    wxRadioButton* const radios[3] = {qualityRadio, bitrateRadio, fileSizeRadio};
-    if (selectedTradeoff >= 1 && selectedTradeoff <= 3)
-        radios[selectedTradeoff - 1]->SetValue(true);
+    (void)ShowRadioGroupValue({qualityRadio, bitrateRadio, fileSizeRadio},
+                              OptionRow(ID_QUALITY_RADIO),
+                              static_cast<std::uint64_t>(selectedTradeoff));
     if (workInfo->videoCodec == OVT_CODEC_H264_YOUTUBE) {
         encodingGrid->Show(ROW_QUALITY, false);
         encodingGrid->Show(ROW_BITRATE, false);
@@ -348,7 +350,8 @@ void MyDialog::CompressionMethodUpdate()
 
 void MyDialog::OnQualityBitrateSelection(wxCommandEvent&)
 {
-    selectedTradeoff = qualityRadio->GetValue() ? 1 : bitrateRadio->GetValue() ? 2 : 3;
+    selectedTradeoff = static_cast<int>(
+        RadioGroupValue({qualityRadio, bitrateRadio, fileSizeRadio}, OptionRow(ID_QUALITY_RADIO)));
     CompressionMethodUpdate();
 }
 

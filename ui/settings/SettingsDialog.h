@@ -2,6 +2,7 @@
 // the hover-help area beside them, and the record round trip (working copy, restore, write-back).
 #pragma once
 
+#include "OptionControls.h"
 #include "bvPopup.h"
 #include "ovtTypes.h"
 
@@ -174,6 +175,8 @@ public:
     ovtHost* host = nullptr;
 
 private:
+    // The Encoding controls that show their option one-to-one, bound once the page is built.
+    void BindOptionControls();
     void RestoreEncodingControls();
     void RestoreSettingsChecks();
     void ApplyProfileRule();
@@ -183,4 +186,8 @@ private:
     void FitToScreen(bool resize);
     void DrawExplanation(const wxString& text, bool withEncoderStatus);
     bool CodecListed(std::uint64_t codec) const;
+    // Position of a codec in the codec choice; the first entry for a codec that is not listed.
+    int CodecPosition(std::uint64_t codec) const;
+
+    OptionControls optionControls;
 };

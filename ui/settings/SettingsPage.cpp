@@ -1,9 +1,12 @@
-// The Settings page: the global settings of the host object as check boxes in three sections.
+// The Settings page: the global settings of the host object as check boxes in three sections. The
+// settings table names the setting each check box edits.
 #include "SettingsDialog.h"
 
+#include "ControlLookup.h"
 #include "DialogIds.h"
 #include "bvStyle.h"
 #include "ovtHost.h"
+#include "ovtSettingsTable.h"
 
 #include <wx/generic/stattextg.h>
 
@@ -12,7 +15,7 @@
 namespace {
 
 struct CheckSpec {
-    int id;
+    int id;  // the control id of its setting's row
     const char* text;
     wxCheckBox* MyDialog::*member;
     bool xmp;  // created only where the host writes the project link
@@ -43,6 +46,15 @@ const SectionSpec kSections[] = {
      {{ID_AVX512_CHECK, "Disable AVX512 (Intel accelerated instructions)", &MyDialog::avx512Check,
        false}}},
 };
+
+// The check box that edits a setting; null for a setting without one, or whose box this host's
+// page does not have.
+wxCheckBox* SettingCheck(wxWindow* page, const ovtSettingRow& row)
+{
+    if (row.controlId == 0 || row.kind != ovtSettingKind::Flag)
+        return nullptr;
+    return FindControl<wxCheckBox>(page, row.controlId);
+}
 
 }  // namespace
 
@@ -76,4 +88,24 @@ void MyDialog::CreateSettingsPanel()
     settingsGrid->AddSpacer(0);
     settingsGrid->AddSpacer(0);
     settingsGrid->AddGrowableCol(1, 1);
+}
+
+void MyDialog::RestoreSettingsChecks()
+{
+    for (const ovtSettingRow& row : ovtSettings()) {
+        if (wxCheckBox* check = SettingCheck(pages[1], row))
+            check->SetValue(host->*row.flag);
+    }
+}
+
+void MyDialog::SaveSettings()
+{
+    for (const ovtSettingRow& row : ovtSettings()) {
+        if (wxCheckBox* check = SettingCheck(pages[1], row))
+            host->*row.flag = check->GetValue();
+    }
+    const wxSize size = GetSize();
+    host->windowWidth = static_cast<std::int64_t>(size.GetWidth());
+    host->windowHeight = static_cast<std::int64_t>(size.GetHeight());
+    host->SaveConfig();
 }

@@ -1,5 +1,6 @@
 // Window ids of the codec settings dialog. Every id of a control or row label doubles as the key of
-// its hover help, and the dialog script addresses controls by them.
+// its hover help, and the dialog script addresses controls by them. They sit beside the option and
+// settings tables, whose rows name the control that edits each option and setting.
 #pragma once
 
 enum DialogId : int {

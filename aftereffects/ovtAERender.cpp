@@ -1,0 +1,206 @@
+#include "ovtAERender.h"
+
+#include <unordered_map>
+
+#include <wx/filefn.h>
+#include <wx/string.h>
+
+#include "bvHostSession.h"
+#include "ovtAESessions.h"
+#include "ovtHost.h"
+#include "wxCodec.h"
+#include "wxCodecInfo.h"
+
+namespace {
+
+// Session -> its render. Every callback runs on the host's one thread.
+std::unordered_map<const bvHostSession*, std::unique_ptr<ovtAERender>>& Renders()
+{
+    static std::unordered_map<const bvHostSession*, std::unique_ptr<ovtAERender>> renders;
+    return renders;
+}
+
+}  // namespace
+
+void deleteCodec(wxCodec** codec)
+{
+    if (!codec || !*codec)
+        return;
+    delete *codec;
+    *codec = nullptr;
+}
+
+A_Err acquirePixBuffer(ovtAEData* data, const AEGP_SuiteHandler& suites, const A_u_longlong& size,
+                       const unsigned long&, unsigned short*& address, int memId)
+{
+    bvHostSession* session = data->session;
+    wxCodec* codec = session->host->currentCodec;
+    const AEGP_MemorySuite1* memory = suites.MemorySuite1();
+    A_Err err = A_Err_NONE;
+    address = nullptr;
+    if (!session->pixBuffer) {
+        AEGP_MemHandle made = nullptr;
+        err = memory->AEGP_NewMemHandle(memId, "Ovelta : pixBuff", size, AEGP_MemFlag_NONE, &made);
+        if (err == A_Err_NONE)
+            session->pixBuffer = made;
+    }
+    if (session->pixBuffer && err == A_Err_NONE) {
+        void* locked = nullptr;
+        err = memory->AEGP_LockMemHandle(static_cast<AEGP_MemHandle>(session->pixBuffer), &locked);
+        if (err == A_Err_NONE)
+            address = static_cast<unsigned short*>(locked);
+    }
+    if (!session->pixBuffer) {
+        codec->ShowError(
+            wxString::Format("Can't initiate memory %llu", static_cast<unsigned long long>(size)));
+        return A_Err_GENERIC;
+    }
+    if (!address) {
+        codec->ShowError(
+            wxString::Format("Can't lock memory %llu", static_cast<unsigned long long>(size)));
+        return A_Err_GENERIC;
+    }
+    return err;
+}
+
+// ---- Buffer in host memory ----
+
+void ovtAEBufferAllocator::Bind(const AEGP_SuiteHandler* suites, ovtAEData* rec,
+                                AEGP_PluginID memId)
+{
+    suites_ = suites;
+    // Taken now, outside the engine's calls: a suite that cannot be had ends the callback here.
+    memory_ = suites ? suites->MemorySuite1() : nullptr;
+    rec_ = rec;
+    memId_ = memId;
+}
+
+void* ovtAEBufferAllocator::Allocate(uint64_t bytes)
+{
+    // Only a frame callback, which holds the session's own options handle, makes a buffer.
+    if (!suites_ || !rec_ || rec_->session != session_)
+        return nullptr;
+    unsigned short* address = nullptr;
+    const A_u_longlong size = bytes;
+    try {
+        if (acquirePixBuffer(rec_, *suites_, size, 0, address, static_cast<int>(memId_)) ==
+            A_Err_NONE) {
+            locked_ = true;
+            return address;
+        }
+    } catch (const AEGP_SuiteError&) {
+    }
+    // A handle made but not locked goes back at once.
+    Free(nullptr);
+    return nullptr;
+}
+
+void ovtAEBufferAllocator::Free(void*)
+{
+    // Without a callback's suites the handle cannot be given back; it stays the session's.
+    if (!memory_ || !session_->pixBuffer)
+        return;
+    const AEGP_MemHandle handle = static_cast<AEGP_MemHandle>(session_->pixBuffer);
+    session_->pixBuffer = nullptr;
+    if (locked_)
+        memory_->AEGP_UnlockMemHandle(handle);
+    locked_ = false;
+    memory_->AEGP_FreeMemHandle(handle);
+}
+
+// ---- One render ----
+
+ovtAERender::ovtAERender(bvHostSession* session)
+    : session_(session), codec_(session->host->currentCodec), allocator_(session),
+      run_(new ovtExportRun(session->host, codec_, &allocator_))
+{
+}
+
+ovtAERender::~ovtAERender()
+{
+    if (!finished_ && codec_)
+        codec_->ShowErrorIfEmpty("The render was abandoned before its end.");
+    run_.reset();
+    // Whatever the run did not give back (a handle it never got locked) goes too.
+    allocator_.Free(nullptr);
+    ovtHost* host = session_->host;
+    if (host && host->currentCodec == codec_) {
+        delete codec_->info;
+        codec_->info = nullptr;
+        deleteCodec(&host->currentCodec);
+    }
+}
+
+const ovtExportResult& ovtAERender::Finish()
+{
+    if (!finished_) {
+        result_ = run_->Finish();
+        finished_ = true;
+    }
+    return result_;
+}
+
+ovtAERenderBinding::ovtAERenderBinding(ovtAERender* render, const AEGP_SuiteHandler& suites,
+                                       ovtAEData* rec, AEGP_PluginID memId)
+    : render_(render)
+{
+    if (render_)
+        render_->allocator().Bind(&suites, rec, memId);
+}
+
+ovtAERenderBinding::~ovtAERenderBinding()
+{
+    if (render_)
+        render_->allocator().Unbind();
+}
+
+ovtAERender* ovtAE_RenderOf(const bvHostSession* session)
+{
+    auto it = Renders().find(session);
+    return it != Renders().end() ? it->second.get() : nullptr;
+}
+
+ovtAERender* ovtAE_BeginRender(bvHostSession* session)
+{
+    std::unique_ptr<ovtAERender>& slot = Renders()[session];
+    slot.reset(new ovtAERender(session));
+    return slot.get();
+}
+
+void ovtAE_DropRender(bvHostSession* session, const AEGP_SuiteHandler& suites)
+{
+    auto it = Renders().find(session);
+    if (it == Renders().end())
+        return;
+    it->second->allocator().Bind(&suites, nullptr, 0);
+    Renders().erase(it);
+}
+
+std::string ovtAE_FailureReport(const ovtExportResult& result)
+{
+    wxString text = result.outputPath.empty()
+                        ? wxString("Ovelta could not render the output.")
+                        : "Ovelta could not render " + wxString(result.outputPath) + ".";
+    text += "\n" + wxString(result.error);
+    if (!result.logPath.empty() && wxFileExists(wxString(result.logPath)))
+        text += "\nSession log: " + wxString(result.logPath);
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+A_Err ovtAERenderState::Open(const AEGP_SuiteHandler& suites, AEIO_OutSpecH out)
+{
+    void* options = nullptr;
+    A_Err err = suites.IOOutSuite7()->AEGP_GetOutSpecOptionsHandle(out, &options);
+    if (err != A_Err_NONE || !options)
+        return err;
+    handle = static_cast<AEGP_MemHandle>(options);
+    AEGP_MemSize size = 0;
+    if ((err = suites.MemorySuite1()->AEGP_GetMemHandleSize(handle, &size)) != A_Err_NONE ||
+        (err = lock.Lock(handle)) != A_Err_NONE)
+        return err;
+    rec = static_cast<ovtAEData*>(lock.data());
+    session = size == OVTAE_DATA_SIZE ? ovtAE_OwnSession(handle, rec) : nullptr;
+    render = session ? ovtAE_RenderOf(session) : nullptr;
+    return A_Err_NONE;
+}

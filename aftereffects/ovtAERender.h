@@ -1,0 +1,99 @@
+// One render of an output module, from My_StartAdding to My_EndAdding. The engine's export run
+// does the frame-by-frame work (conversion buffer, stop rule, end and verdict); the module keeps
+// one run per session between the host's callbacks, and supplies the conversion buffer as a host
+// memory handle, made and given back through the Memory suite of the callback that needs it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ovtAE.h"
+#include "ovtAEHandles.h"
+#include "ovtExportRun.h"
+
+// The conversion buffer in host memory: made and locked when the run asks for a block, unlocked
+// and freed when it gives the block back. The handle is the session's pixBuffer meanwhile.
+class ovtAEBufferAllocator : public ovtBufferAllocator {
+public:
+    explicit ovtAEBufferAllocator(bvHostSession* session) : session_(session) {}
+
+    // The suites, options record and plug-in id of the callback now running; a handle is only
+    // made or given back while a callback has bound them.
+    void Bind(const AEGP_SuiteHandler* suites, ovtAEData* rec, AEGP_PluginID memId);
+    void Unbind() { Bind(nullptr, nullptr, 0); }
+
+    void* Allocate(uint64_t bytes) override;
+    void Free(void* block) override;
+
+private:
+    bvHostSession* session_;
+    const AEGP_SuiteHandler* suites_ = nullptr;
+    const AEGP_MemorySuite1* memory_ = nullptr;
+    ovtAEData* rec_ = nullptr;
+    AEGP_PluginID memId_ = 0;
+    bool locked_ = false;
+};
+
+class ovtAERender {
+public:
+    // The session's host holds the render's encoding session as its current codec.
+    explicit ovtAERender(bvHostSession* session);
+    // Gives the buffer back (the allocator must be bound), then deletes the encoding session and
+    // the record made for it. A run not finished is abandoned: its encoders are stopped and
+    // nothing of it stays on disk.
+    ~ovtAERender();
+    ovtAERender(const ovtAERender&) = delete;
+    ovtAERender& operator=(const ovtAERender&) = delete;
+
+    wxCodec* codec() const { return codec_; }
+    ovtExportRun& run() { return *run_; }
+    ovtAEBufferAllocator& allocator() { return allocator_; }
+    // EndCompression and the verdict; only the first call runs it.
+    const ovtExportResult& Finish();
+    bool finished() const { return finished_; }
+
+private:
+    bvHostSession* session_;
+    wxCodec* codec_;
+    ovtAEBufferAllocator allocator_;
+    std::unique_ptr<ovtExportRun> run_;
+    ovtExportResult result_;
+    bool finished_ = false;
+};
+
+// Binds a render's allocator to the callback now running, for the callback's length.
+class ovtAERenderBinding {
+public:
+    ovtAERenderBinding(ovtAERender* render, const AEGP_SuiteHandler& suites, ovtAEData* rec,
+                       AEGP_PluginID memId);
+    ~ovtAERenderBinding();
+    ovtAERenderBinding(const ovtAERenderBinding&) = delete;
+    ovtAERenderBinding& operator=(const ovtAERenderBinding&) = delete;
+
+private:
+    ovtAERender* render_;
+};
+
+// The session's render, or null.
+ovtAERender* ovtAE_RenderOf(const bvHostSession* session);
+// Starts keeping a render for the session, whose host's current codec it drives.
+ovtAERender* ovtAE_BeginRender(bvHostSession* session);
+// Ends the session's render, if any, with the callback's suites: finished or abandoned, its buffer
+// goes back to the host and its encoding session is deleted.
+void ovtAE_DropRender(bvHostSession* session, const AEGP_SuiteHandler& suites);
+
+// What the host's error report says of a failed render: the cause, and where the session log is.
+std::string ovtAE_FailureReport(const ovtExportResult& result);
+
+// The options handle of the output being rendered, locked, with its session and render; any of
+// them may be missing when the host calls out of order.
+struct ovtAERenderState {
+    explicit ovtAERenderState(const AEGP_MemorySuite1* memory) : lock(memory) {}
+    A_Err Open(const AEGP_SuiteHandler& suites, AEIO_OutSpecH out);
+
+    ovtAELock lock;
+    AEGP_MemHandle handle = nullptr;
+    ovtAEData* rec = nullptr;
+    bvHostSession* session = nullptr;
+    ovtAERender* render = nullptr;
+};

@@ -1,0 +1,31 @@
+// Error events for the host: texts converted to UTF-16 and posted through the Error suite, and
+// the verdict of a failed range told the way the host shows it.
+#include <vector>
+
+#include <wx/string.h>
+
+#include "kzErrorHandler.h"
+#include "ovtExportRun.h"
+#include "ovtPrExporter.h"
+#include "wxCodec.h"
+
+prSuiteError LogRenderError(ExportSettings* s, uint32_t eventType, const wxString& title,
+                            const wxString& text)
+{
+    if (!s || !s->errorSuite || !s->errorSuite->SetEventStringUnicode)
+        return suiteError_Fail;
+    prUTF16Char title16[kPrMaxTextUnits];
+    // Messages may be long (they name the session log); the whole text goes to the host.
+    std::vector<prUTF16Char> text16(text.length() * 2 + 1, 0);
+    copyConvertStringLiteralIntoUTF16(title.wc_str(), title16);
+    copyConvertStringIntoUTF16(text.wc_str(), text16.data(), text16.size());
+    return s->errorSuite->SetEventStringUnicode(eventType, title16, text16.data());
+}
+
+void ovtPrReportFailure(ExportSettings* s, const wxCodec* codec, const ovtExportResult& verdict)
+{
+    // The message that names the session log, only when there is a log to read.
+    if (codec->logWritten && !verdict.logPath.empty() && codec->errorHandler)
+        LogRenderError(s, kEventTypeError, "Ovelta Log File", codec->errorHandler->title);
+    LogRenderError(s, kEventTypeError, "Ovelta Error", wxString(verdict.error));
+}

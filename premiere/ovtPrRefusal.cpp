@@ -1,0 +1,48 @@
+// Why a range cannot be exported at all: times that would divide by zero and channel counts the
+// audio pass cannot carry are refused before any encoder starts.
+#include <cwchar>
+
+#include "ovtPrExporter.h"
+#include "wxCodecInfo.h"
+
+std::wstring ovtPrExportRefusal(const ExportSettings* s, const wxCodecInfo* info)
+{
+    wchar_t text[512];
+    if (s->ticksPerSecond <= 0) {
+        std::swprintf(text, 512, L"The host reports %lld ticks per second; nothing can be timed.",
+                      static_cast<long long>(s->ticksPerSecond));
+        return text;
+    }
+    if (s->frameTicks <= 0) {
+        std::swprintf(text, 512,
+                      L"The frame rate gives %lld ticks per frame; choose a frame rate for the "
+                      L"export.",
+                      static_cast<long long>(s->frameTicks));
+        return text;
+    }
+    if (s->duration <= 0) {
+        std::swprintf(text, 512, L"The range to export is empty (from %lld to %lld).",
+                      static_cast<long long>(s->startTime), static_cast<long long>(s->endTime));
+        return text;
+    }
+    if (info->audioRequested) {
+        if (s->ticksPerSample <= 0) {
+            std::swprintf(text, 512,
+                          L"The host reports %lld ticks per audio sample at %d Hz; the sound "
+                          L"cannot be rendered.",
+                          static_cast<long long>(s->ticksPerSample), info->sampleRate);
+            return text;
+        }
+        if (info->channels < 1) {
+            return L"The sequence has no audio channels to export with this channel layout.";
+        }
+        if (info->channels > kOvtPrMaxAudioChannels) {
+            std::swprintf(text, 512,
+                          L"The sequence has %d audio channels; Ovelta exports at most %d. Choose "
+                          L"a layout with fewer channels.",
+                          info->channels, kOvtPrMaxAudioChannels);
+            return text;
+        }
+    }
+    return std::wstring();
+}

@@ -1,0 +1,183 @@
+// Renders that fail on the way, through the real output module: an encoder that dies or fails
+// (the stock program behind the encoder stand-in is a script that plays the real one for every
+// process but the one a row picks), a size Hap cannot encode, an output folder that is not there.
+// The verdict must be true: the end of the render fails and the host's report gives the cause and
+// the session log; no movie passes for the result, a file already at the output path is left as
+// it was, nothing of the render stays behind (but the streams a failed mux keeps for the user) and
+// no encoder is left running.
+#include "OutmodTestSupport.h"
+#include "ovtProbe.h"
+
+namespace {
+
+using namespace outmod;
+
+// Plays the stock program, except for the process of role $FAKE_ROLE (video, audio or mux),
+// which does $FAKE_MODE. Every process it runs notes its id in $FAKE_PIDS.
+const char kFakeEncoder[] = R"sh(#!/bin/sh
+echo $$ >> "$FAKE_PIDS"
+case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
+role=audio
+case " $* " in *" -c:v copy "*) role=mux;; esac
+case " $* " in *" -f rawvideo "*) role=video;; esac
+[ "$role" = "$FAKE_ROLE" ] || exec /usr/bin/ffmpeg "$@"
+eval out=\${$#}
+case "$FAKE_MODE" in
+  start) echo "fake $role: dying before any input" >&2; kill -KILL $$;;
+  mid) head -c 20000 > /dev/null; echo "fake $role: dying mid-stream" >&2; kill -TERM $$;;
+  nothing) cat > /dev/null; echo "fake $role: cannot encode this" >&2; exit 1;;
+  truncated) /usr/bin/ffmpeg "$@" && truncate -s 1000 "$out"
+       echo "fake $role: No space left on device" >&2; exit 1;;
+esac
+exit 99
+)sh";
+
+bool Alive(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+class RenderFaults : public OutmodTest {
+public:
+    void SetUp() override
+    {
+        OutmodTest::SetUp();
+        const std::string fake = tempHome.path() + "/fake-ffmpeg";
+        WriteFile(fake, kFakeEncoder);
+        ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+        pids = tempHome.path() + "/pids";
+        setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
+        setenv("FAKE_PIDS", pids.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"FFTORLIN_FFMPEG", "FAKE_PIDS", "FAKE_ROLE", "FAKE_MODE"})
+            unsetenv(name);
+        OutmodTest::TearDown();
+    }
+
+    // The private folders renders made in the output folder.
+    std::vector<std::string> WorkFolders() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : FilesIn(outDir))
+            if (name.rfind(".ovelta-", 0) == 0)
+                found.push_back(outDir + "/" + name);
+        return found;
+    }
+
+    void ExpectNoEncoderLeft() const
+    {
+        std::istringstream in(ReadFile(pids));
+        long pid = 0;
+        while (in >> pid)
+            EXPECT_FALSE(Alive(static_cast<pid_t>(pid))) << "encoder " << pid << " still runs";
+        EXPECT_FALSE(HasChildren());
+    }
+
+    std::string pids;
+};
+
+TEST_F(RenderFaults, EveryFailureIsToldAndLeavesTheOutputAsItWas)
+{
+    struct Row {
+        const char* what;
+        const char* role;  // the encoder that misbehaves, or "none"
+        const char* mode;
+        OVTCODECS codec;
+        int width;
+        const char* folder;  // of the output, under the test's output folder
+        const char* words;   // the cause, in the report and the session log
+        bool keepsStreams;
+    } rows[] = {
+        {"video encoder killed before any input", "video", "start", OVT_CODEC_PRORES_PROXY, 64, "",
+         "fake video: dying before any input", false},
+        {"video encoder terminated mid-stream", "video", "mid", OVT_CODEC_PRORES_PROXY, 64, "",
+         "fake video: dying mid-stream", false},
+        {"audio encoder writes nothing and exits 1", "audio", "nothing", OVT_CODEC_H264, 64, "",
+         "fake audio: cannot encode this", false},
+        {"mux leaves a cut file and exits 1", "mux", "truncated", OVT_CODEC_PRORES_PROXY, 64, "",
+         "fake mux: No space left on device", true},
+        {"Hap at a width that is not a multiple of 4", "none", "", OVT_CODEC_HAP, 66, "",
+         "multiples of 4", false},
+        {"output folder that is not there", "none", "", OVT_CODEC_PRORES_PROXY, 64, "/gone",
+         "/gone", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        setenv("FAKE_ROLE", row.role, 1);
+        setenv("FAKE_MODE", row.mode, 1);
+        sae::Composition comp;
+        comp.width = row.width;
+        comp.height = 36;
+        comp.frames = 12;
+        sae::OutputModule* module = AddModule(mov, comp);
+        host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [&](wxCodecInfo& i) {
+                                  i.videoCodec = row.codec;
+                              })));
+        const std::string movie = outDir + row.folder + "/clip.mov";
+        const bool folderThere = std::string(row.folder).empty();
+        if (folderThere)
+            WriteFile(movie, "OLD MOVIE");
+        const size_t reports = host->reports().size();
+
+        const sae::RenderResult r = host->Render(host->queue().back().get(), module, movie);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.endAdding, A_Err_GENERIC);
+        ASSERT_EQ(host->reports().size(), reports + 1);
+        const std::string& report = host->reports().back();
+        EXPECT_NE(report.find(row.words), std::string::npos) << report;
+        EXPECT_EQ(report.find("Broken pipe"), std::string::npos) << report;
+
+        if (folderThere) {
+            EXPECT_NE(report.find("Session log: " + movie + ".log"), std::string::npos) << report;
+            EXPECT_NE(ReadFile(movie + ".log").find(row.words), std::string::npos);
+            EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
+        } else {
+            // No folder, no session log: the report names none.
+            EXPECT_EQ(report.find("Session log"), std::string::npos) << report;
+        }
+
+        const std::vector<std::string> work = WorkFolders();
+        if (row.keepsStreams) {
+            // The encoded streams stay where the report says.
+            ASSERT_EQ(work.size(), 1u);
+            EXPECT_NE(report.find(work[0] + "/"), std::string::npos) << report;
+            ovttest::RemoveTree(work[0]);
+        } else {
+            EXPECT_TRUE(work.empty()) << work[0];
+        }
+        ExpectNoEncoderLeft();
+        ::remove(movie.c_str());
+        ::remove((movie + ".log").c_str());
+    }
+    EXPECT_TRUE(FilesIn(outDir).empty());
+    ExpectAllGivenBack();
+}
+
+// The same road without a fault: the finished movie takes the place of the file that was there,
+// and nothing else stays.
+TEST_F(RenderFaults, SoundRenderReplacesTheFileThatWasThere)
+{
+    setenv("FAKE_ROLE", "none", 1);
+    sae::Composition comp;
+    comp.width = 64;
+    comp.height = 36;
+    comp.frames = 6;
+    sae::OutputModule* module = AddModule(mov, comp);
+    const std::string movie = outDir + "/clip.mov";
+    WriteFile(movie, "OLD MOVIE");
+    const sae::RenderResult r = host->Render(host->queue().back().get(), module, movie);
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(host->reports().empty());
+    EXPECT_EQ(FilesIn(outDir), std::vector<std::string>{"clip.mov"});
+    const auto probe = ovtprobe::Probe(movie);
+    EXPECT_EQ(ovtprobe::StreamField(probe, "video", "nb_read_frames"), "6");
+    EXPECT_EQ(ovtprobe::StreamField(probe, "audio", "channels"), "2");
+    ExpectNoEncoderLeft();
+    ExpectAllGivenBack();
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Exports whose encoders fail, through the stand-in host: the stock program behind the encoder
+// stand-in is a script that plays the real one for every process but the one a row picks, which
+// misbehaves. Whatever happens, the host must hear the truth: result 20, the encoder's own words
+// and the session log's path in its error events, no half movie at the output path, an older
+// file there untouched, nothing of the export left behind and no encoder still running.
+#include <fstream>
+#include <sstream>
+
+#include "PremiereTestSupport.h"
+
+using namespace prtest;
+using prhost::Host;
+
+namespace {
+
+// Plays the stock program, except for the process of role $FAKE_ROLE (video or audio), which
+// does $FAKE_MODE (only the first time when $FAKE_ONCE names a file to mark it). Every process it
+// runs notes its id in $FAKE_PIDS.
+const char kFakeEncoder[] = R"sh(#!/bin/sh
+echo $$ >> "$FAKE_PIDS"
+case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
+role=audio
+case " $* " in *" -f rawvideo "*) role=video;; esac
+[ "$role" = "$FAKE_ROLE" ] || exec /usr/bin/ffmpeg "$@"
+if [ -n "$FAKE_ONCE" ]; then [ -e "$FAKE_ONCE" ] && exec /usr/bin/ffmpeg "$@"; : > "$FAKE_ONCE"; fi
+eval out=\${$#}
+case "$FAKE_MODE" in
+  start) echo "fake $role: dying before any input" >&2; kill -KILL $$;;
+  mid) head -c 20000 > /dev/null; echo "fake $role: dying mid-stream" >&2; kill -TERM $$;;
+  end) cat > /dev/null; head -c 3000 /dev/urandom > "$out"
+       echo "fake $role: dying after its last input byte" >&2; kill -KILL $$;;
+  nothing) cat > /dev/null; echo "fake $role: cannot encode this" >&2; exit 1;;
+esac
+exit 99
+)sh";
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Running: present and not a zombie.
+bool Alive(long pid)
+{
+    const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+struct FaultCase {
+    const char* name;
+    OVTCODECS codec;
+    int width, height;
+    const char* role;  // the encoder that misbehaves, "none" for the stock one throughout
+    const char* mode;
+    const char* words;  // the cause, in the error event and the session log
+};
+
+std::ostream& operator<<(std::ostream& o, const FaultCase& c) { return o << c.name; }
+
+class EncoderFaults : public PremiereTest, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void SetUp() override
+    {
+        PremiereTest::SetUp();
+        fake = tempHome.path() + "/fake-ffmpeg";
+        pids = tempHome.path() + "/pids";
+        std::ofstream(fake) << kFakeEncoder;
+        ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
+    }
+    void TearDown() override
+    {
+        for (const char* name :
+             {"FFTORLIN_FFMPEG", "FAKE_PIDS", "FAKE_ROLE", "FAKE_MODE", "FAKE_ONCE"})
+            unsetenv(name);
+    }
+
+    std::string fake, pids;
+};
+
+TEST_P(EncoderFaults, TheHostHearsTheCauseAndNothingIsLeft)
+{
+    const FaultCase& c = GetParam();
+    setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
+    setenv("FAKE_PIDS", pids.c_str(), 1);
+    setenv("FAKE_ROLE", c.role, 1);
+    setenv("FAKE_MODE", c.mode, 1);
+    host.sequence.width = c.width;
+    host.sequence.height = c.height;
+    const std::vector<unsigned char> options =
+        Options([&](wxCodecInfo& i) { i.videoCodec = c.codec; });
+    Open(&options);
+    const std::string movie = Out("clip.mov");
+    std::ofstream(movie) << "OLD MOVIE";
+
+    EXPECT_EQ(host.Export(movie, 0, 5 * host.sequence.frameTicks), exportReturn_ErrReported);
+    ASSERT_EQ(host.events.size(), 2u) << EventText();
+    EXPECT_EQ(host.events[0].title, "Ovelta Log File");
+    EXPECT_NE(host.events[0].text.find(movie + ".log"), std::string::npos) << EventText();
+    EXPECT_EQ(host.events[1].title, "Ovelta Error");
+    EXPECT_NE(host.events[1].text.find(c.words), std::string::npos) << EventText();
+    EXPECT_EQ(host.events[1].text.find("Broken pipe"), std::string::npos) << EventText();
+    EXPECT_NE(ReadWhole(movie + ".log").find(c.words), std::string::npos);
+
+    EXPECT_EQ(ReadWhole(movie), "OLD MOVIE");
+    EXPECT_EQ(Files(outDir), (std::set<std::string>{"clip.mov", "clip.mov.log"}));
+    std::istringstream ran(ReadWhole(pids));
+    for (long pid; ran >> pid;)
+        EXPECT_FALSE(Alive(pid)) << "encoder " << pid << " is still running";
+    ExpectBalancedClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, EncoderFaults,
+    ::testing::Values(
+        FaultCase{"VideoDiesBeforeItsFirstFrame", OVT_CODEC_PRORES_PROXY, 64, 48, "video", "start",
+                  "fake video: dying before any input"},
+        FaultCase{"VideoDiesMidStream", OVT_CODEC_PRORES_PROXY, 64, 48, "video", "mid",
+                  "fake video: dying mid-stream"},
+        FaultCase{"VideoDiesAfterItsLastFrame", OVT_CODEC_PRORES_PROXY, 64, 48, "video", "end",
+                  "fake video: dying after its last input byte"},
+        FaultCase{"AudioDiesMidStream", OVT_CODEC_PRORES_PROXY, 64, 48, "audio", "mid",
+                  "fake audio: dying mid-stream"},
+        FaultCase{"AudioWritesNothing", OVT_CODEC_PRORES_PROXY, 64, 48, "audio", "nothing",
+                  "fake audio: cannot encode this"},
+        FaultCase{"HapSizeNotAMultipleOfFour", OVT_CODEC_HAP, 66, 50, "none", "",
+                  "Hap and Hap Q need a width and a height that are multiples of 4: 66 x 50"}),
+    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+// Every part of a MultiRender export is a session of its own: a part whose encoder fails leaves
+// nothing but its log, the other parts land at their own paths, and the export fails.
+TEST_F(EncoderFaults, AFailedPartLeavesTheOtherPartsWhole)
+{
+    setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
+    setenv("FAKE_PIDS", pids.c_str(), 1);
+    setenv("FAKE_ROLE", "video", 1);
+    setenv("FAKE_MODE", "nothing", 1);
+    // The first part's video encoder fails; the second part's runs normally.
+    setenv("FAKE_ONCE", (tempHome.path() + "/failed-once").c_str(), 1);
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    const PrTime f = host.sequence.frameTicks;
+    host.sequence.markers = {{"_one", true, 0, 2 * f}, {"_two", true, 3 * f, 2 * f}};
+    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+        i.videoCodec = OVT_CODEC_PRORES_PROXY;
+        i.multiRender = 1;
+    });
+    Open(&options);
+    EXPECT_EQ(host.Export(Out("part.mov"), 0, 8 * f), exportReturn_ErrReported);
+    EXPECT_NE(EventText().find("fake video: cannot encode this"), std::string::npos) << EventText();
+    EXPECT_EQ(Files(outDir), (std::set<std::string>{"partone.mov.log", "parttwo.mov"}));
+    ExpectBalancedClose();
+}
+
+}  // namespace
