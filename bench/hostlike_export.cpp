@@ -196,20 +196,20 @@ int RunExport(const Road& road, bool audio, const std::string& outPath)
     update(frames[0]);
 
     wxString output = wxString::FromUTF8(outPath.c_str()), project;
-    codec->ValidateFilePath(info.get(), output, project);
+    bool failed = codec->ValidateFilePath(info.get(), output, project) != 0;
     ovtOS_ToCodecInfo(&record, info.get(), false);
-    bool failed = codec->Launch() || codec->LaunchCompression();
+    failed = failed || codec->Launch() || codec->LaunchCompression();
     const double launched = Seconds(start);
 
     const uint64_t perFrame = road.samples() / uint64_t(std::max(road.frames, 1L));
     uint64_t samplesSent = 0;
     for (long i = 0; !failed && i < road.frames && !codec->HasError(); ++i) {
         update(frames[size_t(i) % frames.size()]);
-        codec->WriteFrames();
-        if (audio) {
+        failed = !codec->WriteFrames();
+        if (audio && !failed) {
             const uint64_t n = i + 1 == road.frames ? road.samples() - samplesSent : perFrame;
-            codec->WriteSound(&samples[samplesSent * kChannels], (unsigned long)n,
-                              n * kChannels * sizeof(int16_t));
+            failed = !codec->WriteSound(&samples[samplesSent * kChannels], (unsigned long)n,
+                                        n * kChannels * sizeof(int16_t));
             samplesSent += n;
         }
     }

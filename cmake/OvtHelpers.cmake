@@ -1,12 +1,13 @@
 # ovt_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [GUI] [SERIAL]): a GoogleTest program
-# registered with CTest, one CTest test per test case. GUI tests carry the label gui; the test
-# command runs the whole suite under xvfb-run, so they get a display. SERIAL tests never run beside
-# another test (for tests that drive the real pointer and keyboard).
+# registered with CTest, one CTest test per test case, linked with the shared test support of
+# tests/support. GUI tests carry the label gui; the test command runs the whole suite under
+# xvfb-run, so they get a display. SERIAL tests never run beside another test (for tests that drive
+# the real pointer and keyboard).
 function(ovt_add_gtest name)
   cmake_parse_arguments(T "GUI;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ovttest_support GTest::gtest GTest::gtest_main
+                        GTest::gmock)
   set(labels ${T_LABELS})
   if(T_GUI)
     list(APPEND labels gui)

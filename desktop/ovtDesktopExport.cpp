@@ -222,8 +222,8 @@ bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExpo
     update();
 
     wxString output(what.outputPath), project(what.projectPath);
-    codec->ValidateFilePath(info, output, project);
-    const bool launchFailed = run.Launch() || run.LaunchVideo();
+    const bool launchFailed =
+        codec->ValidateFilePath(info, output, project) != 0 || run.Launch() || run.LaunchVideo();
 
     const wxString pattern(what.namePattern);
     for (long i = 0; !launchFailed && i < what.frameCount && !run.Stopped(); ++i) {
@@ -332,10 +332,11 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
 
     // The output path follows the reference record when the caller gives one.
     wxString output(what.outputPath), project(what.projectPath);
-    codec->ValidateFilePath(what.pathRecord ? what.pathRecord : info, output, project);
+    const bool pathRefused =
+        codec->ValidateFilePath(what.pathRecord ? what.pathRecord : info, output, project) != 0;
     ovtOS_ToCodecInfo(record, info, false);
     wxCodecInfo_Default(info, false);
-    const bool launchFailed = run.Launch() || run.LaunchVideo();
+    const bool launchFailed = pathRefused || run.Launch() || run.LaunchVideo();
 
     const uint64_t frames = static_cast<uint64_t>(std::max(what.frameCount, 10L));
     for (long i = 0; !launchFailed && i < what.frameCount && !run.Stopped(); ++i) {
@@ -382,8 +383,9 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
             }
             if (say.developerLines)
                 OutputLog(L"\nAjout de %d samples sonores ! ", 512);
-            codec->WriteSound(samples, 512,
-                              static_cast<uint64_t>(info->channels) * info->bytesPerSample * 512);
+            // A refused block is the session's error: run.Stopped() ends the loop on it.
+            (void)codec->WriteSound(
+                samples, 512, static_cast<uint64_t>(info->channels) * info->bytesPerSample * 512);
         }
     }
 
@@ -491,9 +493,11 @@ bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output,
     return true;
 }
 
-void genlogo() { ovtDumpFileAsByteArray("logo.png", "logo_png.h", "logo_png"); }
+// The developer routines answer nothing: a file that cannot be opened leaves no output file, which
+// is all the developer needs to see.
+void genlogo() { (void)ovtDumpFileAsByteArray("logo.png", "logo_png.h", "logo_png"); }
 
 void colorspace()
 {
-    ovtDumpFileAsByteArray("colorspace.png", "colorspace_png.h", "colorspace_png");
+    (void)ovtDumpFileAsByteArray("colorspace.png", "colorspace_png.h", "colorspace_png");
 }

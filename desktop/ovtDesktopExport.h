@@ -30,11 +30,12 @@ struct ovtDriverOutput {
 // be allocated or the name pattern is refused; every other failure is recorded on the session's
 // or the host's error handler. An image that cannot be read ends the export with an error naming
 // it; an image of another size repeats the previous frame.
-bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring& unused1,
-                       const std::wstring& unused2, int width, int height, int rateNum, int rateDen,
-                       long frameCount, int firstNumber, bool alpha, int unused3,
-                       const std::wstring& namePattern, const std::wstring& unused4,
-                       const std::wstring& outputPath, const std::wstring& projectPath);
+[[nodiscard]] bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring& unused1,
+                                     const std::wstring& unused2, int width, int height,
+                                     int rateNum, int rateDen, long frameCount, int firstNumber,
+                                     bool alpha, int unused3, const std::wstring& namePattern,
+                                     const std::wstring& unused4, const std::wstring& outputPath,
+                                     const std::wstring& projectPath);
 
 // The same export, described in one record.
 struct ovtImageExport {
@@ -50,7 +51,8 @@ struct ovtImageExport {
     std::wstring projectPath;
     ovtDriverOutput output;
 };
-bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExport& what);
+[[nodiscard]] bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info,
+                                          const ovtImageExport& what);
 
 // Description of an export from generated frames and tones.
 struct ovtFakeExport {
@@ -76,12 +78,13 @@ struct ovtFakeExport {
 
 // Runs one export of generated frames and tones with the options of `record` and the description
 // in `what`. True when a buffer cannot be allocated.
-bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
-                    const ovtFakeExport& what);
+[[nodiscard]] bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
+                                  const ovtFakeExport& what);
 
 // The fixed developer export: ten 1920x1080 frames at 24 fps with tones, into the Documents folder;
 // 16-bit frames unless the reference codec is of the x26x family.
-bool fakeHostTest(ovtHost* host, ovtOptionsSealed* record, wxCodecInfo* reference, void* window);
+[[nodiscard]] bool fakeHostTest(ovtHost* host, ovtOptionsSealed* record, wxCodecInfo* reference,
+                                void* window);
 
 // Fills `out` with the accepted keys found in `args`: a key starting with "--" is a flag ("1"),
 // any other key takes the next argument as its value. Unknown and repeated keys are reported and
@@ -99,7 +102,7 @@ void CheckDirectoryExistsAndPermissionsToWrite(ovtHost* host, const std::wstring
 // Whether `pattern` holds exactly one integer conversion (%d, %i or %u with optional flags, width
 // and precision of at most 9) and nothing else but literal "%%". Anything else would read arguments
 // that are not there, or format for ever. On refusal `why` holds the message.
-bool ovtCheckFramePattern(const std::wstring& pattern, std::wstring* why);
+[[nodiscard]] bool ovtCheckFramePattern(const std::wstring& pattern, std::wstring* why);
 
 // What the last driver run on this thread left behind: the final paths and whether the export
 // failed and why (the session is gone by the time a driver returns).
@@ -110,5 +113,5 @@ const ovtDesktopResult& ovtLastDesktopResult();
 void genlogo();
 void colorspace();
 // The same dump for any pair of files; answers false when either cannot be opened.
-bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output,
-                            const wxString& arrayName);
+[[nodiscard]] bool ovtDumpFileAsByteArray(const wxString& input, const wxString& output,
+                                          const wxString& arrayName);

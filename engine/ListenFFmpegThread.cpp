@@ -1,8 +1,6 @@
 #include "ListenFFmpegThread.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +12,8 @@
 
 #include <wx/strconv.h>
 
+#include "bvProcess.h"
 #include "kzErrorHandler.h"
-
-extern char** environ;
 
 namespace {
 
@@ -141,9 +138,10 @@ ListenFFmpegThread::~ListenFFmpegThread()
     Unregister(this);
     // The reader thread uses this object until it ends: give the encoder the end of its input so
     // that it exits and closes standard error, then wait for the reader (which reaps the child).
+    // A close that fails here is recorded in the slot's handler, which is going away with it.
     if (readerThread) {
         if (!inputClosed)
-            CloseInput();
+            (void)CloseInput();
         inputClosed = 1;
         if (readerThread->joinable()) {
             try {
@@ -156,7 +154,7 @@ ListenFFmpegThread::~ListenFFmpegThread()
         readerThread = nullptr;
     }
     if (inputStream || inputPipe[1] != 0)
-        CloseInput();
+        (void)CloseInput();
     if (errorPipe[0] != 0)
         CloseErrorRead();
     // Without the error pipe no reader reaps the encoder; one never waited for is reaped here.
@@ -200,86 +198,32 @@ bool ListenFFmpegThread::LaunchThread_OS()
         Report(L"LaunchThread_OS Enable is false", 736);
         return false;
     }
-    if (pipe2(inputPipe, O_CLOEXEC) != 0) {
-        inputPipe[0] = inputPipe[1] = 0;
-        Report(L"Error opening pipe", 743);
-        return false;
-    }
-    if (listen && pipe2(errorPipe, O_CLOEXEC) != 0) {
-        errorPipe[0] = errorPipe[1] = 0;
-        Report(L"Error opening pipe", 751);
-        close(inputPipe[0]);
-        close(inputPipe[1]);
-        inputPipe[0] = inputPipe[1] = 0;
-        return false;
-    }
-
     std::vector<std::string> args = SplitCommandLine(commandLine);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
+    bvSpawnOptions options;
+    options.in.kind = bvStdio::Pipe;
+    options.out.kind = bvStdio::Null;
+    options.err.kind = listen ? bvStdio::Pipe : bvStdio::Null;
+    const bvChild child = bvSpawn(args, options);
+    if (child.failedPipe >= 0) {
+        errno = child.error;
+        Report(L"Error opening pipe", child.failedPipe == STDIN_FILENO ? 743 : 751);
+        return false;
+    }
     pid = -1;
-
-    int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
-    if (devNull >= 0)
-        posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
-    if (listen)
-        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
-    else if (devNull >= 0)
-        posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
-    // The child keeps 0, 1 and 2 only, whatever other threads of the host have open.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t noSignals, allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attr, &noSignals);
-    posix_spawnattr_setsigdefault(&attr, &allSignals);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETPGROUP);
-
-    // Argument 0 is the program itself: only an absolute path runs, so neither a search path nor
-    // the working directory can choose the program.
-    int rc;
-    pid_t child = -1;
-    if (args.empty() || args[0].empty() || args[0][0] != '/')
-        rc = ENOENT;
-    else
-        rc = posix_spawn(&child, args[0].c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (devNull >= 0)
-        close(devNull);
-
-    if (rc != 0) {
-        errno = rc;
+    if (!child.started()) {
+        errno = child.error;
         Report(L"spawn not null !", 870);
     } else {
-        pid = child;
+        pid = child.pid;
+        // The child's ends of both pipes are closed here already: only ours are kept.
+        inputPipe[1] = child.in;
+        if (listen)
+            errorPipe[0] = child.err;
     }
 
     if (pid < 0) {
         Report(L"Could not fork child process.", 914);
-        // Nothing runs on the other ends: release all four descriptors.
-        for (int* fd : {&inputPipe[0], &inputPipe[1], &errorPipe[0], &errorPipe[1]}) {
-            if (*fd != 0)
-                close(*fd);
-            *fd = 0;
-        }
     } else if (pid > 0) {
-        close(inputPipe[0]);
-        inputPipe[0] = 0;
-        if (listen) {
-            close(errorPipe[1]);
-            errorPipe[1] = 0;
-        }
         inputStream = fdopen(inputPipe[1], "w");
         if (!inputStream) {
             Report(L"Error opening pipe file descriptor", 935);
@@ -292,7 +236,7 @@ bool ListenFFmpegThread::LaunchThread_OS()
 // A child that was spawned but cannot be fed: stop it and reap it so that nothing is left behind.
 void ListenFFmpegThread::AbandonChild()
 {
-    CloseInput();
+    (void)CloseInput();  // the child is killed anyway; the failure that brought us here counts
     if (errorPipe[0] != 0)
         CloseErrorRead();
     if (pid > 0) {
@@ -362,7 +306,8 @@ bool ListenFFmpegThread::CloseInput()
 
 bool ListenFFmpegThread::CloseFeedingThread_OS()
 {
-    CloseInput();
+    // A failed close is recorded in the handler, which the answer reads.
+    (void)CloseInput();
     inputClosed = 1;
     return !errorHandler->errorOccurred;
 }
@@ -372,7 +317,8 @@ bool ListenFFmpegThread::Wait_()
     if (!enabled || !launched || finished)
         return true;
     if (!inputClosed) {
-        CloseInput();
+        // A failed close is recorded in the handler, read just below with earlier failures.
+        (void)CloseInput();
         inputClosed = 1;
         if (errorHandler->errorOccurred) {
             Report(L"Could not close feeding thread ", 150);
@@ -468,17 +414,12 @@ void ListenFFmpegThread::ReapChild()
         return;
     // First wait without reaping: until the status is collected the process id stays this
     // encoder's (a zombie), so Terminate can still aim at it safely.
-    siginfo_t info;
-    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
+    bvAwaitChildEnd(pid);
     std::lock_guard<std::mutex> lock(reapMutex_);
     int status = 0;
-    pid_t got;
-    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
     // Another part of the process may have reaped the child (a host ignoring SIGCHLD): the
     // status then stays unknown.
-    exitStatus = got == pid ? status : -1;
+    exitStatus = bvWaitChild(pid, &status) == bvChildState::Ended ? status : -1;
     reaped = 1;
 }
 

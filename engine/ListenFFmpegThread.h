@@ -34,20 +34,20 @@ public:
     ListenFFmpegThread& operator=(const ListenFFmpegThread&) = delete;
 
     // True on failure: spawns the process and starts the reader thread.
-    bool Launch();
+    [[nodiscard]] bool Launch();
     // True when no error is recorded: the spawning step of Launch.
-    bool LaunchThread_OS();
+    [[nodiscard]] bool LaunchThread_OS();
     // True on success: one buffered write into the encoder's standard input. A dead encoder makes
     // it fail; the calling process never sees the broken-pipe signal.
-    bool WriteCompression_OS(const void* data, unsigned size, unsigned* written);
+    [[nodiscard]] bool WriteCompression_OS(const void* data, unsigned size, unsigned* written);
     // True on success: closes the input, joins the reader (which reaps the process).
-    bool Wait_();
+    [[nodiscard]] bool Wait_();
     // The reader thread's body.
     void Entry();
     // One read from standard error: 1 a full chunk, 0 end of stream, 2 otherwise.
-    int Read_OS();
+    [[nodiscard]] int Read_OS();
     // True when no error is recorded: flushes and closes the input.
-    bool CloseFeedingThread_OS();
+    [[nodiscard]] bool CloseFeedingThread_OS();
     void Begin_Read_OS();
     // Close the error pipe's read end; while the reader runs they only ask it to stop, since the
     // reader owns that descriptor until it ends.
@@ -59,7 +59,7 @@ public:
     bool Terminate(int signalNumber);
     // After the wait: whether the encoder's exit status is known and is anything but a clean exit
     // with code 0. An unknown status (the host process reaped the child itself) is no verdict.
-    bool ExitFailed() const;
+    [[nodiscard]] bool ExitFailed() const;
     // "exited with code 3", "was killed by signal 9 (Killed)", or empty for a clean exit.
     wxString ExitDescription() const;
     // The last `count` non-empty lines the encoder printed on standard error, joined with line
@@ -99,7 +99,7 @@ public:
     std::atomic<std::uint8_t> reaped{0};
 
 private:
-    bool CloseInput();
+    [[nodiscard]] bool CloseInput();
     void CloseErrorRead();
     void ReapChild();
     void AbandonChild();

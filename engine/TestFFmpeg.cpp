@@ -181,8 +181,9 @@ bool TestFFmpeg::retrieveFFmpegVersionDescription(wxString& folder, wxString& de
     wxString path = folder + kExecutableName;
     const bool exists = wxFileExists(path);
     // Execute bits only: the encoder never becomes writable by others.
+    // A file that stays without them fails the probe below, which is the answer that counts.
     if (exists)
-        SetFileInExecutableMode(path);
+        (void)SetFileInExecutableMode(path);
     description = path + L" wasn't found or doesn't work";
     EscapePathString(path, probePath, false);
     versionOk = 0;
@@ -198,8 +199,9 @@ bool TestFFmpeg::retrieveFFmpegVersionDescription(wxString& folder, wxString& de
         probe.commandLine = probePath;
         probe.name = L" Test FFmpeg ";
         probe.outputPath = L"C:\\TestFFmpeg.mp4";
-        probe.Launch();
-        probe.Wait_();
+        // An encoder that cannot be started or heard prints no banner: the check below refuses it.
+        (void)probe.Launch();
+        (void)probe.Wait_();
         for (size_t i = 0; i < probe.errorChunks.size() && i < 4; ++i)
             output += probe.errorChunks[i];
     }

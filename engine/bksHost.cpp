@@ -200,7 +200,9 @@ std::wstring bksHost::GetLogURL() { return GetLocalFolder() + logFileName; }
 void bksHost::SetKestrowFolder()
 {
     makerFolder = bksMakerFolderPath();
-    bvFileSystem::createDirectory(makerFolder);  // an existing folder counts as success
+    // An existing folder counts as success; one that cannot be made shows when a file is written
+    // into it.
+    (void)bvFileSystem::createDirectory(makerFolder);
 }
 
 void bksHost::WxCreateErrorHandler()

@@ -68,20 +68,20 @@ public:
     ovtExportRun& operator=(const ovtExportRun&) = delete;
 
     // Starts the session (wxCodec::Launch). True on failure.
-    bool Launch();
+    [[nodiscard]] bool Launch();
     // Starts the video encoder (wxCodec::LaunchCompression) once, after the first UpdatePxConv.
     // True on failure; later calls answer the first one's result.
-    bool LaunchVideo();
+    [[nodiscard]] bool LaunchVideo();
     // Writes the frame the caller described with UpdatePxConv: starts the video encoder on the
     // first frame and supplies the conversion buffer. True on success.
-    bool WriteFrame();
+    [[nodiscard]] bool WriteFrame();
     // Whether the caller must stop handing over frames and samples.
-    bool Stopped() const;
+    [[nodiscard]] bool Stopped() const;
     // EndCompression, then the verdict. Call once.
     ovtExportResult Finish();
 
 private:
-    bool SupplyBuffer();
+    [[nodiscard]] bool SupplyBuffer();
 
     ovtHost* host_;
     wxCodec* codec_;

@@ -134,7 +134,8 @@ void wxCodec::SetHost(ovtHost* h)
 int wxCodec::ValidateFilePath(wxCodecInfo* inf, wxString& outPath, wxString& projPath)
 {
     wxString cleaned;
-    PurifyPathString(projPath, cleaned, ".", false, nullptr);
+    // A project path without a "." is kept whole.
+    (void)PurifyPathString(projPath, cleaned, ".", false, nullptr);
     projectPath = cleaned + "aep";
     ConstructFilePaths(inf, outPath);
     pathsValid = 1;
@@ -261,9 +262,10 @@ void wxCodec::SettleSlot(int slot)
     ListenFFmpegThread* p = processes[slot];
     if (!p || p->finished)
         return;
-    // The first wait after a failure closes the input and stops; the second joins the reader.
+    // The first wait after a failure closes the input and stops; the second joins the reader
+    // (the failure is recorded by then, the second answer adds nothing).
     if (!p->Wait_() && p->inputClosed && !p->finished)
-        p->Wait_();
+        (void)p->Wait_();
 }
 
 void wxCodec::RecordWriteFailure(int slot)
@@ -352,7 +354,7 @@ bool wxCodec::WaitSlot(int slot)
         // slot's own report of the broken pipe goes to the log.
         const wxString detail = p->errorHandler ? p->errorHandler->lastError.Get() : wxString();
         if (p->inputClosed && !p->finished)
-            p->Wait_();
+            (void)p->Wait_();  // its answer is the first one's
         if (!CheckInterrupt() && !HasError()) {
             AddLog(detail);
             const wxString how = p->ExitDescription();
@@ -667,11 +669,12 @@ void wxCodec::EndCompression()
         ShowError("No frame was exported: the movie would be empty.");
     if (!info || HasError()) {
         StopAllSlots();
+        // The export has failed already: a slot that fails to end cleanly only adds to that.
         if (!SlotFinished(OVT_SLOT_VIDEO))
-            WaitSlot(OVT_SLOT_VIDEO);
+            (void)WaitSlot(OVT_SLOT_VIDEO);
         if (!SlotFinished(OVT_SLOT_AUDIO))
-            WaitSlot(OVT_SLOT_AUDIO);
-        WaitSlot(OVT_SLOT_MUX);
+            (void)WaitSlot(OVT_SLOT_AUDIO);
+        (void)WaitSlot(OVT_SLOT_MUX);
         SleepMs(200);
         RemoveTempsFiles();
         WriteLog(false);
@@ -690,7 +693,8 @@ void wxCodec::EndCompression()
             VerifySlot(OVT_SLOT_VIDEO);
         if (WaitSlot(OVT_SLOT_AUDIO) && !HasError() && !renameVideo)
             VerifySlot(OVT_SLOT_AUDIO);
-        WaitSlot(OVT_SLOT_MUX);
+        // A failure becomes the session's error inside WaitSlot, which the next line reads.
+        (void)WaitSlot(OVT_SLOT_MUX);
 
         if (!HasError()) {
             ListenFFmpegThread* video = processes[OVT_SLOT_VIDEO];
@@ -788,7 +792,8 @@ void wxCodec::RemoveWorkFolder()
             if (p && !p->reportPath.empty() && wxFileExists(p->reportPath))
                 return;
     }
-    DeleteDirectory(workFolder.ToStdWstring(), false);
+    // A folder that cannot be removed stays for the user to see; the verdict is made already.
+    (void)DeleteDirectory(workFolder.ToStdWstring(), false);
     workFolder.clear();
 }
 
@@ -796,9 +801,10 @@ void wxCodec::WaitThreads()
 {
     if (HasError())
         StopAllSlots();
+    // Each failure becomes the session's error inside WaitSlot; here every slot must end.
     for (int i = 0; i < OVT_SLOT_COUNT; ++i)
         if (!SlotFinished(i))
-            WaitSlot(i);
+            (void)WaitSlot(i);
 }
 
 void wxCodec::RemoveTempsFiles()

@@ -36,7 +36,8 @@ public:
 
     // --- binding and paths ---
     void SetHost(ovtHost* host);
-    int ValidateFilePath(wxCodecInfo* info, wxString& outputPath, wxString& projectPath);
+    [[nodiscard]] int ValidateFilePath(wxCodecInfo* info, wxString& outputPath,
+                                       wxString& projectPath);
     // The output path: the name's own extension (when it has one) gives way to the codec's, a
     // name without one gets the codec's appended. A path naming a folder is kept as a problem
     // that Launch reports.
@@ -45,16 +46,16 @@ public:
     // --- running ---
     // Starting operations answer true on failure. Launch also checks the output path and makes
     // the private folder the export writes into.
-    bool Launch();
-    bool LaunchAudioCompression();
-    bool LaunchCompression();
+    [[nodiscard]] bool Launch();
+    [[nodiscard]] bool LaunchAudioCompression();
+    [[nodiscard]] bool LaunchCompression();
 
     void AddFrame() { ++framesWritten; }
     void AddAudioSamples(int n) { samplesWritten += n; }
-    bool WriteFrame(const void* data, uint64_t bytes);
-    bool WriteSound(const void* data, unsigned long samples, uint64_t bytes);
+    [[nodiscard]] bool WriteFrame(const void* data, uint64_t bytes);
+    [[nodiscard]] bool WriteSound(const void* data, unsigned long samples, uint64_t bytes);
     // Answers true on success (and while writes are not accepted).
-    bool WriteCompression(const void* data, uint64_t bytes, int slot);
+    [[nodiscard]] bool WriteCompression(const void* data, uint64_t bytes, int slot);
 
     // Samples the audio must hold at the end: frames / frame rate * sample rate, from the export's
     // frame count or from the frames written.
@@ -71,7 +72,7 @@ public:
     void CheckError();
     void ShowError(const wxString& text);
     void ShowErrorIfEmpty(const wxString& text);
-    bool HasError() const;
+    [[nodiscard]] bool HasError() const;
     // What went wrong, for the user: the first error of the export (later ones, such as a log
     // that could not be written, do not hide the cause); empty when nothing failed.
     wxString FailureText() const;
@@ -90,12 +91,12 @@ public:
                       char* pixels, bool flip, bool letEncoderFlip, bool unused,
                       PIXEL_FORMAT source, PIXEL_FORMAT destination);
     int EvaluateDepthTransfer(bool premiereFamily) const;
-    bool NeedsPixBuffer() const;
+    [[nodiscard]] bool NeedsPixBuffer() const;
     // Supplies the conversion buffer for the current frame (UpdatePxConv clears it). `capacity` is
     // what the caller allocated; a frame whose converted size exceeds it is refused, never
     // written past the end.
     void SetPixBuffer(void* buffer, uint64_t capacity);
-    bool WriteFrames();
+    [[nodiscard]] bool WriteFrames();
 
     // ===== Fields, in declared order =====
     ovtHost* host = nullptr;      // not owned
@@ -176,9 +177,9 @@ private:
     void ClearStructs();
     void DeleteSlots();
     void StopAllSlots();
-    bool SlotFinished(int slot) const;
+    [[nodiscard]] bool SlotFinished(int slot) const;
     // Wait_ on a slot; a failure the slot recorded becomes the session's error too.
-    bool WaitSlot(int slot);
+    [[nodiscard]] bool WaitSlot(int slot);
     // Copies a slot's own failure into the session's handler, so every failure takes the
     // session's error road.
     void RecordSlotFailure(int slot);
@@ -201,9 +202,10 @@ private:
     bool Publish(const wxString& finished);
     void RemoveWorkFolder();
     void KeepCause();
-    bool CheckFrameFits();
-    bool WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t rowLength, uint64_t rows);
-    bool WriteFramePass(bool convert);
+    [[nodiscard]] bool CheckFrameFits();
+    [[nodiscard]] bool WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t rowLength,
+                                      uint64_t rows);
+    [[nodiscard]] bool WriteFramePass(bool convert);
 
     uint8_t ended = 0;     // EndCompression ran
     wxString pathProblem;  // found by ConstructFilePaths, recorded by Launch

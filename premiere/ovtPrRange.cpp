@@ -155,7 +155,8 @@ prSuiteError ExportFromStartToEnd(ExportSettings* s, int64_t start, int64_t end,
     if (isPart)
         info->nameSuffix = ovtPrCleanPartName(partName);
     wxString projectPath;
-    codec->ValidateFilePath(info, outputPath, projectPath);
+    if (codec->ValidateFilePath(info, outputPath, projectPath) != 0 && refusal.empty())
+        refusal = L"The output path was refused.";
     ovtOS_ToCodecInfo(options, info);
     codec->info = info;
 

@@ -1,10 +1,11 @@
-// Result record of the foundation library's file, folder, log-folder and thread operations.
+// Result record of the foundation library's file, folder, log-folder and thread operations. A
+// status that nobody looks at hides a failure, so the compiler asks for every one to be read.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-struct BvStatus {
+struct [[nodiscard]] BvStatus {
     std::uint8_t isError = 0;
     std::uint8_t hasNote = 0;
     wchar_t message[256] = {};  // zero-terminated; all zero when there is nothing to say

@@ -54,15 +54,15 @@ BvStatus createDirectoryRecursively(const std::string& path);
 BvStatus createDirectoryRecursively(const std::wstring& path);
 
 // Whether an entry of that name exists (file, folder or anything else). Never throws.
-bool doesFilepathExist(const std::wstring& path);
-bool doesFilepathExist(const std::string& path);
-bool isFileReadable(const std::wstring& path);
+[[nodiscard]] bool doesFilepathExist(const std::wstring& path);
+[[nodiscard]] bool doesFilepathExist(const std::string& path);
+[[nodiscard]] bool isFileReadable(const std::wstring& path);
 // Whether the path leads to a folder (links followed).
-bool isFolderPath(const std::wstring& path);
+[[nodiscard]] bool isFolderPath(const std::wstring& path);
 // The size stat reports; -1 when the path cannot be examined.
-std::int64_t getFileSize(const std::wstring& path);
+[[nodiscard]] std::int64_t getFileSize(const std::wstring& path);
 // fopen of the path; null on failure. The caller closes the stream.
-std::FILE* openFile(const std::wstring& path, const char* mode);
+[[nodiscard]] std::FILE* openFile(const std::wstring& path, const char* mode);
 
 // Path texts -----------------------------------------------------------------------------------
 

@@ -230,8 +230,9 @@ void BvLogging::writeLogHeader(const std::wstring& hostAndVersion)
     try {
         if (bvFileSystem::doesFilepathExist(logFilePath)) {
             const std::wstring previous = getOldSessionFilepathFromCurrentOne(logFilePath);
-            bvFileSystem::removeFileIfExists(previous);
-            bvFileSystem::moveFile(logFilePath, previous);
+            // Keeping the previous session's log is a courtesy: the new log opens either way.
+            (void)bvFileSystem::removeFileIfExists(previous);
+            (void)bvFileSystem::moveFile(logFilePath, previous);
         }
         bvUtils::getStream(headerStream, logFilePath, std::ios::out);
     } catch (const std::exception&) {

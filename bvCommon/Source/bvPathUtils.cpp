@@ -209,7 +209,8 @@ void OpenFileOrFolder(std::wstring path, bool createIfMissing, bool reveal, bool
     bvLaunchRequest request;
     request.kind = revealIt ? bvLaunchRequest::RevealFile : bvLaunchRequest::OpenFolder;
     request.target = sys;
-    bvLaunch(request);
+    // Showing the folder is a convenience for the user: nothing waits on it.
+    (void)bvLaunch(request);
 }
 
 int SetFileInExecutableMode(wxString path)

@@ -17,8 +17,8 @@ wxString FilenameRemoveForbiddenChars(wxString name);
 // Cuts path at the last marker (then appends "." + *newExtension when given), removes forbidden
 // characters from the base name only and writes the result to out. Returns whether marker was
 // found. The bool argument has no effect.
-bool PurifyPathString(const wxString& path, wxString& out, const wxString& marker, bool,
-                      wxString* newExtension);
+[[nodiscard]] bool PurifyPathString(const wxString& path, wxString& out, const wxString& marker,
+                                    bool, wxString* newExtension);
 // out = path without its last 4 characters, then extension (a path shorter than 4 stays whole).
 void PathFileReplaceExtension(const wxString& path, wxString& out, const wxString& extension);
 // Expands a leading "~" or "~/" to the current user's home folder; "~other/..." is left alone.
@@ -36,16 +36,17 @@ void EscapePathString(const wxString& in, wxString& out, bool);
 void OpenFileOrFolder(std::wstring path, bool createIfMissing, bool reveal, bool,
                       bool useOpenCommand);
 // Adds the execute bits (mode | 0111) to an existing file; returns chmod's result, 0 when no file.
-int SetFileInExecutableMode(wxString path);
+[[nodiscard]] int SetFileInExecutableMode(wxString path);
 // Creates the folder and its missing parents (0777 before the umask) when missing.
 void CreateFolderIfMissing(std::string path);
 // Moves fromFolder + name to toFolder + name (folders given with their trailing "/") when the
 // target does not exist; makeExecutable adds the execute bits to the copy. Returns whether the
 // source existed.
-bool CopyFileIfExists(wxString fromFolder, wxString name, wxString toFolder, bool makeExecutable);
+[[nodiscard]] bool CopyFileIfExists(wxString fromFolder, wxString name, wxString toFolder,
+                                    bool makeExecutable);
 // Deletes the folder's contents recursively, then the folder unless keepFolder. True when the
 // folder was removed, or with keepFolder when it is empty afterwards.
-bool DeleteDirectory(const std::wstring& folder, bool keepFolder);
+[[nodiscard]] bool DeleteDirectory(const std::wstring& folder, bool keepFolder);
 
 // Fixed buffers and host text (every copy leaves a terminating zero inside the buffer) ----------
 

@@ -60,10 +60,10 @@ void setProcessorAffinity(unsigned long long mask);
 
 // Writes width x height pixels of 4 bytes (red, green, blue, unused; rows packed, top row first)
 // as a 24-bit BMP. Returns 0 when the file was written and closed, another value otherwise.
-int outputImageToBMP(unsigned width, unsigned height, void* pixels, const char* path);
+[[nodiscard]] int outputImageToBMP(unsigned width, unsigned height, void* pixels, const char* path);
 
 // Opens an http or https address (ASCII text) in the default browser through the launcher;
 // anything else opens nothing. Answers whether the address was handed over.
-bool openURLInDefaultBrowser(const std::string& url);
+[[nodiscard]] bool openURLInDefaultBrowser(const std::string& url);
 
 }  // namespace bvUtils

@@ -1,5 +1,7 @@
 // Renders through the real output module into every codec family, read back with the stock
 // ffprobe and ffmpeg and compared with the frames and sound the host handed over.
+#include <cmath>
+
 #include "OutmodTestSupport.h"
 #include "ovtProbe.h"
 

@@ -4,92 +4,21 @@
 
 #include "ovtOptionsSealed.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
+#include "ovtTestProbe.h"
+#include "ovtTestProcess.h"
 #include "wxCodecInfo.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace runnertest {
 
-inline std::string BinDir()
-{
-    const char* bin = std::getenv("OVT_TEST_BIN_DIR");
-    return bin && *bin ? bin : "";
-}
-
-struct ProgramRun {
-    int exitStatus = -1;
-    std::string out;
-    std::string err;
-};
-
-// Starts `argv` (absolute program path first) with the caller's environment plus `overrides`
-// ("NAME=value"), and collects both output streams.
-inline ProgramRun RunProgram(const std::vector<std::string>& argv,
-                             const std::vector<std::string>& overrides)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& o : overrides)
-            replaced = replaced || o.substr(0, o.find('=')) == name;
-        if (!replaced)
-            env.push_back(entry);
-    }
-    env.insert(env.end(), overrides.begin(), overrides.end());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    // Both streams go to files: no pipe can fill up while we wait.
-    char outName[] = "/tmp/ovt-runner-out-XXXXXX";
-    char errName[] = "/tmp/ovt-runner-err-XXXXXX";
-    const int outFd = mkstemp(outName);
-    const int errFd = mkstemp(errName);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    ProgramRun run;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(outFd);
-    close(errFd);
-    auto slurp = [](const char* path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    run.out = slurp(outName);
-    run.err = slurp(errName);
-    unlink(outName);
-    unlink(errName);
-    return run;
-}
+using namespace ovttest;
 
 // The record the tool prints last: its Base64 parameters and their description.
 struct PrintedRecord {
@@ -116,10 +45,10 @@ inline PrintedRecord LastRecord(const std::string& err)
 // The tool in a private home, its site addresses on a closed loopback port.
 class RunnerTest : public ovttest::TempHomeTest {
 protected:
-    ProgramRun RunRunner(const std::string& script, const std::vector<std::string>& args = {})
+    RunResult RunRunner(const std::string& script, const std::vector<std::string>& args = {})
     {
         const std::string scriptPath = tempHome.path() + "/user.txt";
-        std::ofstream(scriptPath) << script;
+        WriteFile(scriptPath, script);
         std::vector<std::string> argv = {BinDir() + "/ovelta-runner"};
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProgram(argv,

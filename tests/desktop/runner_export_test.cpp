@@ -3,45 +3,10 @@
 #include "RunnerTestSupport.h"
 
 #include <map>
-#include <sstream>
 
 namespace {
 
 using namespace runnertest;
-
-std::map<std::string, std::string> Probe(const std::string& path)
-{
-    const ProgramRun run =
-        RunProgram({"/usr/bin/ffprobe", "-v", "error", "-show_streams", "-of", "flat", path}, {});
-    std::map<std::string, std::string> values;
-    std::istringstream in(run.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string value = line.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '"')
-            value = value.substr(1, value.size() - 2);
-        values[line.substr(0, eq)] = value;
-    }
-    return values;
-}
-
-// A field of the first stream of a kind.
-std::string Stream(const std::map<std::string, std::string>& probe, const std::string& kind,
-                   const std::string& field)
-{
-    for (int i = 0; i < 4; ++i) {
-        const std::string prefix = "streams.stream." + std::to_string(i) + ".";
-        auto type = probe.find(prefix + "codec_type");
-        if (type != probe.end() && type->second == kind) {
-            auto it = probe.find(prefix + field);
-            return it == probe.end() ? std::string() : it->second;
-        }
-    }
-    return std::string();
-}
 
 TEST_F(RunnerTest, PrintedRecordExportsTheChosenMovie)
 {
@@ -82,15 +47,15 @@ TEST_F(RunnerTest, PrintedRecordExportsTheChosenMovie)
                                          "-size",
                                          "320x240"};
         argv.insert(argv.end(), c.extra.begin(), c.extra.end());
-        const ProgramRun exported = RunProgram(
+        const RunResult exported = RunProgram(
             argv, {"HOME=" + tempHome.path(), "XDG_CONFIG_HOME=" + tempHome.configHome()});
-        ASSERT_EQ(exported.exitStatus, 0) << exported.out << exported.err;
+        ASSERT_EQ(exported.code(), 0) << exported.out << exported.err;
 
         const auto probe = Probe(movie);
         for (const auto& field : c.video)
-            EXPECT_EQ(Stream(probe, "video", field.first), field.second) << field.first;
-        EXPECT_EQ(Stream(probe, "audio", "codec_name").rfind(c.audioCodecPrefix, 0), 0u)
-            << Stream(probe, "audio", "codec_name");
+            EXPECT_EQ(StreamField(probe, "video", field.first), field.second) << field.first;
+        EXPECT_EQ(StreamField(probe, "audio", "codec_name").rfind(c.audioCodecPrefix, 0), 0u)
+            << StreamField(probe, "audio", "codec_name");
 
         // Fast start puts the movie header before the media data.
         std::ifstream in(movie, std::ios::binary);

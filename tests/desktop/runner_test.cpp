@@ -24,15 +24,15 @@ std::string DefaultParameters()
 
 TEST_F(RunnerTest, ConfirmedChoicesArePrinted)
 {
-    const ProgramRun run = RunRunner("tab 0\n"
-                                     "codec 8\n"
-                                     "radio 1016\n"
-                                     "choice 1045 VR180 - Monoscopic\n"
-                                     "radio 1040\n"
-                                     "tab 1\n"
-                                     "check 1064 1\n"
-                                     "ok\n");
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const RunResult run = RunRunner("tab 0\n"
+                                    "codec 8\n"
+                                    "radio 1016\n"
+                                    "choice 1045 VR180 - Monoscopic\n"
+                                    "radio 1040\n"
+                                    "tab 1\n"
+                                    "check 1064 1\n"
+                                    "ok\n");
+    EXPECT_EQ(run.code(), 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("Ovelta v1.11.2 build506\n"
                             "No -encodingParamsID will take default encoding parameters\n",
@@ -78,9 +78,8 @@ TEST_F(RunnerTest, CancelledRunPrintsTheDefaults)
         {}, {"-encodingParamsID", DefaultParameters().substr(0, 40), "--anything"}};
     for (const auto& args : argumentSets) {
         for (const char* ending : {"cancel", "escape", "close"}) {
-            const ProgramRun run =
-                RunRunner(std::string("tab 0\ncodec 15\n") + ending + "\n", args);
-            EXPECT_EQ(run.exitStatus, 0) << ending;
+            const RunResult run = RunRunner(std::string("tab 0\ncodec 15\n") + ending + "\n", args);
+            EXPECT_EQ(run.code(), 0) << ending;
             const PrintedRecord printed = LastRecord(run.err);
             ASSERT_TRUE(printed.found) << run.err;
             EXPECT_EQ(printed.parameters, DefaultParameters()) << ending;

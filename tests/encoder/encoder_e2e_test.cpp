@@ -6,7 +6,6 @@
 
 #include "EncoderTestSupport.h"
 #include "ListenFFmpegThread.h"
-#include "bvPathUtils.h"
 #include "kzErrorHandler.h"
 
 using namespace enctest;
@@ -14,13 +13,6 @@ using namespace enctest;
 namespace {
 
 const int kWidth = 64, kHeight = 48, kFrames = 6;
-
-wxString Escaped(const std::string& path)
-{
-    wxString out;
-    EscapePathString(Wide(path), out, false);
-    return out;
-}
 
 // The report argument as the session writes it: ":" and "\" of the path escaped for the report
 // option's own syntax, then blanks escaped for the command line.
@@ -38,9 +30,7 @@ class RealEncode : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (BinDir().empty())
-            GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
-        if (!FileExists("/usr/bin/ffprobe"))
+        if (!IsRegularFile("/usr/bin/ffprobe"))
             GTEST_SKIP() << "no ffprobe";
         ASSERT_TRUE(dir.ok());
         folder = dir.sub("out folder");
@@ -52,7 +42,7 @@ protected:
         kzErrorHandler root(wxString(), "Ovelta Error");
         ListenFFmpegThread slot(&root, nullptr);
         slot.enabled = 1;
-        slot.commandLine = Escaped(BinDir() + "fftorlin") +
+        slot.commandLine = Escaped(StandInPath()) +
                            L"  -loglevel error  -benchmark -y -nostdin  -ffreport " +
                            ReportArgument(report) +
                            wxString::Format(L"  -f rawvideo -framerate 25 -video_size %dx%d "
@@ -76,18 +66,18 @@ protected:
 
     std::string Probe(const std::string& file)
     {
-        return RunProgram({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams",
+        return RunCapture({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams",
                            "v:0", "-show_entries",
                            "stream=codec_name,codec_tag_string,nb_read_frames", "-of",
-                           "default=nw=1", file})
-            .output;
+                           "default=nw=1", file});
     }
 
     bool Decodes(const std::string& file)
     {
         RunResult r = RunProgram(
-            {"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-i", file, "-f", "null", "-"});
-        return r.exitCode == 0 && r.output.empty();
+            {"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-i", file, "-f", "null", "-"}, {},
+            ErrorOutput::Merged);
+        return r.code() == 0 && r.out.empty();
     }
 
     TempDir dir;
@@ -100,11 +90,11 @@ TEST_F(RealEncode, RawFramesBecomeAFileWithItsReport)
     wxString errors = Encode(L" -c:v prores_ks -vendor apl0 -profile:v 4  -pix_fmt yuva444p10le "
                              L"-alpha_bits 16  -adobe_compat 1 -q:v 3 ",
                              out, report);
-    EXPECT_TRUE(FileExists(out)) << errors;
+    EXPECT_TRUE(IsRegularFile(out)) << errors;
     std::string probe = Probe(out);
     EXPECT_NE(probe.find("codec_name=prores"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=6"), std::string::npos) << probe;
-    ASSERT_TRUE(FileExists(report));
+    ASSERT_TRUE(IsRegularFile(report));
     EXPECT_NE(ReadFile(report).find("Command line:"), std::string::npos);
     EXPECT_TRUE(errors.empty()) << errors;
 }
@@ -128,7 +118,7 @@ TEST_F(RealEncode, HapFormatsGiveFilesTheStockDecoderReads)
         wxString args = wxString::Format(
             L" -c:v hap_qz -squish_stats 1 -format %s -dxt_encoder auto %s ", c.format, c.extra);
         wxString errors = Encode(args, out, report);
-        ASSERT_TRUE(FileExists(out)) << c.format << ": " << errors;
+        ASSERT_TRUE(IsRegularFile(out)) << c.format << ": " << errors;
         std::string probe = Probe(out);
         EXPECT_NE(probe.find("codec_name=hap"), std::string::npos) << c.format << "\n" << probe;
         EXPECT_NE(probe.find(std::string("codec_tag_string=") + c.tag), std::string::npos)
@@ -177,7 +167,7 @@ TEST_F(RealEncode, ExportCommandLinesOfEachFamilyEncode)
     for (const FamilyCase& c : cases) {
         const std::string out = folder + c.file, report = folder + c.file + ".log";
         wxString errors = Encode(c.codecArgs, out, report);
-        ASSERT_TRUE(FileExists(out)) << c.file << ": " << errors;
+        ASSERT_TRUE(IsRegularFile(out)) << c.file << ": " << errors;
         std::string probe = Probe(out);
         EXPECT_NE(probe.find(std::string("codec_name=") + c.codecName), std::string::npos)
             << c.file << "\n"
@@ -194,7 +184,7 @@ TEST_F(RealEncode, VrOptionsDoNotStopTheEncode)
                              L"-vr_video projection=equirectangular:stereo_layout=mono "
                              L"-vr_audio type=periphonic:channel_map=0,1,2,3",
                              out, report);
-    EXPECT_TRUE(FileExists(out)) << errors;
+    EXPECT_TRUE(IsRegularFile(out)) << errors;
     EXPECT_TRUE(Decodes(out));
     EXPECT_NE(errors.Find(L"-vr_video"), wxNOT_FOUND) << errors;
     EXPECT_NE(errors.Find(L"not written by this encoder"), wxNOT_FOUND) << errors;

@@ -315,9 +315,9 @@ void BuiltStandInIsUsable()
     {
         setenv("PATH", "/nonexistent", 1);
         kzErrorHandler root(wxString(), "Ovelta Error");
-        TestFFmpeg* t = TestFFmpeg::getInstance(Wide(BinDir()), &root);
+        TestFFmpeg* t = TestFFmpeg::getInstance(Wide(BinDir() + "/"), &root);
         s.Check(t->findFFmpeg(false), "the stand-in built next to the tests passes");
-        s.Check(t->locationDescription == Wide("Local (" + BinDir() + ")"),
+        s.Check(t->locationDescription == Wide("Local (" + BinDir() + "/)"),
                 Narrow(t->locationDescription));
         s.Check(t->versionText == L"4.1.110", Narrow(t->versionText));
     }
@@ -326,8 +326,6 @@ void BuiltStandInIsUsable()
 
 TEST_F(EncoderSearch, BuiltStandInIsUsable)
 {
-    if (BinDir().empty())
-        GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
     EXPECT_EXIT(BuiltStandInIsUsable(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -2,8 +2,10 @@
 // written as shell scripts) fed through the input pipe and heard on standard error.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -16,19 +18,11 @@
 
 #include "EncoderTestSupport.h"
 #include "ListenFFmpegThread.h"
-#include "bvPathUtils.h"
 #include "kzErrorHandler.h"
 
 using namespace enctest;
 
 namespace {
-
-wxString Escaped(const std::string& path)
-{
-    wxString out;
-    EscapePathString(Wide(path), out, false);
-    return out;
-}
 
 wxString Joined(const wxArrayString& chunks)
 {
@@ -237,7 +231,7 @@ TEST_F(EncoderProcess, ExitStatusAndLastWordsAfterTheWait)
         SCOPED_TRACE(c.body);
         slot = std::make_unique<ListenFFmpegThread>(root.get(), nullptr);
         LaunchScript(c.body);
-        slot->Wait_();
+        EXPECT_TRUE(slot->Wait_());
         ASSERT_TRUE(slot->finished);
         EXPECT_EQ(slot->ExitFailed(), c.failed);
         EXPECT_EQ(slot->ExitDescription(), c.description);

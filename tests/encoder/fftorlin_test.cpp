@@ -18,17 +18,16 @@ class StandIn : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (BinDir().empty())
-            GTEST_SKIP() << "OVT_TEST_BIN_DIR not set";
         ASSERT_TRUE(dir.ok());
         fake = dir.folder() + "stock";
         ASSERT_TRUE(WriteScript(fake, kFakeStock));
     }
+    // The stand-in with `args` over the fake stock program; both output streams merged.
     RunResult Run(std::vector<std::string> args, std::vector<std::string> env = {})
     {
-        args.insert(args.begin(), BinDir() + "fftorlin");
+        args.insert(args.begin(), StandInPath());
         env.push_back("FFTORLIN_FFMPEG=" + fake);
-        return RunProgram(args, env);
+        return RunProgram(args, env, ErrorOutput::Merged);
     }
     static std::string Bracketed(const std::vector<std::string>& args)
     {
@@ -45,14 +44,15 @@ protected:
 TEST_F(StandIn, BannerCarriesItsVersionAndTheStockOne)
 {
     RunResult r = Run({});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output.rfind("fftorlin version 4.1-110\n", 0), 0u) << r.output;
-    EXPECT_NE(r.output.find("fake ffmpeg version 9.9"), std::string::npos) << r.output;
+    EXPECT_EQ(r.code(), 0);
+    EXPECT_EQ(r.out.rfind("fftorlin version 4.1-110\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("fake ffmpeg version 9.9"), std::string::npos) << r.out;
 
     // Still a clean banner when the stock program is missing.
-    r = RunProgram({BinDir() + "fftorlin"}, {"FFTORLIN_FFMPEG=" + dir.folder() + "nothing-here"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output.rfind("fftorlin version 4.1-110\n", 0), 0u) << r.output;
+    r = RunProgram({StandInPath()}, {"FFTORLIN_FFMPEG=" + dir.folder() + "nothing-here"},
+                   ErrorOutput::Merged);
+    EXPECT_EQ(r.code(), 0);
+    EXPECT_EQ(r.out.rfind("fftorlin version 4.1-110\n", 0), 0u) << r.out;
 }
 
 struct RewriteCase {
@@ -155,14 +155,14 @@ TEST_F(StandIn, RewritesItsOwnOptionsAndPassesTheRestByteForByte)
     };
     for (const RewriteCase& c : cases) {
         RunResult r = Run(c.in);
-        EXPECT_EQ(r.exitCode, 0) << c.what;
+        EXPECT_EQ(r.code(), 0) << c.what;
         std::string expected = Bracketed(c.stock) + "FFREPORT=" + c.report + "\n";
         std::string note = c.note;
         // Notes come first, from the stand-in itself; what follows is the stock program's.
-        size_t stockStart = r.output.find('[');
-        ASSERT_NE(stockStart, std::string::npos) << c.what << "\n" << r.output;
-        EXPECT_EQ(r.output.substr(stockStart), expected) << c.what;
-        std::string notes = r.output.substr(0, stockStart);
+        size_t stockStart = r.out.find('[');
+        ASSERT_NE(stockStart, std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out.substr(stockStart), expected) << c.what;
+        std::string notes = r.out.substr(0, stockStart);
         if (note.empty())
             EXPECT_EQ(notes, "") << c.what;
         else
@@ -174,14 +174,14 @@ TEST_F(StandIn, VrOptionsAreEachReported)
 {
     RunResult r =
         Run({"-vr_video", "projection=equirectangular", "-vr_audio", "type=periphonic", "/o.mov"});
-    EXPECT_NE(r.output.find("-vr_video projection=equirectangular"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("-vr_audio type=periphonic"), std::string::npos) << r.output;
+    EXPECT_NE(r.out.find("-vr_video projection=equirectangular"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-vr_audio type=periphonic"), std::string::npos) << r.out;
 }
 
 TEST_F(StandIn, ExitStatusIsTheStockProgramsOwn)
 {
     RunResult r = Run({"-y", "/o.mov"}, {"FAKE_EXIT=7"});
-    EXPECT_EQ(r.exitCode, 7) << r.output;
+    EXPECT_EQ(r.code(), 7) << r.out;
 }
 
 TEST_F(StandIn, RefusesWhatItCannotRunSafely)
@@ -198,11 +198,11 @@ TEST_F(StandIn, RefusesWhatItCannotRunSafely)
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
-        args.insert(args.begin(), BinDir() + "fftorlin");
-        RunResult r = RunProgram(args, {"FFTORLIN_FFMPEG=" + c.stock});
-        EXPECT_NE(r.exitCode, 0) << c.message;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        EXPECT_EQ(r.output.find('['), std::string::npos) << "the stock program must not have run";
+        args.insert(args.begin(), StandInPath());
+        RunResult r = RunProgram(args, {"FFTORLIN_FFMPEG=" + c.stock}, ErrorOutput::Merged);
+        EXPECT_NE(r.code(), 0) << c.message;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find('['), std::string::npos) << "the stock program must not have run";
     }
 }
 

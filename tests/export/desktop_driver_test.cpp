@@ -3,12 +3,12 @@
 
 #include <pty.h>
 
-#include <fstream>
-#include <iterator>
-
 #include <wx/image.h>
 
+#include "bvProcess.h"
+
 using namespace ovtexport;
+using namespace ovttest;
 
 namespace {
 
@@ -201,14 +201,14 @@ TEST_F(ExportImageSequence, UnreadableImageEndsTheExportNamingTheFile)
         char bad[64];
         std::snprintf(bad, sizeof bad, "/%04d.png", c.badFrame);
         const std::string badPath = frames + bad;
-        WriteWhole(badPath, c.content(ReadWhole(badPath)));
+        WriteFile(badPath, c.content(ReadFile(badPath)));
         ASSERT_FALSE(
             Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_LT; }), 3, "bad.mov"));
         const ovtDesktopResult& r = ovtLastDesktopResult();
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(Utf8(r.error).rfind("Cannot read the image " + badPath, 0), 0u) << Utf8(r.error);
         EXPECT_NE(access(Utf8(r.outputPath).c_str(), F_OK), 0);
-        EXPECT_NE(ReadWhole(Utf8(r.logPath)).find("Cannot read the image " + badPath),
+        EXPECT_NE(ReadFile(Utf8(r.logPath)).find("Cannot read the image " + badPath),
                   std::string::npos);
     }
 }
@@ -283,11 +283,7 @@ TEST_F(ExportImageSequence, UnsafePatternIsRefusedBeforeAnythingRuns)
 // The command-line program: generated frames and tones by default, a clear refusal otherwise.
 class ExportProgram : public ovttest::TempHomeTest {
 protected:
-    std::string Program() const
-    {
-        const char* bin = std::getenv("OVT_TEST_BIN_DIR");
-        return std::string(bin ? bin : ".") + "/ovelta-export";
-    }
+    std::string Program() const { return ExportProgramPath(); }
 };
 
 TEST_F(ExportProgram, DefaultRunWritesAMovieAndSaysWhere)
@@ -320,20 +316,13 @@ TEST_F(ExportProgram, ProgressLineOnATerminalOnly)
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     const std::string out = tempHome.path() + "/tty.mov";
-    std::vector<std::string> argv = {Program(), "-out", out, "-frames", "5", "-size", "64x48"};
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, slave, 2);
-    posix_spawn_file_actions_addclose(&actions, master);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    bvSpawnOptions options;
+    options.out.kind = bvStdio::Null;
+    options.err = {bvStdio::Descriptor, slave};
+    const bvChild child =
+        bvSpawn({Program(), "-out", out, "-frames", "5", "-size", "64x48"}, options);
     close(slave);
+    ASSERT_TRUE(child.started()) << child.error;
     std::string said;
     char buffer[4096];
     ssize_t n;
@@ -341,7 +330,7 @@ TEST_F(ExportProgram, ProgressLineOnATerminalOnly)
         said.append(buffer, static_cast<size_t>(n));
     close(master);
     int status = 0;
-    waitpid(pid, &status, 0);
+    ASSERT_EQ(bvWaitChild(child.pid, &status), bvChildState::Ended);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << said;
     EXPECT_NE(said.find("\rovelta-export: frame 1 of 5"), std::string::npos) << said;
@@ -392,34 +381,34 @@ TEST_F(ExportProgram, BadArgumentsAreRefused)
 TEST_F(ExportProgram, FilesTheExportDoesNotOwnAreLeftAlone)
 {
     const std::string config = tempHome.configHome() + "/Brenvik/Ovelta";
-    ASSERT_EQ(system(("mkdir -p '" + config + "'").c_str()), 0);
-    WriteWhole(config + "/Config.ini", "version=11102\nwriteLog=1\n");
+    ASSERT_TRUE(MakeFolders(config));
+    WriteFile(config + "/Config.ini", "version=11102\nwriteLog=1\n");
     const std::string dir = tempHome.path() + "/shared";
     ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
     const std::string victim = tempHome.path() + "/victim";
-    WriteWhole(victim, "precious");
+    WriteFile(victim, "precious");
     for (const char* name : {"clip_1.log", "clip.mov.video.mov", "clip.mov.audio.m4a",
                              "clip.mov.audio.wav", "clip.mov.log"})
         ASSERT_EQ(symlink(victim.c_str(), (dir + "/" + name).c_str()), 0) << name;
-    WriteWhole(dir + "/clip_0.log", "another export's report");
-    WriteWhole(dir + "/clip_2.log", "another export's report");
+    WriteFile(dir + "/clip_0.log", "another export's report");
+    WriteFile(dir + "/clip_2.log", "another export's report");
 
     const RunResult r =
         RunProgram({Program(), "-out", dir + "/clip.mov", "-frames", "3", "-size", "64x48"});
     ASSERT_EQ(r.code(), 0) << r.err;
-    EXPECT_EQ(ReadWhole(victim), "precious");
+    EXPECT_EQ(ReadFile(victim), "precious");
     for (const char* name :
          {"clip_1.log", "clip.mov.video.mov", "clip.mov.audio.m4a", "clip.mov.audio.wav"}) {
         char target[4096] = {};
         EXPECT_GT(readlink((dir + "/" + name).c_str(), target, sizeof target - 1), 0) << name;
     }
-    EXPECT_EQ(ReadWhole(dir + "/clip_0.log"), "another export's report");
-    EXPECT_EQ(ReadWhole(dir + "/clip_2.log"), "another export's report");
+    EXPECT_EQ(ReadFile(dir + "/clip_0.log"), "another export's report");
+    EXPECT_EQ(ReadFile(dir + "/clip_2.log"), "another export's report");
     // The session log took its own name's place: the link is replaced, not written through.
     struct stat st;
     ASSERT_EQ(lstat((dir + "/clip.mov.log").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_NE(ReadWhole(dir + "/clip.mov.log").find("-- Video Encoding"), std::string::npos);
+    EXPECT_NE(ReadFile(dir + "/clip.mov.log").find("-- Video Encoding"), std::string::npos);
     EXPECT_EQ(StreamField(Probe(dir + "/clip.mov"), "video", "nb_read_frames"), "3");
 }
 

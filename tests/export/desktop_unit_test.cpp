@@ -92,7 +92,7 @@ TEST(ExportFramePattern, OnlyOneIntegerFieldIsAccepted)
         EXPECT_EQ(why.empty(), c.ok) << wxString(c.pattern);
     }
     std::wstring why;
-    ovtCheckFramePattern(L"%s", &why);
+    EXPECT_FALSE(ovtCheckFramePattern(L"%s", &why));
     EXPECT_NE(why.find(L"exactly one integer field"), std::wstring::npos);
 }
 

@@ -9,9 +9,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
+#include "bvProcess.h"
+
 using namespace ovtexport;
+using namespace ovttest;
 
 namespace {
 
@@ -43,7 +47,7 @@ exit 99
 // Running: present and not a zombie waiting for init to reap it.
 bool Alive(pid_t pid)
 {
-    const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
@@ -51,7 +55,7 @@ bool Alive(pid_t pid)
 std::vector<pid_t> Pids(const std::string& file)
 {
     std::vector<pid_t> pids;
-    std::istringstream in(ReadWhole(file));
+    std::istringstream in(ReadFile(file));
     long pid;
     while (in >> pid)
         pids.push_back(static_cast<pid_t>(pid));
@@ -63,7 +67,7 @@ protected:
     void SetUp() override
     {
         fake = tempHome.path() + "/fake-ffmpeg";
-        WriteWhole(fake, kFakeEncoder);
+        WriteFile(fake, kFakeEncoder);
         ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
         pids = tempHome.path() + "/pids";
         out = tempHome.path() + "/out";
@@ -123,7 +127,7 @@ TEST_F(EncoderFaults, EveryEncoderDeathEndsInATrueFailure)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string movie = out + "/clip.mov";
-        WriteWhole(movie, "OLD MOVIE");
+        WriteFile(movie, "OLD MOVIE");
         const RunResult r = RunProgram(ExportArgs(movie), Env(row.role, row.mode, row.signal));
         ASSERT_TRUE(r.exited()) << r.err;
         EXPECT_EQ(r.code(), 1) << r.out << r.err;
@@ -131,8 +135,8 @@ TEST_F(EncoderFaults, EveryEncoderDeathEndsInATrueFailure)
         // The encoder's own words name the cause, not the pipe it left broken.
         EXPECT_NE(r.err.find(row.words), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Broken pipe"), std::string::npos) << r.err;
-        EXPECT_EQ(ReadWhole(movie), "OLD MOVIE");
-        EXPECT_NE(ReadWhole(movie + ".log").find(row.words), std::string::npos);
+        EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
+        EXPECT_NE(ReadFile(movie + ".log").find(row.words), std::string::npos);
 
         const std::vector<std::string> work = WorkFolders();
         if (row.keepsStreams) {
@@ -159,14 +163,14 @@ TEST_F(EncoderFaults, OutputPathThatIsAFolderIsRefusedAndLeftAlone)
 {
     const std::string movie = out + "/clip.mov";
     ASSERT_EQ(mkdir(movie.c_str(), 0777), 0);
-    WriteWhole(movie + "/inside", "mine");
+    WriteFile(movie + "/inside", "mine");
     const RunResult r = RunProgram(ExportArgs(movie));
     EXPECT_EQ(r.code(), 1) << r.err;
     EXPECT_NE(r.err.find("The output path names a folder, not a movie file: " + movie),
               std::string::npos)
         << r.err;
     EXPECT_EQ(Listing(movie), std::vector<std::string>{"inside"});
-    EXPECT_EQ(ReadWhole(movie + "/inside"), "mine");
+    EXPECT_EQ(ReadFile(movie + "/inside"), "mine");
     EXPECT_TRUE(WorkFolders().empty());
 }
 
@@ -211,7 +215,7 @@ exit 0
                                         mountPoint, row.mode, ExportProgramPath(), tempHome.path()},
                                        env);
         ASSERT_EQ(r.code(), 0) << r.err;
-        const std::string said = ReadWhole(tempHome.path() + "/stderr");
+        const std::string said = ReadFile(tempHome.path() + "/stderr");
         EXPECT_NE(r.out.find("exit=1\n"), std::string::npos) << r.out << said;
         EXPECT_NE(said.find(row.words), std::string::npos) << said;
         EXPECT_NE(r.out.find("old=OLD MOVIE\n"), std::string::npos) << r.out;
@@ -245,52 +249,33 @@ TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
         SCOPED_TRACE(sig);
         unlink(pids.c_str());
         const std::string movie = out + "/clip.mov";
-        WriteWhole(movie, "OLD MOVIE");
+        WriteFile(movie, "OLD MOVIE");
         // The video encoder takes nothing more once the pipe is full: the export is caught
         // mid-way for as long as it takes to deliver the signal.
-        std::vector<std::string> env = Env("video", "hang");
-        std::vector<std::string> envStrings;
-        for (char** e = environ; *e; ++e)
-            envStrings.push_back(*e);
-        for (const std::string& e : env)
-            envStrings.push_back(e);
-        std::vector<char*> envp, args;
-        for (std::string& e : envStrings)
-            envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        const std::vector<std::string> argv = {
-            ExportProgramPath(), "-out", movie, "-frames", "50", "-size", "640x480"};
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const std::vector<std::string> env = EnvironmentWith(Env("video", "hang"));
+        bvSpawnOptions options;
+        options.in.kind = options.out.kind = options.err.kind = bvStdio::Null;
+        options.environment = &env;
+        const bvChild child = bvSpawn(
+            {ExportProgramPath(), "-out", movie, "-frames", "50", "-size", "640x480"}, options);
+        ASSERT_TRUE(child.started()) << child.error;
 
         // Wait until both encoders run (the video one hangs), then interrupt.
         for (int i = 0; i < 200 && Pids(pids).size() < 3; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_EQ(kill(pid, sig), 0);
+        ASSERT_EQ(kill(child.pid, sig), 0);
         int status = 0;
-        bool ended = false;
-        for (int i = 0; i < 400 && !ended; ++i) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            if (!ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const bool ended = bvWaitChild(child.pid, &status, 20000) == bvChildState::Ended;
         if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            kill(child.pid, SIGKILL);
+            // Only collected so that no zombie outlives the test; the failure is reported below.
+            (void)bvWaitChild(child.pid, &status);
         }
         ASSERT_TRUE(ended) << "the program did not end after the signal";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
-        EXPECT_EQ(ReadWhole(movie), "OLD MOVIE");
+        EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
         EXPECT_TRUE(WorkFolders().empty());
         for (const std::string& name : Listing(out))
             EXPECT_TRUE(name == "clip.mov" || name == "clip.mov.log") << name;
@@ -306,11 +291,9 @@ namespace {
 // exit 0 or in a failure with no movie.
 TEST(EncoderDeathLoop, EveryRunEndsInACompleteMovieOrATrueFailure)
 {
-    const char* source = std::getenv("OVT_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const RunResult r = RunProgram(
-        {"/bin/bash", std::string(source) + "/scripts/encoder-death-loop.sh", "6", "2024"},
-        {"OVELTA_EXPORT=" + ExportProgramPath()});
+    const RunResult r =
+        RunProgram({"/bin/bash", SourceDir() + "/scripts/encoder-death-loop.sh", "6", "2024"},
+                   {"OVELTA_EXPORT=" + ExportProgramPath()});
     EXPECT_EQ(r.code(), 0) << r.out << r.err;
     EXPECT_NE(r.out.find("6 runs: "), std::string::npos) << r.out;
 }

@@ -4,20 +4,11 @@
 #include "ExportTestSupport.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 using namespace ovtexport;
+using namespace ovttest;
 
 namespace {
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 struct Exported {
     std::map<std::string, std::string> probe;
@@ -39,7 +30,7 @@ protected:
         EXPECT_FALSE(r.failed) << name << ": " << Utf8(r.error);
         out.probe = Probe(Utf8(r.outputPath));
         EXPECT_FALSE(out.probe.empty()) << name;
-        out.log = ReadText(Utf8(r.logPath));
+        out.log = ReadFile(Utf8(r.logPath));
         EXPECT_FALSE(out.log.empty()) << name;
         return out;
     }
@@ -171,9 +162,7 @@ TEST_F(MovieTags, ProRes4444AlphaKeepsItsAlphaNoteAndNothingElseMoves)
 // log on for exports that succeed.
 TEST_F(MovieTags, SettingsFileAsTheReadmeDescribesTurnsTheSessionLogOn)
 {
-    const char* source = std::getenv("OVT_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::string readme = ReadText(std::string(source) + "/README.md");
+    const std::string readme = ReadFile(SourceDir() + "/README.md");
     ASSERT_FALSE(readme.empty());
 
     // The path: the first one in backquotes under $XDG_CONFIG_HOME that names Config.ini.
@@ -222,7 +211,7 @@ TEST_F(MovieTags, SettingsFileAsTheReadmeDescribesTurnsTheSessionLogOn)
     const ovtDesktopResult& r = ovtLastDesktopResult();
     ASSERT_FALSE(r.failed) << Utf8(r.error);
     EXPECT_EQ(Utf8(r.logPath), Utf8(r.outputPath) + ".log");
-    EXPECT_NE(ReadText(Utf8(r.logPath)).find("Exporting desc"), std::string::npos);
+    EXPECT_NE(ReadFile(Utf8(r.logPath)).find("Exporting desc"), std::string::npos);
 }
 
 }  // namespace

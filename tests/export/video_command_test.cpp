@@ -64,7 +64,7 @@ protected:
         codec.UpdatePxConv(info.width, info.height, info.width * 4, 1, frame.data(), false, false,
                            false, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE);
         wxString out = wxString::FromUTF8((outDir + "/clip.mov").c_str()), proj(project);
-        codec.ValidateFilePath(&info, out, proj);
+        EXPECT_EQ(codec.ValidateFilePath(&info, out, proj), 0);
     }
 
     // Runs a session up to the first frame and collects its command lines.

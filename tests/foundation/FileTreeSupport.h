@@ -1,10 +1,8 @@
-// Small helpers to build file trees in a test's private folder.
+// Small helpers to build file trees in a test's private folder, beside the shared file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <fcntl.h>
@@ -13,26 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ovtTestFiles.h"
+
 namespace ovttest {
-
-inline void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline bool entryExists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 inline void makeFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
 

@@ -3,23 +3,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bvUtils.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
+#include "ovtTestProcess.h"
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::uint32_t le32(const std::string& bytes, size_t at)
 {
@@ -27,19 +19,6 @@ std::uint32_t le32(const std::string& bytes, size_t at)
     for (int i = 3; i >= 0; --i)
         v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
     return v;
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
 }
 
 // Red, green, blue, unused per pixel; each pixel a different colour.
@@ -67,7 +46,7 @@ TEST_F(Bmp, HeaderAndPaddedTopDownRows)
     std::vector<unsigned char> pixels = testPixels(3, 2);
     ASSERT_EQ(bvUtils::outputImageToBMP(3, 2, pixels.data(), path.c_str()), 0);
 
-    const std::string bytes = readAll(path);
+    const std::string bytes = ovttest::ReadFile(path);
     ASSERT_EQ(bytes.size(), 54u + 2 * 12);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
     EXPECT_EQ(le32(bytes, 2), bytes.size());
@@ -96,10 +75,11 @@ TEST_F(Bmp, StockToolsReadSizeAndColours)
     std::vector<unsigned char> pixels = testPixels(width, height);
     ASSERT_EQ(bvUtils::outputImageToBMP(width, height, pixels.data(), path.c_str()), 0);
 
-    EXPECT_EQ(run("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" +
-                  path + "'"),
+    EXPECT_EQ(ovttest::RunCapture({"/usr/bin/ffprobe", "-v", "error", "-show_entries",
+                                   "stream=codec_name,width,height", "-of", "csv=p=0", path}),
               "bmp,5,3\n");
-    const std::string rgb = run("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -");
+    const std::string rgb = ovttest::RunCapture(
+        {"/usr/bin/ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     ASSERT_EQ(rgb.size(), width * height * 3u);
     for (unsigned i = 0; i < width * height; ++i) {
         for (unsigned c = 0; c < 3; ++c)

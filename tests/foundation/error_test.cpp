@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,16 +12,9 @@
 
 #include "kzErrorHandler.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Collects what reaches the GUI library's log.
 class CaptureLog : public wxLog {
@@ -152,7 +143,7 @@ TEST_F(ErrorLog, AddLogAppendsUtf8Lines)
     kzErrorHandler h(wxString::FromUTF8(path.c_str()), "n");
     h.AddLog(L"first");
     h.AddLog(L"caf\u00E9");
-    EXPECT_EQ(readAll(path), "first\ncaf\xC3\xA9\n");
+    EXPECT_EQ(ovttest::ReadFile(path), "first\ncaf\xC3\xA9\n");
 
     kzErrorHandler off(wxString(), "n");
     off.AddLog(L"ignored");  // no path: nothing happens
@@ -160,6 +151,6 @@ TEST_F(ErrorLog, AddLogAppendsUtf8Lines)
     chmod(path.c_str(), 0444);
     if (access(path.c_str(), W_OK) != 0) {  // root may write anyway
         h.AddLog(L"not written");
-        EXPECT_EQ(readAll(path), "first\ncaf\xC3\xA9\n");
+        EXPECT_EQ(ovttest::ReadFile(path), "first\ncaf\xC3\xA9\n");
     }
 }

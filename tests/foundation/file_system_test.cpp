@@ -64,7 +64,7 @@ TEST_F(UserFolders, ChainOfProductFolders)
 
     for (const char* sub : {"/Logs", "/Diagnostics \u00e9", "/Cache", "/ManualCache"})
         EXPECT_TRUE(fs::isFolderPath(W(product + sub))) << sub;
-    EXPECT_FALSE(ovttest::entryExists(product + "/Settings.ini"));  // only the path is given
+    EXPECT_FALSE(ovttest::Exists(product + "/Settings.ini"));  // only the path is given
 
     // A second round finds everything in place.
     EXPECT_EQ(fs::getOrCreateProductCacheFolder(narrow).isError, 0);
@@ -131,7 +131,7 @@ TEST_F(UserFolders, HomeFromEnvironmentThenPasswordDatabase)
 TEST_F(UserFolders, UnusableConfigurationFolderFailsEveryLevel)
 {
     const std::string blocker = tempHome.path() + "/plain-file";
-    ovttest::writeBytes(blocker, "x");
+    ovttest::WriteFile(blocker, "x");
     setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
     const std::wstring expected = W("Impossible to create Directory at : " + blocker + "/Brenvik");
 
@@ -160,7 +160,7 @@ class Creation : public ovttest::TempHomeTest {};
 TEST_F(Creation, RecursiveCreationTable)
 {
     const std::string root = tempHome.path();
-    ovttest::writeBytes(root + "/file", "x");
+    ovttest::WriteFile(root + "/file", "x");
     const struct {
         std::string path;
         bool fails;
@@ -180,7 +180,7 @@ TEST_F(Creation, RecursiveCreationTable)
         for (const std::string& folder : c.created)
             EXPECT_TRUE(fs::isFolderPath(W(folder))) << folder;
         for (const std::string& folder : c.absent)
-            EXPECT_FALSE(ovttest::entryExists(folder)) << folder;
+            EXPECT_FALSE(ovttest::Exists(folder)) << folder;
         EXPECT_EQ(fs::createDirectoryRecursively(W(c.path)).isError, narrow.isError) << c.path;
     }
     const std::string tooLong = root + "/" + std::string(1025 - root.size() - 1, 'n');
@@ -194,7 +194,7 @@ TEST_F(Creation, RecursiveCreationTable)
 TEST_F(Creation, PredicatesAndSizes)
 {
     const std::string root = tempHome.path();
-    ovttest::writeBytes(root + "/data", std::string(1234, 'd'));
+    ovttest::WriteFile(root + "/data", std::string(1234, 'd'));
     ovttest::makeLink(root + "/missing", root + "/dangling");
 
     EXPECT_TRUE(fs::isFolderPath(W(root)));

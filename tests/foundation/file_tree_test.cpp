@@ -20,9 +20,9 @@
 #include "ovtTestEnv.h"
 
 namespace fs = bvFileSystem;
-using ovttest::entryExists;
-using ovttest::readBytes;
-using ovttest::writeBytes;
+using ovttest::Exists;
+using ovttest::ReadFile;
+using ovttest::WriteFile;
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
         outside = tempHome.path() + "/outside";
         ovttest::makeFolder(root);
         ovttest::makeFolder(outside);
-        writeBytes(outside + "/keep.txt", "outside stays");
+        WriteFile(outside + "/keep.txt", "outside stays");
     }
     std::string root;
     std::string outside;
@@ -61,16 +61,16 @@ std::string awkwardBytes()
 TEST_F(Tree, CopyIsByteExactWhateverTheLocale)
 {
     const std::string content = awkwardBytes();
-    writeBytes(root + "/source.bin", content);
-    writeBytes(root + "/longer.bin", std::string(300000, 'z'));  // an existing, longer destination
+    WriteFile(root + "/source.bin", content);
+    WriteFile(root + "/longer.bin", std::string(300000, 'z'));  // an existing, longer destination
     for (const char* name : {"C", "C.UTF-8"}) {
         std::locale::global(std::locale(name));
         std::setlocale(LC_ALL, name);
         const std::string target = root + "/copy-" + name + ".bin";
         EXPECT_EQ(fs::copyFile(W(root + "/source.bin"), W(target)).isError, 0) << name;
-        EXPECT_TRUE(readBytes(target) == content) << name;
+        EXPECT_TRUE(ReadFile(target) == content) << name;
         EXPECT_EQ(fs::copyFile(W(root + "/source.bin"), W(root + "/longer.bin")).isError, 0);
-        EXPECT_TRUE(readBytes(root + "/longer.bin") == content) << name;
+        EXPECT_TRUE(ReadFile(root + "/longer.bin") == content) << name;
     }
     std::locale::global(std::locale::classic());
     std::setlocale(LC_ALL, "C");
@@ -79,8 +79,8 @@ TEST_F(Tree, CopyIsByteExactWhateverTheLocale)
 TEST_F(Tree, CopyRefusalsLeaveEveryFileIntact)
 {
     const std::string source = root + "/source.txt";
-    writeBytes(source, "precious");
-    writeBytes(root + "/dest.txt", "keep");
+    WriteFile(source, "precious");
+    WriteFile(root + "/dest.txt", "keep");
     ovttest::makeFolder(root + "/sub");
     ovttest::makeLink(source, root + "/link-to-source");
     ASSERT_EQ(link(source.c_str(), (root + "/hard-link").c_str()), 0);
@@ -111,23 +111,23 @@ TEST_F(Tree, CopyRefusalsLeaveEveryFileIntact)
         const BvStatus status = fs::copyFile(W(c.from), W(c.to));
         EXPECT_EQ(status.isError, 1) << c.what;
         EXPECT_EQ(messageOf(status), c.message) << c.what;
-        EXPECT_EQ(readBytes(source), "precious") << c.what;
-        EXPECT_EQ(readBytes(root + "/dest.txt"), "keep") << c.what;
+        EXPECT_EQ(ReadFile(source), "precious") << c.what;
+        EXPECT_EQ(ReadFile(root + "/dest.txt"), "keep") << c.what;
     }
-    EXPECT_FALSE(entryExists(root + "/none"));
+    EXPECT_FALSE(Exists(root + "/none"));
 }
 
 TEST_F(Tree, CopyIntoReadOnlyFolderIsRefused)
 {
     if (!ovttest::permissionsApply())
         GTEST_SKIP() << "permissions do not apply to root";
-    writeBytes(root + "/source.txt", "data");
+    WriteFile(root + "/source.txt", "data");
     ovttest::makeFolder(root + "/locked");
     chmod((root + "/locked").c_str(), 0555);
     const BvStatus status = fs::copyFile(W(root + "/source.txt"), W(root + "/locked/copy.txt"));
     chmod((root + "/locked").c_str(), 0755);
     EXPECT_EQ(messageOf(status), L"Impossible to open output stream");
-    EXPECT_FALSE(entryExists(root + "/locked/copy.txt"));
+    EXPECT_FALSE(Exists(root + "/locked/copy.txt"));
 }
 
 TEST_F(Tree, MoveTable)
@@ -154,14 +154,14 @@ TEST_F(Tree, MoveTable)
     for (const auto& c : cases) {
         for (const char* name : {"/a.txt", "/b.txt", "/renamed.txt", "/hard.txt", "/link-to-a"})
             unlink((root + name).c_str());
-        writeBytes(a, "A");
-        writeBytes(b, "B");
+        WriteFile(a, "A");
+        WriteFile(b, "B");
         ASSERT_EQ(link(a.c_str(), (root + "/hard.txt").c_str()), 0);
         ovttest::makeLink(a, root + "/link-to-a");
 
         const BvStatus status = fs::moveFile(W(c.from), W(c.to));
         EXPECT_EQ(status.isError, c.fails ? 1 : 0) << c.what;
-        EXPECT_EQ(readBytes(c.survivor), "A") << c.what;
+        EXPECT_EQ(ReadFile(c.survivor), "A") << c.what;
         if (c.fails) {
             EXPECT_TRUE(bvString::stringBeginsWith(
                 messageOf(status), W("Impossible to move file from " + c.from + " to " + c.to)))
@@ -173,42 +173,42 @@ TEST_F(Tree, MoveTable)
 TEST_F(Tree, MoveFolderNeedsASourceAndNoDestination)
 {
     ovttest::makeFolder(root + "/from");
-    writeBytes(root + "/from/f.txt", "f");
+    WriteFile(root + "/from/f.txt", "f");
     ovttest::makeFolder(root + "/taken");
 
     BvStatus status = fs::moveFolder(W(root + "/from"), W(root + "/taken"));
     EXPECT_EQ(
         messageOf(status),
         W("Impossible to move folder because destination already exist : " + root + "/taken"));
-    EXPECT_EQ(readBytes(root + "/from/f.txt"), "f");
+    EXPECT_EQ(ReadFile(root + "/from/f.txt"), "f");
 
     status = fs::moveFolder(W(root + "/nothing"), W(root + "/to"));
     EXPECT_EQ(messageOf(status), W("Impossible to move folder because inFolder does not exist : " +
                                    root + "/nothing"));
 
     EXPECT_EQ(fs::moveFolder(W(root + "/from"), W(root + "/to")).isError, 0);
-    EXPECT_EQ(readBytes(root + "/to/f.txt"), "f");
-    EXPECT_FALSE(entryExists(root + "/from"));
+    EXPECT_EQ(ReadFile(root + "/to/f.txt"), "f");
+    EXPECT_FALSE(Exists(root + "/from"));
 }
 
 TEST_F(Tree, RemovalStaysInsideTheTreeAndTakesOddNames)
 {
     const std::string t = root + "/doomed";
     ovttest::makeFolder(t);
-    writeBytes(t + "/a.txt", "a");
+    WriteFile(t + "/a.txt", "a");
     ovttest::makeFolder(t + "/sub");
     ovttest::makeFolder(t + "/sub/deeper");
-    writeBytes(t + "/sub/deeper/c.txt", "c");
+    WriteFile(t + "/sub/deeper/c.txt", "c");
     ovttest::makeLink(outside, t + "/link-to-outside-folder");
     ovttest::makeLink(outside + "/keep.txt", t + "/sub/link-to-outside-file");
     ovttest::makeLink(t + "/missing", t + "/dangling");
-    writeBytes(t + "/bad-\xff\xfe.txt", "not UTF-8");
+    WriteFile(t + "/bad-\xff\xfe.txt", "not UTF-8");
     ovttest::makeFolder(t + "/dir-\xc3(");
-    writeBytes(t + "/dir-\xc3(/inner", "x");
+    WriteFile(t + "/dir-\xc3(/inner", "x");
 
     EXPECT_EQ(fs::removeFolderIfExists(W(t)).isError, 0);
-    EXPECT_FALSE(entryExists(t));
-    EXPECT_EQ(readBytes(outside + "/keep.txt"), "outside stays");
+    EXPECT_FALSE(Exists(t));
+    EXPECT_EQ(ReadFile(outside + "/keep.txt"), "outside stays");
 }
 
 TEST_F(Tree, LinkToAFolderIsRemovedAloneAndNeverCleanedThrough)
@@ -220,20 +220,20 @@ TEST_F(Tree, LinkToAFolderIsRemovedAloneAndNeverCleanedThrough)
     EXPECT_EQ(messageOf(cleaned), L"cleanFolder - FolderPath input is not a folder");
     const BvStatus recursive = removeFolderRecursif(W(link), 0, true);
     EXPECT_EQ(recursive.isError, 1);
-    EXPECT_EQ(readBytes(outside + "/keep.txt"), "outside stays");
+    EXPECT_EQ(ReadFile(outside + "/keep.txt"), "outside stays");
 
     EXPECT_EQ(fs::removeFolderIfExists(W(link)).isError, 0);
-    EXPECT_FALSE(entryExists(link));
-    EXPECT_EQ(readBytes(outside + "/keep.txt"), "outside stays");
+    EXPECT_FALSE(Exists(link));
+    EXPECT_EQ(ReadFile(outside + "/keep.txt"), "outside stays");
 }
 
 TEST_F(Tree, RemoveAndCleanResults)
 {
-    writeBytes(root + "/file", "f");
+    WriteFile(root + "/file", "f");
     ovttest::makeFolder(root + "/full");
-    writeBytes(root + "/full/x", "x");
+    WriteFile(root + "/full/x", "x");
     ovttest::makeFolder(root + "/full/nested");
-    writeBytes(root + "/full/nested/y", "y");
+    WriteFile(root + "/full/nested/y", "y");
     ovttest::makeLink(root + "/none", root + "/dangling");
 
     EXPECT_EQ(fs::removeFolderIfExists(W(root + "/missing")).isError, 0);
@@ -254,7 +254,7 @@ TEST_F(Tree, RemoveAndCleanResults)
     EXPECT_TRUE(left.empty());
 
     EXPECT_EQ(fs::removeFileIfExists(std::string(root + "/dangling")).isError, 0);
-    EXPECT_FALSE(entryExists(root + "/dangling"));
+    EXPECT_FALSE(Exists(root + "/dangling"));
     EXPECT_EQ(fs::removeFileIfExists(W(root + "/file")).isError, 0);
     EXPECT_EQ(fs::removeFileIfExists(W(root + "/file")).isError, 0);  // nothing left to do
     EXPECT_EQ(removeEmptyFolder(W(root + "/full")).isError, 0);
@@ -273,10 +273,10 @@ TEST_F(Tree, DepthLimitOfRemoval)
         const BvStatus status = fs::removeFolderIfExists(W(top));
         if (levels == 50) {
             EXPECT_EQ(status.isError, 0);
-            EXPECT_FALSE(entryExists(top));
+            EXPECT_FALSE(Exists(top));
         } else {
             EXPECT_EQ(messageOf(status), L"removeFolderRecursif - Max Depth Reached");
-            EXPECT_TRUE(entryExists(path));
+            EXPECT_TRUE(Exists(path));
         }
     }
 }
@@ -285,19 +285,19 @@ TEST_F(Tree, FirstFailureStopsTheRemoval)
 {
     ovttest::makeFolder(root + "/box");
     ovttest::makeFolder(root + "/box/inner");
-    writeBytes(root + "/box/inner/protected", "p");
+    WriteFile(root + "/box/inner/protected", "p");
     ovttest::Undeletable guard(root + "/box/inner/protected");
     if (!guard.active())
         GTEST_SKIP() << "no way to protect a file on this file system";
     const BvStatus status = fs::removeFolderIfExists(W(root + "/box"));
     EXPECT_EQ(messageOf(status), W("Impossible to remove file " + root + "/box/inner/protected"));
-    EXPECT_EQ(readBytes(root + "/box/inner/protected"), "p");
-    EXPECT_TRUE(entryExists(root + "/box/inner"));
+    EXPECT_EQ(ReadFile(root + "/box/inner/protected"), "p");
+    EXPECT_TRUE(Exists(root + "/box/inner"));
 }
 
 TEST_F(Tree, ReadDirectoryListsAppendsAndRefusesOddNames)
 {
-    writeBytes(root + "/one", "1");
+    WriteFile(root + "/one", "1");
     ovttest::makeFolder(root + "/two");
     ovttest::makeLink(outside, root + "/three");
 
@@ -310,7 +310,7 @@ TEST_F(Tree, ReadDirectoryListsAppendsAndRefusesOddNames)
     fs::readDirectory(W(root + "/missing"), entries);
     EXPECT_EQ(entries.size(), 4u);
 
-    writeBytes(root + "/odd-\xff", "x");
+    WriteFile(root + "/odd-\xff", "x");
     std::vector<std::wstring> more;
     EXPECT_THROW(fs::readDirectory(W(root), more), std::range_error);
 }
@@ -319,16 +319,16 @@ TEST_F(Tree, SearchFindsNamesWithoutLeavingTheTree)
 {
     const std::string s = root + "/s";
     ovttest::makeFolder(s);
-    writeBytes(s + "/clip.mov", "");
+    WriteFile(s + "/clip.mov", "");
     ovttest::makeFolder(s + "/a");
-    writeBytes(s + "/a/clip.mov", "");
+    WriteFile(s + "/a/clip.mov", "");
     ovttest::makeFolder(s + "/a/b");
-    writeBytes(s + "/a/b/notes.txt", "");
-    writeBytes(outside + "/clip.mov", "");
+    WriteFile(s + "/a/b/notes.txt", "");
+    WriteFile(outside + "/clip.mov", "");
     ovttest::makeLink(outside, s + "/a/link-out");
     ovttest::makeFolder(s + "/odd-\xff");
-    writeBytes(s + "/odd-\xff/clip.mov", "");
-    writeBytes(s + "/odd-\xfe.txt", "");
+    WriteFile(s + "/odd-\xff/clip.mov", "");
+    WriteFile(s + "/odd-\xfe.txt", "");
 
     const std::vector<std::wstring> names = {L"clip.mov", L"notes.txt", L"absent"};
     std::vector<std::vector<std::wstring>> found(3);
@@ -376,9 +376,9 @@ TEST_F(CacheSpace, SumOfCacheEntries)
     EXPECT_EQ(fs::getCacheSpaceTaken(), 0u);  // creates both folders, empty
 
     const std::string product = tempHome.configHome() + "/Brenvik/Ovelta";
-    writeBytes(product + "/Cache/a", std::string(10, 'a'));
-    writeBytes(product + "/Cache/b", std::string(20, 'b'));
-    writeBytes(product + "/ManualCache/c", std::string(5, 'c'));
+    WriteFile(product + "/Cache/a", std::string(10, 'a'));
+    WriteFile(product + "/Cache/b", std::string(20, 'b'));
+    WriteFile(product + "/ManualCache/c", std::string(5, 'c'));
     // An entry whose size cannot be read takes no known space (it must not wrap the sum).
     ovttest::makeLink(product + "/Cache/gone", product + "/Cache/dangling");
     EXPECT_EQ(fs::getCacheSpaceTaken(), 35u);

@@ -98,15 +98,15 @@ TEST_F(HostPlaces, MountPointFromAMountTable)
     const std::string root = tempHome.path();
     ovttest::makeFolder(root + "/vol");
     ovttest::makeFolder(root + "/vol2");
-    ovttest::writeBytes(root + "/vol/clip.mov", "");
-    ovttest::writeBytes(root + "/vol2/clip.mov", "");
+    ovttest::WriteFile(root + "/vol/clip.mov", "");
+    ovttest::WriteFile(root + "/vol2/clip.mov", "");
     const std::string table = root + "/mounts";
-    ovttest::writeBytes(table, "proc /proc proc rw 0 0\n"
-                               "/dev/sdz " +
-                                   root +
-                                   " ext4 rw 0 0\n"
-                                   "/dev/sdy " +
-                                   root + "/vol ext4 rw 0 0\n");
+    ovttest::WriteFile(table, "proc /proc proc rw 0 0\n"
+                              "/dev/sdz " +
+                                  root +
+                                  " ext4 rw 0 0\n"
+                                  "/dev/sdy " +
+                                  root + "/vol ext4 rw 0 0\n");
 
     const struct {
         std::string path;
@@ -181,7 +181,7 @@ TEST_F(HostPlaces, HostPlugInFolders)
     ovttest::makeFolder(apps + "/Adobe Premiere Pro 2020/Plug-Ins");
     ovttest::makeFolder(apps + "/Adobe After Effects 2021");
     ovttest::makeFolder(apps + "/Other Tool");
-    ovttest::writeBytes(apps + "/readme.txt", "");
+    ovttest::WriteFile(apps + "/readme.txt", "");
 
     std::vector<std::wstring> folders;
     std::wstring report;

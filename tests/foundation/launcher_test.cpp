@@ -12,6 +12,7 @@
 
 #include "bvWXUtils.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
 
 namespace {
 
@@ -36,12 +37,11 @@ protected:
     // A helper that records its name and arguments, one per line, and exits with code.
     void fakeHelper(const std::string& name, int code)
     {
-        const std::string path = bin_ + "/" + name;
-        std::ofstream(path)
-            << "#!/bin/sh\nfor a in \"${0##*/}\" \"$@\"; do printf '%s\\n' \"$a\"; done >> "
-               "\"$OVT_FAKE_LOG\"\nexit "
-            << code << "\n";
-        chmod(path.c_str(), 0755);
+        ASSERT_TRUE(ovttest::WriteScript(
+            bin_ + "/" + name,
+            "for a in \"${0##*/}\" \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$OVT_FAKE_LOG\"\n"
+            "exit " +
+                std::to_string(code) + "\n"));
     }
 
     std::vector<std::string> calls() const
@@ -116,8 +116,7 @@ TEST_F(SystemLauncher, IgnoresRelativePathEntries)
     const std::string rel = tempHome.path() + "/relative/bin";
     ASSERT_EQ(mkdir((tempHome.path() + "/relative").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(rel.c_str(), 0755), 0);
-    std::ofstream(rel + "/xdg-open") << "#!/bin/sh\necho ran >> \"$OVT_FAKE_LOG\"\n";
-    chmod((rel + "/xdg-open").c_str(), 0755);
+    ASSERT_TRUE(ovttest::WriteScript(rel + "/xdg-open", "echo ran >> \"$OVT_FAKE_LOG\"\n"));
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(tempHome.path().c_str()), 0);

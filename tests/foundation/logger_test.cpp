@@ -24,7 +24,7 @@ namespace {
 std::vector<std::string> linesOf(const std::string& path)
 {
     std::vector<std::string> lines;
-    const std::string text = ovttest::readBytes(path);
+    const std::string text = ovttest::ReadFile(path);
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
@@ -91,7 +91,7 @@ TEST_F(Logger, DeactivatedUntilAskedAndWritesNothing)
         EXPECT_FALSE(logger.isLoggingActivated(level));
         logger.log(L"dropped", level, __FILE__, "test");
     }
-    EXPECT_FALSE(ovttest::entryExists(tempHome.configHome() + "/Brenvik"));
+    EXPECT_FALSE(ovttest::Exists(tempHome.configHome() + "/Brenvik"));
 }
 
 TEST_F(Logger, HeaderCarriesDateHostLibraryAndSystemReport)
@@ -204,7 +204,7 @@ TEST_F(Logger, PreviousSessionKeptUnderItsSecondName)
     logger.log(L"second session", BV_LOG_INFO, "a.cpp", "f");
 
     auto holds = [](const std::string& path, const char* text) {
-        return ovttest::readBytes(path).find(text) != std::string::npos;
+        return ovttest::ReadFile(path).find(text) != std::string::npos;
     };
     EXPECT_TRUE(holds(logs + "/plugin_lastSession.log", "first session"));
     EXPECT_FALSE(holds(logs + "/plugin.log", "first session"));
@@ -226,7 +226,7 @@ TEST_F(Logger, NoFolderMeansNoFileAnywhere)
 {
     const std::string name = "ovt-logger-test-" + std::to_string(getpid()) + ".log";
     const std::string blocker = tempHome.path() + "/plain-file";
-    ovttest::writeBytes(blocker, "x");
+    ovttest::WriteFile(blocker, "x");
     setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
 
     BvLogging logger;
@@ -234,8 +234,8 @@ TEST_F(Logger, NoFolderMeansNoFileAnywhere)
     logger.log(L"nowhere to go", BV_LOG_ERR, "a.cpp", "f");
     EXPECT_FALSE(logger.fileLoggingActive);
     EXPECT_TRUE(logger.logFilePath.empty());
-    EXPECT_FALSE(ovttest::entryExists("/" + name));
-    EXPECT_EQ(ovttest::readBytes(blocker), "x");
+    EXPECT_FALSE(ovttest::Exists("/" + name));
+    EXPECT_EQ(ovttest::ReadFile(blocker), "x");
 }
 
 TEST_F(Logger, FileNameCannotLeaveTheLogFolder)
@@ -246,7 +246,7 @@ TEST_F(Logger, FileNameCannotLeaveTheLogFolder)
         logger.log(L"kept in", BV_LOG_ERR, "a.cpp", "f");
         EXPECT_FALSE(logger.fileLoggingActive) << name;
     }
-    EXPECT_FALSE(ovttest::entryExists(logs + "/../escape.log"));
+    EXPECT_FALSE(ovttest::Exists(logs + "/../escape.log"));
     std::vector<std::wstring> files;
     bvFileSystem::readDirectory(bvString::from_utf8String_to_wstring(logs), files);
     EXPECT_TRUE(files.empty());
@@ -303,7 +303,7 @@ TEST_F(Logger, FailuresOfFolderOperationsAreLogged)
 {
     g_logger.activateFileLogging(BV_LOG_ERR, "global.log", BV_APP_DESKTOP, "1");
     const std::string blocker = tempHome.path() + "/plain-file";
-    ovttest::writeBytes(blocker, "x");
+    ovttest::WriteFile(blocker, "x");
     setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
     const std::string cause = "Impossible to create Directory at : " + blocker + "/Brenvik";
 
@@ -315,7 +315,7 @@ TEST_F(Logger, FailuresOfFolderOperationsAreLogged)
 
     setenv("XDG_CONFIG_HOME", tempHome.configHome().c_str(), 1);
     ASSERT_EQ(bvFileSystem::getOrCreateProductCacheFolder(folder).isError, 0);
-    ovttest::writeBytes(tempHome.configHome() + "/Brenvik/Ovelta/Cache/odd-\xff", "12345");
+    ovttest::WriteFile(tempHome.configHome() + "/Brenvik/Ovelta/Cache/odd-\xff", "12345");
     bvFileSystem::getCacheSpaceTaken();
 
     const std::vector<std::string> lines = messageLines(logs + "/global.log");

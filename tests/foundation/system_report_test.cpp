@@ -334,17 +334,17 @@ TEST_F(Readers, GraphicsDevices)
     const std::string device = sys + "/devices/pci0000:00/0000:01:00.0";
     ASSERT_EQ(bvFileSystem::createDirectoryRecursively(device).isError, 0);
     ASSERT_EQ(bvFileSystem::createDirectoryRecursively(sys + "/bus/pci/drivers/nvidia").isError, 0);
-    ovttest::writeBytes(device + "/vendor", "0x10de\n");
-    ovttest::writeBytes(device + "/device", "0x1B80\n");
-    ovttest::writeBytes(device + "/class", "0x030000\n");
+    ovttest::WriteFile(device + "/vendor", "0x10de\n");
+    ovttest::WriteFile(device + "/device", "0x1B80\n");
+    ovttest::WriteFile(device + "/class", "0x030000\n");
     ovttest::makeLink(sys + "/bus/pci/drivers/nvidia", device + "/driver");
     for (const char* card : {"card0", "card0-HDMI-A-1", "renderD128"}) {
         ASSERT_EQ(bvFileSystem::createDirectoryRecursively(sys + "/class/drm/" + card).isError, 0);
         ovttest::makeLink(device, sys + "/class/drm/" + card + "/device");
     }
     const std::string ids = tempHome.path() + "/pci.ids";
-    ovttest::writeBytes(ids, "# list\n10de  NVIDIA Corporation\n\t1b80  GP104 [GeForce GTX 1080]\n"
-                             "\t\t1043 8591  a board\n1af4  Red Hat, Inc.\nC 00  Unclassified\n");
+    ovttest::WriteFile(ids, "# list\n10de  NVIDIA Corporation\n\t1b80  GP104 [GeForce GTX 1080]\n"
+                            "\t\t1043 8591  a board\n1af4  Red Hat, Inc.\nC 00  Unclassified\n");
 
     EXPECT_EQ(
         bvSystemReport::graphicsLines(sys, ids),
@@ -358,9 +358,9 @@ TEST_F(Readers, GraphicsDevices)
                           std::make_pair("0000:00:03.0", "0x020000\n")}) {
         const std::string folder = bare + "/bus/pci/devices/" + d.first;
         ASSERT_EQ(bvFileSystem::createDirectoryRecursively(folder).isError, 0);
-        ovttest::writeBytes(folder + "/class", d.second);
-        ovttest::writeBytes(folder + "/vendor", "0x1234\n");
-        ovttest::writeBytes(folder + "/device", "0x1111\n");
+        ovttest::WriteFile(folder + "/class", d.second);
+        ovttest::WriteFile(folder + "/vendor", "0x1234\n");
+        ovttest::WriteFile(folder + "/device", "0x1111\n");
     }
     EXPECT_EQ(bvSystemReport::graphicsLines(bare, ids), L"         - GPU Model : PCI 1234:1111\n");
     EXPECT_EQ(bvSystemReport::graphicsLines(tempHome.path() + "/empty", ids),
@@ -406,23 +406,23 @@ TEST_F(Readers, LocalVolumesOfAMountTable)
 {
     const std::string spaced = tempHome.path() + "/vol with blank";
     ovttest::makeFolder(spaced);
-    ovttest::writeBytes(tempHome.path() + "/bound-file", "");
+    ovttest::WriteFile(tempHome.path() + "/bound-file", "");
     const std::string table = tempHome.path() + "/mounts";
-    ovttest::writeBytes(table, "/dev/vda / ext4 rw,relatime 0 0\n"
-                               "proc /proc proc rw 0 0\n"
-                               "server:/share " +
-                                   tempHome.path() +
-                                   " nfs4 rw 0 0\n"
-                                   "tmpfs /dev/shm tmpfs rw 0 0\n"
-                                   "/dev/vda " +
-                                   tempHome.path() +
-                                   "/bound-file ext4 rw 0 0\n"
-                                   "/dev/vda / ext4 rw 0 0\n"
-                                   "/dev/sdq " +
-                                   tempHome.path() +
-                                   "/vol\\040with\\040blank xfs ro 0 0\n"
-                                   "/dev/sdr " +
-                                   tempHome.path() + "/missing ext4 rw 0 0\n");
+    ovttest::WriteFile(table, "/dev/vda / ext4 rw,relatime 0 0\n"
+                              "proc /proc proc rw 0 0\n"
+                              "server:/share " +
+                                  tempHome.path() +
+                                  " nfs4 rw 0 0\n"
+                                  "tmpfs /dev/shm tmpfs rw 0 0\n"
+                                  "/dev/vda " +
+                                  tempHome.path() +
+                                  "/bound-file ext4 rw 0 0\n"
+                                  "/dev/vda / ext4 rw 0 0\n"
+                                  "/dev/sdq " +
+                                  tempHome.path() +
+                                  "/vol\\040with\\040blank xfs ro 0 0\n"
+                                  "/dev/sdr " +
+                                  tempHome.path() + "/missing ext4 rw 0 0\n");
 
     const std::vector<std::string> lines = splitLines(utf8(bvSystemReport::driveLines(table)));
     ASSERT_EQ(lines.size(), 12u);

@@ -21,6 +21,7 @@
 #include "bvUtils.h"
 #include "bvWXUtils.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ std::tm fixedTime(int year, int month, int day, int hour, int minute, int second
     t.tm_min = minute;
     t.tm_sec = second;
     return t;
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string narrow(const std::wstring& w) { return bvString::from_wstring_to_utf8String(w); }
@@ -127,7 +120,7 @@ TEST_F(Streams, OpenWriteReadAndReplaceAnOpenStream)
     out << "one";  // still buffered
     bvUtils::getStream(out, second, std::ios::out | std::ios::binary);
     ASSERT_TRUE(out.is_open());
-    EXPECT_EQ(readAll(first), "one");  // the first file was closed, its text flushed
+    EXPECT_EQ(ovttest::ReadFile(first), "one");  // the first file was closed, its text flushed
     out << "two";
     out.close();
 
@@ -151,7 +144,7 @@ TEST_F(Streams, WidePathsAreOpenedByTheirUtf8Bytes)
     ASSERT_TRUE(out.is_open());
     out << L"abc";
     out.close();
-    EXPECT_EQ(readAll(narrow(path)), "abc");
+    EXPECT_EQ(ovttest::ReadFile(narrow(path)), "abc");
 
     std::wifstream in;
     bvUtils::getStream(in, path, std::ios::in);

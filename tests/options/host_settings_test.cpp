@@ -17,6 +17,7 @@
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
 
 // Starting the GUI toolkit (or failing to, without a display) leaves allocations inside the
 // toolkit's own libraries that the leak checker would otherwise report against this program.
@@ -28,35 +29,15 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+using ovttest::Exists;
+using ovttest::ReadFile;
+using ovttest::WriteFile;
 
 // Sorted names of a folder's entries, one a line.
 std::string Listing(const std::string& folder)
 {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
     std::string out;
-    for (const std::string& n : names)
+    for (const std::string& n : ovttest::Listing(folder))
         out += n + "\n";
     return out;
 }
@@ -201,11 +182,8 @@ TEST_F(HostSettings, SiteAddressesFollowTheBase)
 TEST_F(HostSettings, FirstRunWritesTheDefaults)
 {
     auto host = NewHost();
-    const char* source = std::getenv("OVT_SOURCE_DIR");
-    std::string folder = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/') + 1);
-    if (source != nullptr && *source != '\0')
-        folder = std::string(source) + "/tests/options/";
-    const std::string golden = ReadFile(folder + "first_run_Config.ini");
+    const std::string golden =
+        ReadFile(ovttest::SourceDir() + "/tests/options/first_run_Config.ini");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(ReadFile(ConfigPath()), golden);
     EXPECT_EQ(host->firstRun, 1);

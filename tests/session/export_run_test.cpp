@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Fraction64.h"
-#include "SessionTestUtil.h"
+#include "SessionTestSupport.h"
 #include "kzErrorHandler.h"
 #include "ovtExportRun.h"
 #include "ovtHost.h"
@@ -56,12 +56,11 @@ private:
     bool refuse_;
 };
 
-class ExportRun : public ::testing::Test {
+class ExportRun : public ovttest::TempHomeTest {
 protected:
     void SetUp() override
     {
-        PrivateHome();
-        dir = MakeTempDir("run");
+        dir = work.path();
         host = std::make_unique<ovtHost>(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, false, true);
         info = std::make_unique<wxCodecInfo>();
         info->videoCodec = OVT_CODEC_PRORES_PROXY;
@@ -79,7 +78,7 @@ protected:
         codec->SetHost(host.get());
         codec->info = info.get();
         wxString out = wxString::FromUTF8((dir + "/run.mov").c_str()), project;
-        codec->ValidateFilePath(info.get(), out, project);
+        ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
         frame.assign(kSide * kSide * 4, 0x4000);
     }
     void TearDown() override
@@ -88,7 +87,6 @@ protected:
         codec.reset();
         info.reset();
         host.reset();
-        TempDirCleanup{dir};
     }
     void Describe()
     {
@@ -98,6 +96,7 @@ protected:
 
     static constexpr int kSide = 16;
     static constexpr int kFrames = 3;
+    ovttest::TempDir work{"ovt-session"};
     std::string dir;
     std::unique_ptr<ovtHost> host;
     std::unique_ptr<wxCodecInfo> info;
@@ -129,7 +128,7 @@ TEST_F(ExportRun, BufferComesFromTheCallersAllocatorAndGoesBack)
     ASSERT_EQ(ledger.requested.size(), 1u);
     EXPECT_EQ(ledger.requested[0], uint64_t(kSide) * kSide * 8);
     EXPECT_EQ(codec->framesWritten, kFrames);
-    EXPECT_TRUE(FileExists(dir + "/run.mov"));
+    EXPECT_TRUE(Exists(dir + "/run.mov"));
 }
 
 TEST_F(ExportRun, BufferThatCannotBeHadFailsTheExport)
@@ -143,7 +142,7 @@ TEST_F(ExportRun, BufferThatCannotBeHadFailsTheExport)
     const ovtExportResult r = run.Finish();
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(S(r.error), "Cannot allocate 2048 bytes for the frame conversion.");
-    EXPECT_FALSE(FileExists(dir + "/run.mov"));
+    EXPECT_FALSE(Exists(dir + "/run.mov"));
 }
 
 // What stops the frames: an error of the session or of the host, or the program asked to stop.
@@ -176,8 +175,8 @@ TEST_F(ExportRun, StopRuleEndsTheExportAsAFailure)
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(S(r.error), c.error);
         EXPECT_EQ(r.interruptSignal, c.signal);
-        EXPECT_FALSE(FileExists(dir + "/run.mov"));
-        EXPECT_NE(ReadText(dir + "/run.mov.log").find(c.error), std::string::npos);
+        EXPECT_FALSE(Exists(dir + "/run.mov"));
+        EXPECT_NE(ReadFile(dir + "/run.mov.log").find(c.error), std::string::npos);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "SessionTestUtil.h"
+#include "SessionTestSupport.h"
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
 #include "wxCodec.h"
@@ -60,12 +60,11 @@ TEST(PixValueMaps, MatchTheDocumentedNumbers)
         EXPECT_EQ(c.got, c.want) << c.what;
 }
 
-class PixConvTest : public ::testing::Test {
+class PixConvTest : public ovttest::TempHomeTest {
 protected:
     void SetUp() override
     {
-        PrivateHome();
-        dir = MakeTempDir("pix");
+        dir = work.path();
         info = std::make_unique<wxCodecInfo>();
         codec = std::make_unique<wxCodec>(nullptr);
         codec->info = info.get();
@@ -74,7 +73,6 @@ protected:
     {
         codec.reset();
         info.reset();
-        TempDirCleanup{dir};
     }
     void Depths(bool deepSource, bool deepOutput, int family)
     {
@@ -100,6 +98,7 @@ protected:
         return capture.Finish();
     }
 
+    ovttest::TempDir work{"ovt-session"};
     std::string dir;
     std::unique_ptr<wxCodecInfo> info;
     std::unique_ptr<wxCodec> codec;

@@ -2,18 +2,17 @@
 // export branches, the session log and report files, an encoder that dies mid-stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <cerrno>
-
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "Fraction64.h"
-#include "SessionTestUtil.h"
+#include "SessionTestSupport.h"
 #include "bvWXUtils.h"
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
@@ -26,27 +25,12 @@ namespace {
 
 std::string S(const wxString& s) { return s.ToStdString(wxConvUTF8); }
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 // Samples of the first audio stream as stored in the file.
 long long ProbeSamples(const std::string& file)
 {
     const std::string out =
-        RunCommand("ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of "
-                   "default=nw=1:nk=1 '" +
-                   file + "'");
+        RunCapture({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                    "stream=duration_ts", "-of", "default=nw=1:nk=1", file});
     return out.empty() ? -1 : std::atoll(out.c_str());
 }
 
@@ -54,33 +38,23 @@ long long ProbeSamples(const std::string& file)
 std::vector<std::string> FilesContaining(const std::string& dir, const std::string& part)
 {
     std::vector<std::string> found;
-    const std::string list = RunCommand("ls -1 '" + dir + "'");
-    size_t start = 0;
-    while (start < list.size()) {
-        const size_t end = list.find('\n', start);
-        const std::string name = list.substr(start, end - start);
+    for (const std::string& name : Listing(dir))
         if (name.find(part) != std::string::npos)
             found.push_back(name);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
     return found;
 }
 
-// Whether any child process of the test is still running or unreaped.
-bool HasChildren()
+bool HasVideoStream(const std::string& file)
 {
-    int status = 0;
-    return !(waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD);
+    const std::vector<std::string> kinds = StreamKinds(Probe(file));
+    return std::find(kinds.begin(), kinds.end(), "video") != kinds.end();
 }
 
-class SessionExport : public ::testing::Test {
+class SessionExport : public ovttest::TempHomeTest {
 protected:
     void SetUp() override
     {
-        PrivateHome();
-        dir = MakeTempDir("e2e");
+        dir = work.path();
         host = std::make_unique<ovtHost>(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, false, true);
         info = std::make_unique<wxCodecInfo>();
     }
@@ -90,7 +64,6 @@ protected:
         info.reset();
         host.reset();
         unsetenv("FFTORLIN_FFMPEG");
-        TempDirCleanup{dir};
     }
 
     // Launches an export of `frameCount` frames at 25 fps with 48 kHz stereo 16-bit audio into
@@ -114,8 +87,7 @@ protected:
         codec->SetHost(host.get());
         codec->info = info.get();
         wxString out = wxString::FromUTF8((dir + "/" + name).c_str()), project;
-        codec->ValidateFilePath(info.get(), out, project);
-        return !codec->Launch();
+        return codec->ValidateFilePath(info.get(), out, project) == 0 && !codec->Launch();
     }
 
     bool StartAudioOnly(OVTCODECS videoCodec, const std::string& name, bool audioFirst)
@@ -138,6 +110,7 @@ protected:
         return ok;
     }
 
+    ovttest::TempDir work{"ovt-session"};
     std::string dir;
     std::unique_ptr<ovtHost> host;
     std::unique_ptr<wxCodecInfo> info;
@@ -179,7 +152,7 @@ TEST_F(SessionExport, AudioOnlyExportsWriteTheOutputFile)
         EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
 
         const std::string file = dir + "/" + c.file;
-        ASSERT_TRUE(FileExists(file));
+        ASSERT_TRUE(Exists(file));
         EXPECT_EQ(ProbeSamples(file), 192000);
         bool logged = false;
         for (const wxString& line : codec->logLines)
@@ -209,7 +182,7 @@ TEST_F(SessionExport, WriteLogOnLeavesTheSessionLogWithTheEncoderReport)
     bvSetLauncher(bvLauncher());
     EXPECT_FALSE(codec->HasError());
 
-    const std::string log = ReadText(dir + "/logged.mov.log");
+    const std::string log = ReadFile(dir + "/logged.mov.log");
     EXPECT_EQ(log.find("\n---------------------------------\n-- Encoding Loop In Desktop"), 0u);
     EXPECT_NE(log.find("Adding silenced samples : \t 0"), std::string::npos);
     EXPECT_NE(log.find("\n-- Audio encoding \n"), std::string::npos);
@@ -241,7 +214,7 @@ TEST_F(SessionExport, VideoWithoutAudioIsRenamedInsteadOfMuxed)
     codec->EndCompression();
     EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
     EXPECT_TRUE(codec->renameVideo);
-    EXPECT_EQ(ReadText(dir + "/renamed.mov"), std::string(frame, 16));
+    EXPECT_EQ(ReadFile(dir + "/renamed.mov"), std::string(frame, 16));
     EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
     EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
     EXPECT_TRUE(FilesContaining(dir, ".log").empty());
@@ -252,7 +225,7 @@ TEST_F(SessionExport, EncoderThatDiesMidStreamIsRecordedLoggedAndCleanedUp)
     // A stand-in for the stock program: answers the version probe, then reads a little input,
     // writes its report, complains and dies.
     const std::string fake = dir + "/fake-ffmpeg.sh";
-    WriteText(fake, "#!/bin/sh\n"
+    WriteFile(fake, "#!/bin/sh\n"
                     "case \"$1\" in -version) echo 'ffmpeg version fake'; exit 0;; esac\n"
                     "report=${FFREPORT#file=}\n"
                     "report=${report%:level=48}\n"
@@ -272,7 +245,7 @@ TEST_F(SessionExport, EncoderThatDiesMidStreamIsRecordedLoggedAndCleanedUp)
     EXPECT_TRUE(codec->HasError());
     codec->EndCompression();
 
-    const std::string log = ReadText(dir + "/dies.mov.log");
+    const std::string log = ReadFile(dir + "/dies.mov.log");
     EXPECT_NE(log.find("fake encoder: crashed on purpose"), std::string::npos) << log;
     EXPECT_NE(log.find("fake report body"), std::string::npos) << log;
     EXPECT_NE(log.find("Error while writing"), std::string::npos) << log;
@@ -330,13 +303,10 @@ TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritte
 
     const std::string file = dir + "/muxed.mov";
     EXPECT_EQ(ProbeSamples(file), 19200);
-    EXPECT_NE(
-        RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'")
-            .find("video"),
-        std::string::npos);
+    EXPECT_TRUE(HasVideoStream(file));
     EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
     EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
-    const std::string log = ReadText(dir + "/muxed.mov.log");
+    const std::string log = ReadFile(dir + "/muxed.mov.log");
     EXPECT_NE(log.find("Adding silenced samples : \t 1000"), std::string::npos);
     EXPECT_NE(log.find("Rendering done. Muxing..."), std::string::npos);
     EXPECT_NE(log.find(".video.mov -> 1\n"), std::string::npos);
@@ -379,11 +349,11 @@ TEST_F(SessionExport, RecordedErrorEndsWithoutTemporariesOrEncoders)
     codec->EndCompression();
 
     EXPECT_TRUE(codec->HasError());
-    EXPECT_FALSE(FileExists(dir + "/refused.mov"));
+    EXPECT_FALSE(Exists(dir + "/refused.mov"));
     EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
     EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
     EXPECT_FALSE(HasChildren());
-    const std::string log = ReadText(dir + "/refused.mov.log");
+    const std::string log = ReadFile(dir + "/refused.mov.log");
     EXPECT_NE(log.find("refused: rows of 32 bytes, 64 needed"), std::string::npos) << log;
     // The reports were copied into the log and removed.
     EXPECT_EQ(FilesContaining(dir, ".log"), std::vector<std::string>{"refused.mov.log"});
@@ -423,13 +393,10 @@ TEST_F(SessionExport, AudioRenderedFirstIsTakenByTheVideoEncoderAndThenRemoved)
 
     const std::string file = dir + "/audiofirst.mov";
     EXPECT_EQ(ProbeSamples(file), 19200);
-    EXPECT_NE(
-        RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'")
-            .find("video"),
-        std::string::npos);
+    EXPECT_TRUE(HasVideoStream(file));
     EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
-    EXPECT_FALSE(FileExists(work));
-    const std::string log = ReadText(dir + "/audiofirst.mov.log");
+    EXPECT_FALSE(Exists(work));
+    const std::string log = ReadFile(dir + "/audiofirst.mov.log");
     EXPECT_NE(log.find("Adding silenced samples : \t 1200"), std::string::npos) << log;
     EXPECT_NE(log.find("Audio content generated before video"), std::string::npos) << log;
 }
@@ -438,7 +405,7 @@ TEST_F(SessionExport, AudioFirstExportWhoseVideoEncoderFailsLeavesTheOldMovie)
 {
     // The same road, but the video encoder gives up after its input: the export fails, the movie
     // that was at the output path stays, and neither the audio file nor the folder remain.
-    WriteText(dir + "/again.mov", "OLD MOVIE");
+    WriteFile(dir + "/again.mov", "OLD MOVIE");
     ASSERT_TRUE(Start(OVT_CODEC_PRORES_HQ, "again.mov", true, true, 2));
     ASSERT_TRUE(Deliver(3840));
     codec->EndAudioCompression(true);
@@ -457,8 +424,8 @@ TEST_F(SessionExport, AudioFirstExportWhoseVideoEncoderFailsLeavesTheOldMovie)
     EXPECT_TRUE(codec->HasError());
     EXPECT_EQ(S(codec->FailureText()),
               "Video Encoding failed: the encoder exited with code 1.\nno room");
-    EXPECT_EQ(ReadText(dir + "/again.mov"), "OLD MOVIE");
-    EXPECT_FALSE(FileExists(work));
+    EXPECT_EQ(ReadFile(dir + "/again.mov"), "OLD MOVIE");
+    EXPECT_FALSE(Exists(work));
     codec.reset();
     EXPECT_FALSE(HasChildren());
 }
@@ -474,7 +441,7 @@ TEST_F(SessionExport, ReportPathWithColonAndPercentReachesTheEncoderIntact)
     ASSERT_TRUE(Deliver(192000));
     codec->EndCompression();
     EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
-    const std::string log = ReadText(folder + "/clip.mov.log");
+    const std::string log = ReadFile(folder + "/clip.mov.log");
     EXPECT_NE(log.find("started on"), std::string::npos) << log;
     EXPECT_EQ(FilesContaining(folder, ".log"), std::vector<std::string>{"clip.mov.log"});
     EXPECT_EQ(FilesContaining(dir, ".log"), std::vector<std::string>{});

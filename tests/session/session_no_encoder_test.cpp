@@ -8,7 +8,7 @@
 
 #include <wx/log.h>
 
-#include "SessionTestUtil.h"
+#include "SessionTestSupport.h"
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
 #include "wxCodec.h"
@@ -34,9 +34,9 @@ protected:
 
 TEST(SessionWithoutEncoder, LaunchFailsWithTheNotFoundTexts)
 {
-    PrivateHome();
-    const std::string dir = MakeTempDir("noenc");
-    TempDirCleanup cleanup(dir);
+    ScopedTempHome home;
+    TempDir work("ovt-session");
+    const std::string dir = work.path();
     // Nothing to find next to the program, in PATH or in the shared folder.
     setenv("PATH", (dir + "/empty-path").c_str(), 1);
     for (bool warnOnly : {false, true}) {
@@ -54,7 +54,7 @@ TEST(SessionWithoutEncoder, LaunchFailsWithTheNotFoundTexts)
         codec.SetHost(&host);
         codec.info = &info;
         wxString out = wxString::FromUTF8((dir + "/clip.mov").c_str()), project;
-        codec.ValidateFilePath(&info, out, project);
+        EXPECT_EQ(codec.ValidateFilePath(&info, out, project), 0);
 
         EXPECT_TRUE(codec.Launch());
         EXPECT_TRUE(codec.HasError());
@@ -62,7 +62,7 @@ TEST(SessionWithoutEncoder, LaunchFailsWithTheNotFoundTexts)
         ASSERT_FALSE(codec.logLines.empty());
         EXPECT_EQ(codec.logLines[0], "Warning : ffmpeg wasn't found !\n");
         // The error wrote the session log next to the output at once.
-        const std::string log = ReadText(dir + "/clip.mp4.log");
+        const std::string log = ReadFile(dir + "/clip.mp4.log");
         EXPECT_NE(log.find("\nWarning : ffmpeg wasn't found !\n"), std::string::npos) << log;
         // Nothing was started.
         for (const ListenFFmpegThread* p : codec.processes)

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "Fraction64.h"
-#include "SessionTestUtil.h"
+#include "SessionTestSupport.h"
 #include "bvHostSession.h"
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
@@ -26,12 +26,12 @@ namespace {
 
 std::string S(const wxString& s) { return s.ToStdString(wxConvUTF8); }
 
-class SessionFixture : public ::testing::Test {
+class SessionFixture : public ovttest::TempHomeTest {
 protected:
     void SetUp() override
     {
-        home = PrivateHome();
-        dir = MakeTempDir("unit");
+        home = tempHome.path();
+        dir = work.path();
         host = std::make_unique<ovtHost>(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, false, true);
         info = std::make_unique<wxCodecInfo>();
         codec = std::make_unique<wxCodec>(nullptr);
@@ -43,8 +43,8 @@ protected:
         codec.reset();
         info.reset();
         host.reset();
-        TempDirCleanup{dir};
     }
+    ovttest::TempDir work{"ovt-session"};
     std::string home, dir;
     std::unique_ptr<ovtHost> host;
     std::unique_ptr<wxCodecInfo> info;
@@ -120,7 +120,7 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
     wxString out = wxString::FromUTF8((folder + "/c:l%i'p.mov").c_str()), project;
     // ":" is a forbidden file-name character and disappears; "%" and "'" stay and get escaped.
-    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
     ASSERT_FALSE(codec->Launch()) << S(codec->errorHandler->lastError.Get());
 
     EXPECT_EQ(S(codec->logPath), folder + "/cl%i'p.mp4.log");
@@ -175,7 +175,7 @@ TEST_F(SessionFixture, OutputPathTableAtLaunch)
     ASSERT_EQ(mkdir((dir + "/dir.mov").c_str(), 0777), 0);
     // Files an old rule would have written over.
     for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov"})
-        WriteText(dir + decoy, "decoy");
+        WriteFile(dir + decoy, "decoy");
     const Case cases[] = {
         {"no extension, in a folder", dir + "/videos/ab", dir + "/videos/ab.mov", nullptr},
         {"no extension", dir + "/myclip", dir + "/myclip.mov", nullptr},
@@ -202,7 +202,7 @@ TEST_F(SessionFixture, OutputPathTableAtLaunch)
         session.SetHost(host.get());
         session.info = &rec;
         wxString out = wxString::FromUTF8(c.given.c_str()), project;
-        session.ValidateFilePath(&rec, out, project);
+        EXPECT_EQ(session.ValidateFilePath(&rec, out, project), 0);
         const bool failed = session.Launch();
         if (c.error) {
             EXPECT_TRUE(failed);
@@ -214,7 +214,7 @@ TEST_F(SessionFixture, OutputPathTableAtLaunch)
         }
     }
     for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov"})
-        EXPECT_EQ(ReadText(dir + decoy), "decoy") << decoy;
+        EXPECT_EQ(ReadFile(dir + decoy), "decoy") << decoy;
     // Every launch that passed made its private folder, and every session removed it.
     for (const char* folder : {"", "/videos"}) {
         DIR* d = opendir((dir + folder).c_str());
@@ -237,10 +237,10 @@ TEST_F(SessionFixture, RefusedSampleFormatIsRecordedOnce)
     info->bytesPerSample = 2;  // ... of two bytes
     info->sampleRate = 48000;
     wxString out = wxString::FromUTF8((dir + "/float.mov").c_str()), project;
-    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
     EXPECT_TRUE(codec->Launch());
     codec->EndCompression();
-    const std::string log = ReadText(dir + "/float.mov.log");
+    const std::string log = ReadFile(dir + "/float.mov.log");
     const std::string refusal = "LaunchCompression Float should be 4 byte per sample";
     const size_t first = log.find(refusal);
     ASSERT_NE(first, std::string::npos) << log;
@@ -261,7 +261,7 @@ TEST_F(SessionFixture, UnknownCodecIsNamedAsSuch)
     info->fps = 25.0f;
     info->container = OVT_PLUGIN_MP4;
     wxString out = wxString::FromUTF8((dir + "/codec.mov").c_str()), project;
-    codec->ValidateFilePath(info.get(), out, project);
+    ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
     ASSERT_FALSE(codec->Launch()) << S(codec->FailureText());
     info->videoCodec = static_cast<OVTCODECS>(99);
     EXPECT_TRUE(codec->LaunchCompression());
@@ -508,7 +508,7 @@ TEST_F(SessionFixture, SilencePaddingFillsUpToTheExpectedCount)
         session.samplesWritten = c.delivered;
 
         session.EndAudioCompression(true);
-        slot->Wait_();
+        EXPECT_TRUE(slot->Wait_());
         const std::vector<uint8_t> bytes = ReadBytes(capture);
         EXPECT_EQ(bytes.size(), c.added * 2 * c.bytesPerSample) << c.delivered;
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), c.silence), std::ptrdiff_t(bytes.size()));
@@ -562,7 +562,7 @@ void FakeSlot(wxCodec& codec, int slot, const wxString& name, const std::string&
     p->commandLine = "/x/fftorlin -i - " + name;
     p->reportPath = wxString::FromUTF8(report.c_str());
     if (reportText)
-        WriteText(report, reportText);
+        WriteFile(report, reportText);
     if (stderrText)
         p->errorChunks.Add(stderrText);
     delete codec.processes[slot];
@@ -601,18 +601,18 @@ TEST_F(SessionFixture, SessionLogLayoutWithReportsOfEveryEnabledSlot)
                              "/x/fftorlin -i - Audio encoding\n\n"
                              "REPORT ONE\n"
                              "stderr one";
-    EXPECT_EQ(ReadText(dir + "/clip.mov.log"), want);
+    EXPECT_EQ(ReadFile(dir + "/clip.mov.log"), want);
 
     // Rewritten from the start on every write.
     codec->AddLog("third");
     codec->WriteLog(false);
-    const std::string again = ReadText(dir + "/clip.mov.log");
+    const std::string again = ReadFile(dir + "/clip.mov.log");
     EXPECT_EQ(again.find("\n---------------------------------\n-- Encoding Loop"), 0u);
     EXPECT_NE(again.find("\nthird\n"), std::string::npos);
 
     // Once the log holds the reports they go, also the one of a slot beyond the stream count.
     codec->DeleteTempLogsFile();
-    EXPECT_FALSE(FileExists(dir + "/clip_1.log"));
+    EXPECT_FALSE(Exists(dir + "/clip_1.log"));
 }
 
 TEST_F(SessionFixture, UnwritableLogRecordsErrorAndKeepsReports)
@@ -629,7 +629,7 @@ TEST_F(SessionFixture, UnwritableLogRecordsErrorAndKeepsReports)
     EXPECT_NE(S(codec->errorHandler->lastError.Get()).find("missing-folder/clip.mov.log"),
               std::string::npos);
     codec->DeleteTempLogsFile();
-    EXPECT_TRUE(FileExists(dir + "/clip_0.log"));
+    EXPECT_TRUE(Exists(dir + "/clip_0.log"));
 }
 
 TEST_F(SessionFixture, ErrorBeforeLaunchGoesToLastLogInTheLocalFolder)
@@ -643,7 +643,7 @@ TEST_F(SessionFixture, ErrorBeforeLaunchGoesToLastLogInTheLocalFolder)
 
     codec->ShowError("something broke");
     codec->CheckError();
-    const std::string text = ReadText(local + "LastLog.txt");
+    const std::string text = ReadFile(local + "LastLog.txt");
     EXPECT_NE(text.find("\nsomething broke\n"), std::string::npos);
     // At most four rewrites per handler.
     for (int i = 0; i < 10; ++i)
@@ -668,7 +668,7 @@ TEST(SessionHelpers, ArrayStringJoinAndAccessibility)
 
 TEST(SessionHelpers, HostSessionDeletesSessionHostAndRecordButNotTheBuffer)
 {
-    PrivateHome();
+    ScopedTempHome home;
     char frameBuffer[16];
     auto* holder = new bvHostSession();
     holder->host = new ovtHost(BV_PLUGIN_PPRO, OVT_HOST_PPRO, false, false, true);

@@ -1,6 +1,7 @@
 #include "bksHostDialog.h"
 #include "bvWXUtils.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
 #include "ovtUpdateCheck.h"
 #include "uiGuiSupport.h"
 #include "uiHttpServer.h"
@@ -13,8 +14,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <cstring>
 #include <memory>
 
@@ -197,11 +196,8 @@ TEST_F(PopupTest, AboutPageShowsLogoVersionAndOpensLinks)
 
 TEST_F(PopupTest, CompiledInLogoIsTheTreesPicture)
 {
-    const char* source = std::getenv("OVT_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    std::ifstream in(std::string(source) + "/ui/assets/ovelta_logo.png", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file = ovttest::ReadFile(ovttest::SourceDir() + "/ui/assets/ovelta_logo.png");
+    ASSERT_FALSE(file.empty());
     std::size_t size = 0;
     const unsigned char* bytes = bksEmbeddedLogoPng(&size);
     ASSERT_NE(bytes, nullptr);

@@ -6,6 +6,7 @@
 #include "bksHostDialog.h"
 #include "bvPopup.h"
 #include "ovtHost.h"
+#include "ovtTestEnv.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -89,8 +90,8 @@ public:
 // Where tests leave pictures for people to look at.
 inline std::string OutputFolder()
 {
-    const char* bin = std::getenv("OVT_TEST_BIN_DIR");
-    std::string dir = std::string(bin && *bin ? bin : "/tmp") + "/../test-output/ui";
+    const std::string bin = ovttest::BinDir();
+    std::string dir = (bin.empty() ? std::string("/tmp") : bin) + "/../test-output/ui";
     wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
     return dir;
 }

@@ -40,10 +40,10 @@ using bvLauncher = std::function<bool(const bvLaunchRequest&)>;
 // launcher. Returns the previous one (empty when it was the system launcher).
 bvLauncher bvSetLauncher(bvLauncher launcher);
 // Hands the request to the current launcher.
-bool bvLaunch(const bvLaunchRequest& request);
+[[nodiscard]] bool bvLaunch(const bvLaunchRequest& request);
 // The system launcher: D-Bus ShowItems through gdbus for files when available, else xdg-open on
 // the folder; xdg-open for folders and URLs. Helpers are found in PATH's absolute folders, started
 // without a shell and reaped.
-bool bvSystemLaunch(const bvLaunchRequest& request);
+[[nodiscard]] bool bvSystemLaunch(const bvLaunchRequest& request);
 // Opens an http or https address; anything else opens nothing and answers false.
 bool bvOpenURL(const wxString& url);

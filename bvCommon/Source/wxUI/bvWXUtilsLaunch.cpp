@@ -2,22 +2,17 @@
 // started without a shell from an absolute path, so a file name or URL can never become a command.
 #include "bvWXUtils.h"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "bvProcess.h"
 
 namespace {
 
@@ -58,51 +53,13 @@ std::string findInPath(const char* name)
     return std::string();
 }
 
-// Spawns argv[0] (absolute) with a clean signal state in its own process group, standard input
-// from /dev/null and no inherited descriptor above 2. Returns the child's id, or -1.
+// Starts a helper with standard input from /dev/null; answers its process id, or -1.
 pid_t spawnHelper(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETPGROUP);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return rc == 0 ? pid : -1;
-}
-
-// Waits up to timeout for the child; true with its status when it ended in time.
-bool waitFor(pid_t pid, std::chrono::milliseconds timeout, int& status)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return true;
-        if (r < 0 && errno != EINTR)
-            return true;  // nothing left to reap
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    bvSpawnOptions options;
+    options.in.kind = bvStdio::Null;
+    const bvChild child = bvSpawn(args, options);
+    return child.started() ? child.pid : -1;
 }
 
 // Starts a helper that may keep running (a file manager or browser started by xdg-open); a child
@@ -113,15 +70,20 @@ bool runDetached(const std::vector<std::string>& args)
     if (pid < 0)
         return false;
     int status = 0;
-    if (!waitFor(pid, std::chrono::milliseconds(3000), status)) {
-        std::thread([pid] {
-            int s = 0;
-            while (::waitpid(pid, &s, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-        return true;
+    switch (bvWaitChild(pid, &status, 3000)) {
+    case bvChildState::Ended:
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    case bvChildState::Gone:
+        return true;  // collected elsewhere: it was handed over, its answer is unknown
+    case bvChildState::Running:
+        break;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::thread([pid] {
+        int s = 0;
+        // Nobody waits for this answer: the helper was handed the request already.
+        (void)bvWaitChild(pid, &s);
+    }).detach();
+    return true;
 }
 
 // Runs a helper that answers quickly and returns whether it succeeded.
@@ -131,10 +93,8 @@ bool runAndWait(const std::vector<std::string>& args)
     if (pid < 0)
         return false;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
+    if (bvWaitChild(pid, &status) != bvChildState::Ended)
+        return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

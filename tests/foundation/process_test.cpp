@@ -1,0 +1,324 @@
+// Starting child processes: where their standard streams lead, what they inherit, how failures
+// leave this process, and collecting them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bvProcess.h"
+#include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
+#include "ovtTestProcess.h"
+
+namespace {
+
+// Everything left to read on a descriptor, which is then closed.
+std::string Drain(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+        if (n > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(fd);
+    return text;
+}
+
+int Collect(pid_t pid)
+{
+    int status = -1;
+    EXPECT_EQ(bvWaitChild(pid, &status), bvChildState::Ended);
+    return status;
+}
+
+const char kBothStreams[] = "echo out; echo err >&2";
+
+TEST(Spawn, StandardStreamsLeadWhereTheyAreSent)
+{
+    ovttest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string file = dir.folder() + "captured";
+    const int fileFd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fileFd, 0);
+
+    struct Case {
+        const char* what;
+        bvStdio out, err;
+        const char* piped;  // what the output pipe carries
+        const char* inFile;
+    } cases[] = {
+        {"output piped, error to /dev/null", {bvStdio::Pipe}, {bvStdio::Null}, "out\n", ""},
+        {"error merged into the output pipe", {bvStdio::Pipe}, {bvStdio::Output}, "out\nerr\n", ""},
+        {"error into a descriptor of ours",
+         {bvStdio::Pipe},
+         {bvStdio::Descriptor, fileFd},
+         "out\n",
+         "err\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ftruncate(fileFd, 0), 0);
+        ASSERT_EQ(lseek(fileFd, 0, SEEK_SET), 0);
+        bvSpawnOptions options;
+        options.in.kind = bvStdio::Null;
+        options.out = c.out;
+        options.err = c.err;
+        bvChild child = bvSpawn({"/bin/sh", "-c", kBothStreams}, options);
+        ASSERT_TRUE(child.started()) << std::strerror(child.error);
+        EXPECT_EQ(child.in, -1);
+        EXPECT_EQ(child.err, -1);
+        EXPECT_EQ(Drain(child.out), c.piped);
+        EXPECT_EQ(Collect(child.pid), 0);
+        EXPECT_EQ(ovttest::ReadFile(file), c.inFile);
+    }
+    close(fileFd);
+}
+
+TEST(Spawn, InputPipeFeedsTheChildAndOurEndsCloseOnExec)
+{
+    bvSpawnOptions options;
+    options.in.kind = options.out.kind = options.err.kind = bvStdio::Pipe;
+    bvChild child = bvSpawn({"/bin/sh", "-c", "tr a-z A-Z; echo done >&2"}, options);
+    ASSERT_TRUE(child.started()) << std::strerror(child.error);
+    for (int fd : {child.in, child.out, child.err}) {
+        ASSERT_GT(fd, 2);
+        EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << fd;
+    }
+    ASSERT_EQ(write(child.in, "shout\n", 6), 6);
+    close(child.in);
+    EXPECT_EQ(Drain(child.out), "SHOUT\n");
+    EXPECT_EQ(Drain(child.err), "done\n");
+    EXPECT_EQ(Collect(child.pid), 0);
+}
+
+TEST(Spawn, EnvironmentIsExactlyTheOneGiven)
+{
+    const std::vector<std::string> env = {"OVT_ONE=1", "OVT_TWO=two words"};
+    bvSpawnOptions options;
+    options.out.kind = bvStdio::Pipe;
+    options.environment = &env;
+    bvChild child = bvSpawn({"/usr/bin/env"}, options);
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(Drain(child.out), "OVT_ONE=1\nOVT_TWO=two words\n");
+    EXPECT_EQ(Collect(child.pid), 0);
+}
+
+// The child starts with nothing of this process's signal state, leads a process group of its
+// own, and sees no descriptor of ours but the standard ones.
+TEST(Spawn, ChildStartsCleanInItsOwnGroup)
+{
+    const int stray = open("/dev/null", O_RDONLY);  // inheritable on purpose
+    ASSERT_GE(stray, 3);
+    sigset_t block, saved;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &block, &saved);
+    struct sigaction ignore = {}, savedAction = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &ignore, &savedAction);
+
+    bvSpawnOptions options;
+    options.out.kind = bvStdio::Pipe;
+    // Shell builtins only: a helper the shell forks could see the shell's own passing mask.
+    bvChild child = bvSpawn({"/bin/sh", "-c",
+                             "while read -r k v; do case $k in SigBlk:|SigIgn:) echo $k $v;; esac; "
+                             "done < /proc/$$/status\n"
+                             "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\"\n"
+                             "[ -e /proc/$$/fd/$1 ] && echo fd=leaked || echo fd=clean\n",
+                             "sh", std::to_string(stray)},
+                            options);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    sigaction(SIGUSR2, &savedAction, nullptr);
+    close(stray);
+    ASSERT_TRUE(child.started());
+    const std::string said = Drain(child.out);
+    EXPECT_EQ(Collect(child.pid), 0);
+
+    auto mask = [&](const std::string& key) {
+        const size_t at = said.find(key);
+        return at == std::string::npos ? ~0ULL
+                                       : std::strtoull(said.c_str() + at + key.size(), nullptr, 16);
+    };
+    EXPECT_EQ(mask("SigBlk: "), 0ULL) << said;
+    EXPECT_EQ(mask("SigIgn: ") & (1ULL << (SIGUSR2 - 1)), 0ULL) << said;
+    EXPECT_NE(said.find("fd=clean"), std::string::npos) << said;
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    const size_t at = said.find("stat ");
+    ASSERT_NE(at, std::string::npos) << said;
+    ASSERT_EQ(std::sscanf(said.c_str() + at + 5, "%c %ld %ld", &state, &ppid, &pgrp), 3);
+    EXPECT_EQ(pgrp, child.pid);
+    EXPECT_EQ(ppid, getpid());
+}
+
+// Only an absolute path runs: neither the search path nor the working directory can pick the
+// program. A refused start leaves no descriptor open and no child.
+TEST(Spawn, RefusedStartsLeaveNothingBehind)
+{
+    ovttest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string marker = dir.folder() + "ran";
+    ASSERT_TRUE(ovttest::WriteScript(dir.folder() + "tool", "touch '" + marker + "'\n"));
+    ASSERT_TRUE(ovttest::WriteScript(dir.folder() + "not-executable", "exit 0\n", 0644));
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    const char* oldPath = std::getenv("PATH");
+    const std::string keptPath = oldPath ? oldPath : "";
+    setenv("PATH", dir.path().c_str(), 1);
+
+    bvSpawnOptions options;
+    options.in.kind = options.out.kind = options.err.kind = bvStdio::Pipe;
+    const int before = ovttest::CountOpenFds();
+    const struct {
+        std::vector<std::string> argv;
+        int error;
+    } cases[] = {
+        {{"tool"}, ENOENT},
+        {{"./tool"}, ENOENT},
+        {{}, ENOENT},
+        {{""}, ENOENT},
+        {{dir.folder() + "missing"}, ENOENT},
+        {{dir.folder() + "not-executable"}, EACCES},
+    };
+    for (const auto& c : cases) {
+        const bvChild child = bvSpawn(c.argv, options);
+        EXPECT_FALSE(child.started());
+        EXPECT_EQ(child.error, c.error) << (c.argv.empty() ? "(none)" : c.argv[0]);
+        EXPECT_EQ(child.failedPipe, -1);
+        EXPECT_EQ(child.pid, -1);
+        EXPECT_EQ(child.in, -1);
+        EXPECT_EQ(child.out, -1);
+        EXPECT_EQ(child.err, -1);
+    }
+    EXPECT_EQ(ovttest::CountOpenFds(), before);
+    int status = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a child was left";
+
+    setenv("PATH", keptPath.c_str(), 1);
+    ASSERT_EQ(chdir(saved), 0);
+    EXPECT_FALSE(ovttest::Exists(marker));
+}
+
+// Child process body: the descriptor limit leaves room for `fits` pipes of the three asked for.
+[[noreturn]] void PipesRunOut(int fits)
+{
+    // The lowest free descriptors are where the pipes go: leave room for `fits` pipes only.
+    std::vector<int> room;
+    for (int i = 0; i < 2 * fits; ++i)
+        room.push_back(open("/dev/null", O_RDONLY));
+    const int next = open("/dev/null", O_RDONLY);
+    for (int fd : room)
+        close(fd);
+    close(next);
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(room.empty() ? next : room.back() + 1);
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    bvSpawnOptions options;
+    options.in.kind = options.out.kind = options.err.kind = bvStdio::Pipe;
+    const bvChild child = bvSpawn({"/bin/true"}, options);
+    bool released = true;
+    for (int fd : room)
+        released = released && fcntl(fd, F_GETFD) == -1;
+    const bool ok = !child.started() && child.error == EMFILE && child.failedPipe == fits &&
+                    child.pid == -1 && child.in == -1 && child.out == -1 && released;
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(Spawn, PipeThatCannotBeMadeIsNamedAndTheOthersReleased)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int fits : {0, 1, 2})
+        EXPECT_EXIT(PipesRunOut(fits), ::testing::ExitedWithCode(0), "") << fits;
+}
+
+// How a child ended, as waitpid tells it.
+TEST(WaitChild, GivesTheExitStatus)
+{
+    const struct {
+        const char* script;
+        bool exited;
+        int value;  // exit code or signal
+    } cases[] = {
+        {"exit 0", true, 0},
+        {"exit 7", true, 7},
+        {"kill -TERM $$", false, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        const bvChild child = bvSpawn({"/bin/sh", "-c", c.script});
+        ASSERT_TRUE(child.started());
+        const int status = Collect(child.pid);
+        ASSERT_EQ(WIFEXITED(status), c.exited) << c.script;
+        EXPECT_EQ(c.exited ? WEXITSTATUS(status) : WTERMSIG(status), c.value) << c.script;
+        EXPECT_TRUE(ovttest::Reaped(child.pid));
+    }
+}
+
+TEST(WaitChild, TimeoutAndChildrenThatAreNotOurs)
+{
+    const bvChild child = bvSpawn({"/bin/sleep", "0.3"});
+    ASSERT_TRUE(child.started());
+    int status = 12345;
+    EXPECT_EQ(bvWaitChild(child.pid, &status, 0), bvChildState::Running);
+    EXPECT_EQ(bvWaitChild(child.pid, &status, 20), bvChildState::Running);
+    EXPECT_EQ(status, 12345) << "no status while it runs";
+    EXPECT_EQ(bvWaitChild(child.pid, &status, 10000), bvChildState::Ended);
+    EXPECT_TRUE(WIFEXITED(status));
+    // Collected already, and a process that was never ours.
+    EXPECT_EQ(bvWaitChild(child.pid, &status), bvChildState::Gone);
+    EXPECT_EQ(bvWaitChild(1, &status), bvChildState::Gone);
+    EXPECT_FALSE(bvAwaitChildEnd(1));
+}
+
+void Tick(int) {}
+
+// A signal handled while the wait blocks interrupts it; the wait carries on.
+TEST(WaitChild, InterruptedWaitsCarryOn)
+{
+    struct sigaction tick = {}, saved = {};
+    tick.sa_handler = Tick;  // no SA_RESTART: every tick interrupts the blocking call
+    ASSERT_EQ(sigaction(SIGALRM, &tick, &saved), 0);
+    itimerval every = {{0, 2000}, {0, 2000}}, off = {};
+    setitimer(ITIMER_REAL, &every, nullptr);
+
+    const bvChild first = bvSpawn({"/bin/sh", "-c", "sleep 0.2; exit 5"});
+    const bvChild second = bvSpawn({"/bin/sh", "-c", "sleep 0.2; exit 6"});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(second.started());
+    int status = 0;
+    const bvChildState firstState = bvWaitChild(first.pid, &status);
+    const int firstStatus = status;
+    const bool ended = bvAwaitChildEnd(second.pid);
+    siginfo_t info = {};
+    const bool stillOurs =
+        waitid(P_PID, static_cast<id_t>(second.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == second.pid;
+    const bvChildState secondState = bvWaitChild(second.pid, &status);
+
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &saved, nullptr);
+    ASSERT_EQ(firstState, bvChildState::Ended);
+    EXPECT_EQ(WEXITSTATUS(firstStatus), 5);
+    // Waiting for the end leaves the child to be collected, its id still taken.
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(stillOurs);
+    ASSERT_EQ(secondState, bvChildState::Ended);
+    EXPECT_EQ(WEXITSTATUS(status), 6);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "ovtTestProcess.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+
+#include "bvProcess.h"
+
+extern char** environ;
+
+namespace ovttest {
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides)
+{
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& o : overrides)
+            replaced = replaced || nameOf(o) == nameOf(entry);
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), overrides.begin(), overrides.end());
+    return env;
+}
+
+RunResult RunProgram(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& overrides, ErrorOutput errors)
+{
+    const std::vector<std::string> env = EnvironmentWith(overrides);
+    bvSpawnOptions options;
+    options.in.kind = bvStdio::Null;
+    options.out.kind = bvStdio::Pipe;
+    options.err.kind = errors == ErrorOutput::Separate ? bvStdio::Pipe
+                       : errors == ErrorOutput::Merged ? bvStdio::Output
+                                                       : bvStdio::Null;
+    options.environment = &env;
+    RunResult result;
+    bvChild child = bvSpawn(argv, options);
+    if (!child.started())
+        return result;
+
+    struct Stream {
+        int fd;
+        std::string* text;
+    } streams[2] = {{child.out, &result.out}, {child.err, &result.err}};
+    for (;;) {
+        pollfd fds[2];
+        nfds_t count = 0;
+        Stream* open[2];
+        for (Stream& s : streams)
+            if (s.fd >= 0) {
+                fds[count] = {s.fd, POLLIN, 0};
+                open[count++] = &s;
+            }
+        if (count == 0)
+            break;
+        if (poll(fds, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                open[i]->text->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(open[i]->fd);
+                open[i]->fd = -1;
+            }
+        }
+    }
+    for (Stream& s : streams)
+        if (s.fd >= 0)
+            close(s.fd);
+
+    int status = 0;
+    if (bvWaitChild(child.pid, &status) == bvChildState::Ended)
+        result.status = status;
+    return result;
+}
+
+std::string RunCapture(const std::vector<std::string>& argv, int* status)
+{
+    RunResult r = RunProgram(argv, {}, ErrorOutput::Discarded);
+    if (status)
+        *status = r.status;
+    return r.out;
+}
+
+bool Reaped(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+bool HasChildren()
+{
+    int status = 0;
+    return !(waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD);
+}
+
+int CountOpenFds()
+{
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                ++count;
+        closedir(d);
+    }
+    return count;
+}
+
+}  // namespace ovttest

@@ -1,0 +1,55 @@
+// Running programs from the tests, through the foundation's spawning helper: absolute path, no
+// shell, standard input from /dev/null, both output streams collected, the child always reaped.
+#pragma once
+
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+namespace ovttest {
+
+// What a program run left: its end as waitpid reports it and what it printed.
+struct RunResult {
+    int status = -1;  // -1 when the program could not be started
+    std::string out;  // standard output (with standard error when merged)
+    std::string err;  // standard error when kept apart
+
+    bool exited() const { return status >= 0 && WIFEXITED(status); }
+    // The exit code, or -1 when it did not exit normally.
+    int code() const { return exited() ? WEXITSTATUS(status) : -1; }
+};
+
+// Where a run's standard error goes.
+enum class ErrorOutput {
+    Separate,   // into RunResult::err
+    Merged,     // into RunResult::out, interleaved as printed
+    Discarded,  // to /dev/null
+};
+
+// This process's environment with each "NAME=value" of `overrides` put in place of (or beside)
+// the variable of that name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
+
+// Runs argv[0] (an absolute path) with the arguments argv in this process's environment with
+// `overrides` applied, and waits for it. Both streams are read as they come, so neither can fill
+// up and stall the program.
+RunResult RunProgram(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& overrides = {},
+                     ErrorOutput errors = ErrorOutput::Separate);
+
+// What the program prints on standard output (standard error discarded); `status` as in
+// RunResult.
+std::string RunCapture(const std::vector<std::string>& argv, int* status = nullptr);
+
+// Whether pid is no child of this process any more (reaped, no zombie left).
+bool Reaped(pid_t pid);
+
+// Whether this process has any child left, running or ended but not reaped.
+bool HasChildren();
+
+// The descriptors this process has open (the listing's own counts once, every time).
+int CountOpenFds();
+
+}  // namespace ovttest
