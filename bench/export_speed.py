@@ -31,8 +31,8 @@ def parse_args():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--build", default=os.path.join(root, "build"), help="build folder")
     p.add_argument("--runs", type=int, default=3, help="runs of each side per road (default 3)")
-    p.add_argument("--frames-1080p", type=int, default=50, help="frames of a 1080p road")
-    p.add_argument("--frames-uhd", type=int, default=12, help="frames of a UHD road")
+    p.add_argument("--frames-1080p", type=int, default=240, help="frames of a 1080p road")
+    p.add_argument("--frames-uhd", type=int, default=60, help="frames of a UHD road")
     p.add_argument("--only", default="",
                    help="comma-separated words a road name must hold, e.g. prores_hq,UHD")
     p.add_argument("--no-fixed", action="store_true", help="skip the one-frame exports")
@@ -47,6 +47,7 @@ class Bench:
         if not os.access(self.driver, os.X_OK):
             sys.exit(f"{self.driver} not found: build first (scripts/build.sh)")
         self.work = tempfile.mkdtemp(prefix="ovt-export-speed-")
+        self.searches = []  # seconds of each export's encoder search, made before its clock
         # The driver's settings and logs stay in the work folder, never in the real home.
         self.env = dict(os.environ, HOME=self.work,
                         XDG_CONFIG_HOME=os.path.join(self.work, "config"))
@@ -72,6 +73,7 @@ class Bench:
             argv.append("--audio")
         fields = self.run(argv)
         phases = [float(x) for x in fields["phases"].split()]
+        self.searches.append(float(fields["search"]))
         return float(fields["seconds"]), phases, fields["movie"], fields["log"]
 
     def alone(self, codec, size, frames, command, audio_raw):
@@ -120,6 +122,19 @@ def strip_globals(args):
     return out
 
 
+# The empty input the stand-in encoder adds beside a pipe so that the stock program reads the pipe on
+# a thread of its own: the stand-in's doing, not an encoder argument, so the encoder alone runs
+# without it.
+READER_INPUT = ["-f", "ffmetadata", "-i", "/dev/null"]
+
+
+def without_reader_input(args):
+    for i in range(len(args) - len(READER_INPUT) + 1):
+        if args[i:i + len(READER_INPUT)] == READER_INPUT:
+            return args[:i] + args[i + len(READER_INPUT):]
+    return args
+
+
 def session_commands(log_path):
     """The stock command line of each process slot, from the encoder reports in a session log."""
     commands, slot, want = {}, None, False
@@ -133,7 +148,7 @@ def session_commands(log_path):
                 want = True
             elif want:
                 if slot is not None and slot not in commands:
-                    commands[slot] = shlex.split(line)
+                    commands[slot] = without_reader_input(shlex.split(line))
                 want, slot = False, None
     return commands
 
@@ -206,7 +221,9 @@ def main():
     print(f"\n{time.time() - started:.0f} s; load average {load()} at the end. 'extra ms' is the "
           f"export's median less the encoder's; 'range' spans the ratios of the paired runs;\n"
           f"start, frames and end split the median export: seconds to start the encoders, to "
-          f"feed every frame and sample,\nand to end (close, wait, mux, clean up).")
+          f"feed every frame and sample,\nand to end (close, wait, mux, clean up). The encoder "
+          f"search a host makes once per process, before its first\nexport, is not in the "
+          f"export's figure: it took {statistics.median(bench.searches or [0]):.3f} s (median).")
 
 
 if __name__ == "__main__":

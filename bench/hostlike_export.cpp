@@ -8,7 +8,8 @@
 //                           -- encoder args...
 // (-pipe-bytes enlarges the encoder's input pipe, to see what a larger pipe would give.)
 //
-// Prints "seconds <wall time>" and, for an export, "phases <start> <frames> <end>" (seconds spent
+// Prints "seconds <wall time>" and, for an export, "search <seconds>" (the encoder search a host
+// makes once per process, before the clock starts), "phases <start> <frames> <end>" (seconds spent
 // starting the encoders, feeding the frames and samples, and ending the export), "movie <path>"
 // and "log <session log>".
 // Exit code 0 on success, 1 when the export or the encoder failed, 2 on a usage error.
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "Fraction64.h"
+#include "TestFFmpeg.h"
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
 #include "ovtOptionsSealed.h"
@@ -158,6 +160,14 @@ int RunExport(const Road& road, bool audio, const std::string& outPath)
     ovtOS_SetSlot(&record, OVT_OS_VIDEO_CODEC, road.codec);
     ovtOS_Seal(&record);
 
+    // A host searches for its encoder once per process (at its first export or when the settings
+    // dialog opens); every later export finds the answer cached. The search is timed apart, so
+    // that the export's own figure is what each export costs.
+    const auto searchStart = std::chrono::steady_clock::now();
+    (void)TestFFmpeg::getInstance(wxString(host->GetFFmpegFolder()), host->errorHandler)
+        ->findFFmpeg(false);
+    const double search = Seconds(searchStart);
+
     const auto start = std::chrono::steady_clock::now();
     auto codec = std::make_unique<wxCodec>(nullptr);
     host->currentCodec = codec.get();
@@ -218,9 +228,9 @@ int RunExport(const Road& road, bool audio, const std::string& outPath)
     const double seconds = Seconds(start);
 
     failed = failed || codec->HasError();
-    std::printf("seconds %.6f\nphases %.6f %.6f %.6f\nmovie %s\nlog %s\n", seconds, launched,
-                fed - launched, seconds - fed, codec->outputPath.utf8_str().data(),
-                codec->logPath.utf8_str().data());
+    std::printf("seconds %.6f\nsearch %.6f\nphases %.6f %.6f %.6f\nmovie %s\nlog %s\n", seconds,
+                search, launched, fed - launched, seconds - fed,
+                codec->outputPath.utf8_str().data(), codec->logPath.utf8_str().data());
     if (failed)
         std::fprintf(stderr, "hostlike_export: the export failed: %s\n",
                      codec->errorHandler->lastError.Get().utf8_str().data());

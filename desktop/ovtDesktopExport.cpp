@@ -338,25 +338,38 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
     wxCodecInfo_Default(info, false);
     const bool launchFailed = pathRefused || run.Launch() || run.LaunchVideo();
 
-    const uint64_t frames = static_cast<uint64_t>(std::max(what.frameCount, 10L));
-    for (long i = 0; !launchFailed && i < what.frameCount && !run.Stopped(); ++i) {
-        for (uint64_t y = 0; y < h; ++y) {
-            for (uint64_t x = 0; x < w; ++x) {
-                if (what.deep) {
-                    uint16_t* p = reinterpret_cast<uint16_t*>(frame.get() + y * rowBytes) + 4 * x;
-                    p[0] = static_cast<uint16_t>(
-                        (x + y) * 32768 / 3000 > 32768 ? 32768 : (x + y) * 32768 / 3000);
-                    p[1] = static_cast<uint16_t>(x * 32768 / std::max<uint64_t>(w, 1));
-                    p[2] = static_cast<uint16_t>(y * 32768 / std::max<uint64_t>(h, 1));
-                    p[3] = static_cast<uint16_t>(static_cast<uint64_t>(i) * 32768 / frames);
-                } else {
-                    unsigned char* p = frame.get() + y * rowBytes + 4 * x;
-                    p[0] = static_cast<unsigned char>(x * 255 / std::max<uint64_t>(w, 1));
-                    p[1] = static_cast<unsigned char>(x * 255 / std::max<uint64_t>(w, 1));
-                    p[2] = static_cast<unsigned char>(y * 255 / std::max<uint64_t>(h, 1));
-                    p[3] = static_cast<unsigned char>(static_cast<uint64_t>(i) * 255 / frames);
-                }
+    // The picture is the same ramp in every frame but for its last channel, which counts the
+    // frames: the ramp is drawn once, each frame only sets that channel.
+    for (uint64_t y = 0; y < h; ++y) {
+        for (uint64_t x = 0; x < w; ++x) {
+            if (what.deep) {
+                uint16_t* p = reinterpret_cast<uint16_t*>(frame.get() + y * rowBytes) + 4 * x;
+                p[0] = static_cast<uint16_t>(
+                    (x + y) * 32768 / 3000 > 32768 ? 32768 : (x + y) * 32768 / 3000);
+                p[1] = static_cast<uint16_t>(x * 32768 / std::max<uint64_t>(w, 1));
+                p[2] = static_cast<uint16_t>(y * 32768 / std::max<uint64_t>(h, 1));
+            } else {
+                unsigned char* p = frame.get() + y * rowBytes + 4 * x;
+                p[0] = static_cast<unsigned char>(x * 255 / std::max<uint64_t>(w, 1));
+                p[1] = static_cast<unsigned char>(x * 255 / std::max<uint64_t>(w, 1));
+                p[2] = static_cast<unsigned char>(y * 255 / std::max<uint64_t>(h, 1));
             }
+        }
+    }
+    const uint64_t frames = static_cast<uint64_t>(std::max(what.frameCount, 10L));
+    const uint64_t pixels = w * h;
+    for (long i = 0; !launchFailed && i < what.frameCount && !run.Stopped(); ++i) {
+        const uint64_t counted = static_cast<uint64_t>(i);
+        if (what.deep) {
+            uint16_t* p = reinterpret_cast<uint16_t*>(frame.get());
+            const uint16_t value = static_cast<uint16_t>(counted * 32768 / frames);
+            for (uint64_t k = 0; k < pixels; ++k)
+                p[4 * k + 3] = value;
+        } else {
+            unsigned char* p = frame.get();
+            const unsigned char value = static_cast<unsigned char>(counted * 255 / frames);
+            for (uint64_t k = 0; k < pixels; ++k)
+                p[4 * k + 3] = value;
         }
         if (say.developerLines)
             OutputLog(L"\n Will add %d images !", 1);

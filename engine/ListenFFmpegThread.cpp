@@ -1,5 +1,6 @@
 #include "ListenFFmpegThread.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,14 @@ void Unregister(ListenFFmpegThread* slot)
 {
     std::lock_guard<std::mutex> lock(RunningMutex());
     Running().erase(slot);
+}
+
+// A frame of video is megabytes: with the default 64 KiB pipe both sides switch hundreds of times
+// per frame. A larger pipe is only a speed-up; where the system refuses it the default serves.
+void EnlargeInputPipe(int fd)
+{
+    constexpr int kInputPipeBytes = 1 << 20;
+    (void)fcntl(fd, F_SETPIPE_SZ, kInputPipeBytes);
 }
 
 }  // namespace
@@ -217,6 +226,7 @@ bool ListenFFmpegThread::LaunchThread_OS()
         pid = child.pid;
         // The child's ends of both pipes are closed here already: only ours are kept.
         inputPipe[1] = child.in;
+        EnlargeInputPipe(child.in);
         if (listen)
             errorPipe[0] = child.err;
     }

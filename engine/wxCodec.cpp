@@ -729,13 +729,11 @@ void wxCodec::EndCompression()
                 AddLog(
                     "Rendering done without audio content.\nCancelling muxing, renaming video file to "
                     "final output name.");
-                SleepMs(200);
                 finished = video->outputPath;
                 DeleteFileQuietly(audio->outputPath);
             } else if (info->audioFirst && info->hasVideo) {
                 AddLog("Audio content generated before video : muxing done with video compression, "
                        "deleting audio file.");
-                SleepMs(200);
                 DeleteFileQuietly(audio->outputPath);
             }
             if (!HasError())

@@ -6,11 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 
 #include <wx/ffile.h>
 #include <wx/file.h>
@@ -181,7 +179,7 @@ void wxCodec::DeleteTempLogsFile()
 {
     if (HasError() && !logWritten)
         return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // No pause first: every encoder has been collected by now, so none holds a report open.
     wxLogNull noLog;
     // Every slot's report, not only the first streamCount ones: slot 1 alone runs in an
     // audio-only export.

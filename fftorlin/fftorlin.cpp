@@ -183,6 +183,26 @@ void KeepFileMetadata(std::vector<std::string>& args)
     args.insert(args.end() - 1, {"-movflags", "+use_metadata_tags"});
 }
 
+// The stock program reads its inputs on threads of their own only when it has more than one: with
+// a single pipe its main thread copies every frame out of the pipe before converting and encoding
+// it. An input with no streams (an empty metadata file) gives the pipe its own reader and adds
+// nothing to the movie: no stream, no tag, no chapter.
+void ReadThePipeOnItsOwnThread(std::vector<std::string>& args)
+{
+    size_t input = args.size();
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] != "-i")
+            continue;
+        if (input != args.size())
+            return;  // several inputs are read on threads already
+        input = i;
+    }
+    if (input == args.size() || args[input + 1] != "-")
+        return;
+    args.insert(args.begin() + static_cast<long>(input) + 2,
+                {"-f", "ffmetadata", "-i", "/dev/null"});
+}
+
 struct Rewritten {
     std::vector<std::string> args;  // without argument 0
     bool hasReport = false;
@@ -246,6 +266,7 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error)
         }
     }
     KeepFileMetadata(out.args);
+    ReadThePipeOnItsOwnThread(out.args);
     return true;
 }
 

@@ -436,6 +436,41 @@ TEST_F(ExportTest, OutOfRangeRecordValuesAreClampedOnTheGeneratedFramesRoad)
     EXPECT_LE(std::atol(StreamField(p, "audio", "bit_rate").c_str()), 512000 * 2);
 }
 
+// The generated frames show one ramp across (red) and down (green), the same in every frame, and
+// count the frames in blue.
+TEST_F(ExportTest, GeneratedFramesKeepTheRampAndCountTheFrames)
+{
+    constexpr int kW = 64, kH = 48, kCount = 10;
+    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264_RGB; });
+    ovtFakeExport what;
+    what.width = kW;
+    what.height = kH;
+    what.frameCount = kCount;
+    what.deep = false;
+    what.outputPath = OutPath("generated.mov");
+    what.output.developerLines = false;
+    ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
+    const ovtDesktopResult& r = ovtLastDesktopResult();
+    ASSERT_FALSE(r.failed) << Utf8(r.error);
+
+    for (int frame : {0, kCount - 1}) {
+        const std::vector<unsigned char> rgb = FrameRgb(Utf8(r.outputPath), frame);
+        ASSERT_EQ(rgb.size(), size_t(kW) * kH * 3) << frame;
+        std::vector<unsigned char> ramp, got;
+        double blue = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const unsigned char* p = &rgb[(size_t(y) * kW + x) * 3];
+                ramp.insert(ramp.end(), {static_cast<unsigned char>(x * 255 / kW),
+                                         static_cast<unsigned char>(y * 255 / kH)});
+                got.insert(got.end(), {p[0], p[1]});
+                blue += p[2];
+            }
+        EXPECT_GT(Psnr(got, ramp), 35.0) << "frame " << frame;
+        EXPECT_NEAR(blue / (kW * kH), frame * 255.0 / kCount, 6.0) << "frame " << frame;
+    }
+}
+
 // The developer routine names its output after the reference record: with the
 // encoding options in the name, they are the reference's, not the session's own.
 TEST_F(ExportTest, ReferenceRecordNamesTheDeveloperOutput)
