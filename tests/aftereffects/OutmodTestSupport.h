@@ -8,29 +8,25 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
 #include "ovtOptionsSealed.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
+#include "ovtTestProcess.h"
 #include "saeHost.h"
 #include "saeSuites.h"
 #include "wxCodecInfo.h"
 
 namespace outmod {
 
-inline std::string BinDir()
-{
-    const char* dir = std::getenv("OVT_TEST_BIN_DIR");
-    return dir ? std::string(dir) + "/" : std::string();
-}
+// The built programs' folder, with its trailing "/".
+inline std::string BinDir() { return ovttest::BinDir() + "/"; }
 
 inline std::string PluginPath() { return BinDir() + "ovelta-outmod.so"; }
 
@@ -97,40 +93,15 @@ inline bool CheckValueVerifies(const ovtOptionsSealed& record)
     return ovtOS_ComputeHash(&copy) == record.checkValue;
 }
 
-inline std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+// Files, the child check and the movie readers come from the shared test support.
+using ovttest::HasChildren;
+using ovttest::Listing;
+using ovttest::ReadFile;
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
+// Replaces the file's content; a test that cannot write its own fixture stops there.
 inline void WriteFile(const std::string& path, const std::string& text)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-// No encoder or other child process of this test is left running or unreaped.
-inline bool HasChildren()
-{
-    int status = 0;
-    return waitpid(-1, &status, WNOHANG) == 0;
+    ASSERT_TRUE(ovttest::WriteFile(path, text)) << path;
 }
 
 // The stand-in host with the plug-in loaded and registered as After Effects 24.0 (API 124).

@@ -114,7 +114,7 @@ TEST_F(OutmodRender, EveryCodecFamilyComesBackAsTheHostRenderedIt)
         const ovtOptionsSealed record =
             Record(c.container, [&](wxCodecInfo& i) { i.videoCodec = c.codec; });
         const std::string path = RenderMovie(c.container, record, comp, settings, c.style, c.file);
-        EXPECT_EQ(FilesIn(outDir), std::vector<std::string>{c.file});
+        EXPECT_EQ(Listing(outDir), std::vector<std::string>{c.file});
 
         auto probe = Probe(path);
         EXPECT_EQ(StreamField(probe, "video", "codec_name"), c.codecName);

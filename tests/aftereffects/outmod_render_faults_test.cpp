@@ -62,7 +62,7 @@ public:
     std::vector<std::string> WorkFolders() const
     {
         std::vector<std::string> found;
-        for (const std::string& name : FilesIn(outDir))
+        for (const std::string& name : Listing(outDir))
             if (name.rfind(".ovelta-", 0) == 0)
                 found.push_back(outDir + "/" + name);
         return found;
@@ -153,7 +153,7 @@ TEST_F(RenderFaults, EveryFailureIsToldAndLeavesTheOutputAsItWas)
         ::remove(movie.c_str());
         ::remove((movie + ".log").c_str());
     }
-    EXPECT_TRUE(FilesIn(outDir).empty());
+    EXPECT_TRUE(Listing(outDir).empty());
     ExpectAllGivenBack();
 }
 
@@ -172,7 +172,7 @@ TEST_F(RenderFaults, SoundRenderReplacesTheFileThatWasThere)
     const sae::RenderResult r = host->Render(host->queue().back().get(), module, movie);
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(host->reports().empty());
-    EXPECT_EQ(FilesIn(outDir), std::vector<std::string>{"clip.mov"});
+    EXPECT_EQ(Listing(outDir), std::vector<std::string>{"clip.mov"});
     const auto probe = ovtprobe::Probe(movie);
     EXPECT_EQ(ovtprobe::StreamField(probe, "video", "nb_read_frames"), "6");
     EXPECT_EQ(ovtprobe::StreamField(probe, "audio", "channels"), "2");

@@ -64,7 +64,7 @@ TEST_F(RenderStops, AudioFormatTheEncoderCannotTakeStopsBeforeAnyEncoderStarts)
             << host->reports().back();
         EXPECT_NE(host->reports().back().find(LastLogPath()), std::string::npos)
             << host->reports().back();
-        EXPECT_TRUE(FilesIn(outDir).empty());
+        EXPECT_TRUE(Listing(outDir).empty());
         EXPECT_FALSE(HasChildren());
         // The log says where it ran: the host version comes from the API version.
         const std::string log = ReadFile(LastLogPath());
@@ -102,7 +102,7 @@ TEST_F(RenderStops, FramesTheSessionCannotReadAreRefused)
     EXPECT_NE(host->reports()[2].find("64 x 36 pixels for an output of 32 x 18"), std::string::npos)
         << host->reports()[2];
     // Only the session logs the reports name are left.
-    EXPECT_EQ(FilesIn(outDir), (std::vector<std::string>{"frame.mov.log", "rows.mov.log"}));
+    EXPECT_EQ(Listing(outDir), (std::vector<std::string>{"frame.mov.log", "rows.mov.log"}));
     EXPECT_FALSE(HasChildren());
     ExpectAllGivenBack();
 }
@@ -260,7 +260,7 @@ TEST_F(RenderStops, FailingHostCallAtTheStartGivesEveryHandleBackAndTellsWhy)
         } else {
             EXPECT_EQ(host->reports().size(), reports);
         }
-        EXPECT_EQ(FilesIn(outDir), row.logBesideMovie ? std::vector<std::string>{"start.mov.log"}
+        EXPECT_EQ(Listing(outDir), row.logBesideMovie ? std::vector<std::string>{"start.mov.log"}
                                                       : std::vector<std::string>{});
         ::remove(movieLog.c_str());
         EXPECT_EQ(host->memory().locksHeld(), 0) << host->BalanceText();

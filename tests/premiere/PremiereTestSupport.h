@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
@@ -16,15 +15,12 @@
 #include "PrStandInHost.h"
 #include "ovtOptionsSealed.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
 #include "wxCodecInfo.h"
 
 namespace prtest {
 
-inline std::string BinDir()
-{
-    const char* dir = std::getenv("OVT_TEST_BIN_DIR");
-    return dir ? dir : ".";
-}
+using ovttest::BinDir;
 
 inline std::string PluginPath() { return BinDir() + "/ovelta-exporter.so"; }
 
@@ -64,16 +60,8 @@ inline bool StoredOptions(prhost::Host& host, wxCodecInfo* info)
 // Every name in a folder, hidden ones included: an export's private folder left behind shows.
 inline std::set<std::string> Files(const std::string& folder)
 {
-    std::set<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        closedir(d);
-    }
-    return names;
+    const std::vector<std::string> names = ovttest::Listing(folder);
+    return std::set<std::string>(names.begin(), names.end());
 }
 
 inline exOneParamValueRec IntValue(csSDK_int32 v)

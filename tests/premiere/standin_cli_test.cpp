@@ -13,11 +13,7 @@
 
 namespace {
 
-std::string BinDir()
-{
-    const char* dir = std::getenv("OVT_TEST_BIN_DIR");
-    return dir ? dir : ".";
-}
+using ovttest::BinDir;
 
 struct ProgramRun {
     std::string out;
