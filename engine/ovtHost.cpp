@@ -64,21 +64,6 @@ bool Exists(const std::string& path)
     return !path.empty() && bvFileSystem::doesFilepathExist(path);
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 ovtHost::ovtHost(BV_PLUGIN plugin, OVT_HOST hostKind, bool skipInit, bool loadSettings,
@@ -227,7 +212,7 @@ void ovtHost::SaveConfig()
         const std::string temp = target + ".tmp" + std::to_string(static_cast<long>(getpid()));
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            const bool written = WriteAll(fd, content.data(), content.size());
+            const bool written = bvFileSystem::writeAll(fd, content.data(), content.size());
             const bool closed = ::close(fd) == 0;
             ok = written && closed && ::rename(temp.c_str(), target.c_str()) == 0;
             if (!ok)

@@ -63,6 +63,9 @@ BvStatus createDirectoryRecursively(const std::wstring& path);
 [[nodiscard]] std::int64_t getFileSize(const std::wstring& path);
 // fopen of the path; null on failure. The caller closes the stream.
 [[nodiscard]] std::FILE* openFile(const std::wstring& path, const char* mode);
+// Writes every byte to the descriptor, resuming after interruptions and short writes; false on
+// the first failure (errno tells which).
+[[nodiscard]] bool writeAll(int fd, const char* data, size_t size);
 
 // Path texts -----------------------------------------------------------------------------------
 

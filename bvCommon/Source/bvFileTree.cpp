@@ -159,6 +159,28 @@ struct FileCloser {
     }
 };
 
+// Copies every byte of in into out; errno tells what failed.
+bool copyBytes(int in, int out)
+{
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!bvFileSystem::writeAll(out, buffer.data(), static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+}  // namespace
+
+namespace bvFileSystem {
+
 bool writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -173,28 +195,6 @@ bool writeAll(int fd, const char* data, size_t size)
     }
     return true;
 }
-
-// Copies every byte of in into out; errno tells what failed.
-bool copyBytes(int in, int out)
-{
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (!writeAll(out, buffer.data(), static_cast<size_t>(n)))
-            return false;
-    }
-}
-
-}  // namespace
-
-namespace bvFileSystem {
 
 void readDirectory(const std::wstring& folder, std::vector<std::wstring>& entries)
 {
