@@ -35,6 +35,22 @@ bool FrameAccepted(wxCodec* codec, const PF_LayerDef* frame)
     return true;
 }
 
+// The running render of the output spec, for one more frame or chunk: null when there is none (no
+// render started, or it has finished or failed), with the host's error in `err`.
+ovtAERender* RunningRender(ovtAERenderState& state, AEGP_SuiteHandler& suites, AEIO_OutSpecH out,
+                           A_Err& err)
+{
+    err = state.Open(suites, out);
+    if (err != A_Err_NONE || !state.handle)
+        return nullptr;
+    ovtAERender* render = state.render;
+    if (!render || render->finished() || render->run().Stopped()) {
+        err = A_Err_GENERIC;
+        return nullptr;
+    }
+    return render;
+}
+
 }  // namespace
 
 A_Err My_AddFrame(AEIO_InData* in, AEIO_OutSpecH out, A_long, A_long, const PF_LayerDef* frame,
@@ -44,13 +60,11 @@ A_Err My_AddFrame(AEIO_InData* in, AEIO_OutSpecH out, A_long, A_long, const PF_L
     return ovtAE_Guard([&]() -> A_Err {
         AEGP_SuiteHandler suites(in ? in->pica_basicP : nullptr);
         ovtAERenderState state(suites.MemorySuite1());
-        A_Err err = state.Open(suites, out);
-        if (err != A_Err_NONE || !state.handle)
-            return err;
+        A_Err err = A_Err_NONE;
         // A frame outside a started render, or after the render failed, has nowhere to go.
-        ovtAERender* render = state.render;
-        if (!render || render->finished() || render->run().Stopped())
-            return A_Err_GENERIC;
+        ovtAERender* render = RunningRender(state, suites, out, err);
+        if (!render)
+            return err;
         wxCodec* codec = render->codec();
         if (!FrameAccepted(codec, frame))
             return A_Err_GENERIC;
@@ -82,12 +96,10 @@ A_Err My_AddSoundChunk(AEIO_InData* in, AEIO_OutSpecH out, const A_Time*, A_u_lo
     return ovtAE_Guard([&]() -> A_Err {
         AEGP_SuiteHandler suites(in ? in->pica_basicP : nullptr);
         ovtAERenderState state(suites.MemorySuite1());
-        A_Err err = state.Open(suites, out);
-        if (err != A_Err_NONE || !state.handle)
+        A_Err err = A_Err_NONE;
+        ovtAERender* render = RunningRender(state, suites, out, err);
+        if (!render)
             return err;
-        ovtAERender* render = state.render;
-        if (!render || render->finished() || render->run().Stopped())
-            return A_Err_GENERIC;
         wxCodec* codec = render->codec();
         if (!data && samples > 0) {
             codec->ShowError("After Effects handed over an audio chunk without samples.");
