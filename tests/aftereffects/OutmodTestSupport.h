@@ -19,6 +19,7 @@
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
 #include "ovtTestProcess.h"
+#include "ovtTestRecords.h"
 #include "saeHost.h"
 #include "saeSuites.h"
 #include "wxCodecInfo.h"
@@ -34,17 +35,7 @@ inline std::string PluginPath() { return BinDir() + "ovelta-outmod.so"; }
 inline ovtOptionsSealed Record(OVT_PLUGIN_TYPE container,
                                const std::function<void(wxCodecInfo&)>& edit = nullptr)
 {
-    wxCodecInfo info;
-    info.host = OVT_HOST_AE;
-    info.container = container;
-    info.wasReset = 0;
-    if (edit)
-        edit(info);
-    ovtOptionsSealed record;
-    std::memset(&record, 0, sizeof record);
-    ovtOS_FromCodecInfo(&info, &record);
-    ovtOS_Seal(&record);
-    return record;
+    return ovttest::SealedRecord(OVT_HOST_AE, container, edit);
 }
 
 // The record as a project keeps it: followed by an empty session pointer.

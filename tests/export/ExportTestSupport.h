@@ -18,6 +18,7 @@
 #include "ovtTestFiles.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
+#include "ovtTestRecords.h"
 #include "wxCodecInfo.h"
 
 namespace ovtexport {
@@ -36,17 +37,7 @@ inline std::string ExportProgramPath() { return ovttest::BinDir() + "/ovelta-exp
 // A sealed record: the defaults of a desktop export with `edit` applied to the options.
 inline ovtOptionsSealed MakeRecord(const std::function<void(wxCodecInfo&)>& edit)
 {
-    wxCodecInfo info;
-    info.host = OVT_HOST_DESKTOP;
-    info.container = OVT_PLUGIN_MOV;
-    info.wasReset = 0;
-    if (edit)
-        edit(info);
-    ovtOptionsSealed record;
-    std::memset(&record, 0, sizeof record);
-    ovtOS_FromCodecInfo(&info, &record);
-    ovtOS_Seal(&record);
-    return record;
+    return ovttest::SealedRecord(OVT_HOST_DESKTOP, OVT_PLUGIN_MOV, edit);
 }
 
 // A desktop host object under a private home folder; the encoder stand-in sits beside the test

@@ -16,6 +16,7 @@
 #include "ovtOptionsSealed.h"
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
+#include "ovtTestRecords.h"
 #include "wxCodecInfo.h"
 
 namespace prtest {
@@ -29,16 +30,7 @@ constexpr char kCodecButton[] = "ADBEVideoCodecPrefsButton";
 // A sealed options record as the exporter stores it: the defaults with `edit` applied.
 inline std::vector<unsigned char> Options(const std::function<void(wxCodecInfo&)>& edit)
 {
-    wxCodecInfo info;
-    info.host = OVT_HOST_PPRO;
-    info.container = OVT_PLUGIN_MOV;
-    info.wasReset = 0;
-    if (edit)
-        edit(info);
-    ovtOptionsSealed record;
-    std::memset(&record, 0, sizeof record);
-    ovtOS_FromCodecInfo(&info, &record);
-    ovtOS_Seal(&record);
+    const ovtOptionsSealed record = ovttest::SealedRecord(OVT_HOST_PPRO, OVT_PLUGIN_MOV, edit);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     return std::vector<unsigned char>(bytes, bytes + sizeof record);
 }
