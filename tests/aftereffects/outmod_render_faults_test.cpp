@@ -12,43 +12,13 @@ namespace {
 
 using namespace outmod;
 
-// Plays the stock program, except for the process of role $FAKE_ROLE (video, audio or mux),
-// which does $FAKE_MODE. Every process it runs notes its id in $FAKE_PIDS.
-const char kFakeEncoder[] = R"sh(#!/bin/sh
-echo $$ >> "$FAKE_PIDS"
-case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
-role=audio
-case " $* " in *" -c:v copy "*) role=mux;; esac
-case " $* " in *" -f rawvideo "*) role=video;; esac
-[ "$role" = "$FAKE_ROLE" ] || exec /usr/bin/ffmpeg "$@"
-eval out=\${$#}
-case "$FAKE_MODE" in
-  start) echo "fake $role: dying before any input" >&2; kill -KILL $$;;
-  mid) head -c 20000 > /dev/null; echo "fake $role: dying mid-stream" >&2; kill -TERM $$;;
-  nothing) cat > /dev/null; echo "fake $role: cannot encode this" >&2; exit 1;;
-  truncated) /usr/bin/ffmpeg "$@" && truncate -s 1000 "$out"
-       echo "fake $role: No space left on device" >&2; exit 1;;
-esac
-exit 99
-)sh";
-
-bool Alive(pid_t pid)
-{
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
 class RenderFaults : public OutmodTest {
 public:
     void SetUp() override
     {
         OutmodTest::SetUp();
-        const std::string fake = tempHome.path() + "/fake-ffmpeg";
-        WriteFile(fake, kFakeEncoder);
-        ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
         pids = tempHome.path() + "/pids";
-        setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
+        setenv("FFTORLIN_FFMPEG", ovttest::FakeStockProgram().c_str(), 1);
         setenv("FAKE_PIDS", pids.c_str(), 1);
     }
     void TearDown() override
@@ -70,10 +40,8 @@ public:
 
     void ExpectNoEncoderLeft() const
     {
-        std::istringstream in(ReadFile(pids));
-        long pid = 0;
-        while (in >> pid)
-            EXPECT_FALSE(Alive(static_cast<pid_t>(pid))) << "encoder " << pid << " still runs";
+        for (pid_t pid : ovttest::PidsIn(pids))
+            EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " still runs";
         EXPECT_FALSE(HasChildren());
     }
 

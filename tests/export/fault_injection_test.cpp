@@ -19,56 +19,11 @@ using namespace ovttest;
 
 namespace {
 
-// Plays the stock program, except for the process of role $FAKE_ROLE (video, audio or mux),
-// which does $FAKE_MODE. Every process it runs notes its id in $FAKE_PIDS.
-const char kFakeEncoder[] = R"sh(#!/bin/sh
-echo $$ >> "$FAKE_PIDS"
-case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
-role=audio
-case " $* " in *" -c:v copy "*) role=mux;; esac
-case " $* " in *" -f rawvideo "*) role=video;; esac
-[ "$role" = "$FAKE_ROLE" ] || exec /usr/bin/ffmpeg "$@"
-eval out=\${$#}
-sig=${FAKE_SIGNAL:-KILL}
-case "$FAKE_MODE" in
-  start) echo "fake $role: dying before any input" >&2; kill -$sig $$;;
-  mid) head -c 20000 > /dev/null; echo "fake $role: dying mid-stream" >&2; kill -$sig $$;;
-  end) cat > /dev/null; head -c 3000 /dev/urandom > "$out"
-       echo "fake $role: dying after its last input byte" >&2; kill -$sig $$;;
-  nothing) cat > /dev/null; echo "fake $role: cannot encode this" >&2; exit 1;;
-  truncated) /usr/bin/ffmpeg "$@" && truncate -s 1000 "$out"
-       echo "fake $role: No space left on device" >&2; exit 1;;
-  fill) head -c 64000000 /dev/zero > "$FAKE_FILLER" 2>/dev/null; exec /usr/bin/ffmpeg "$@";;
-  hang) exec sleep 60;;
-esac
-exit 99
-)sh";
-
-// Running: present and not a zombie waiting for init to reap it.
-bool Alive(pid_t pid)
-{
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
-std::vector<pid_t> Pids(const std::string& file)
-{
-    std::vector<pid_t> pids;
-    std::istringstream in(ReadFile(file));
-    long pid;
-    while (in >> pid)
-        pids.push_back(static_cast<pid_t>(pid));
-    return pids;
-}
-
 class EncoderFaults : public ovttest::TempHomeTest {
 protected:
     void SetUp() override
     {
-        fake = tempHome.path() + "/fake-ffmpeg";
-        WriteFile(fake, kFakeEncoder);
-        ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+        fake = FakeStockProgram();
         pids = tempHome.path() + "/pids";
         out = tempHome.path() + "/out";
         ASSERT_EQ(mkdir(out.c_str(), 0777), 0);
@@ -85,7 +40,7 @@ protected:
     }
     void ExpectNoEncoderLeft()
     {
-        for (pid_t pid : Pids(pids))
+        for (pid_t pid : PidsIn(pids))
             EXPECT_FALSE(Alive(pid)) << "encoder " << pid << " is still running";
     }
     // The private folders of the export in the output folder.
@@ -261,7 +216,7 @@ TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
         ASSERT_TRUE(child.started()) << child.error;
 
         // Wait until both encoders run (the video one hangs), then interrupt.
-        for (int i = 0; i < 200 && Pids(pids).size() < 3; ++i)
+        for (int i = 0; i < 200 && PidsIn(pids).size() < 3; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_EQ(kill(child.pid, sig), 0);

@@ -3,52 +3,14 @@
 // misbehaves. Whatever happens, the host must hear the truth: result 20, the encoder's own words
 // and the session log's path in its error events, no half movie at the output path, an older
 // file there untouched, nothing of the export left behind and no encoder still running.
-#include <fstream>
-#include <sstream>
 
 #include "PremiereTestSupport.h"
+#include "ovtTestProcess.h"
 
 using namespace prtest;
 using prhost::Host;
 
 namespace {
-
-// Plays the stock program, except for the process of role $FAKE_ROLE (video or audio), which
-// does $FAKE_MODE (only the first time when $FAKE_ONCE names a file to mark it). Every process it
-// runs notes its id in $FAKE_PIDS.
-const char kFakeEncoder[] = R"sh(#!/bin/sh
-echo $$ >> "$FAKE_PIDS"
-case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
-role=audio
-case " $* " in *" -f rawvideo "*) role=video;; esac
-[ "$role" = "$FAKE_ROLE" ] || exec /usr/bin/ffmpeg "$@"
-if [ -n "$FAKE_ONCE" ]; then [ -e "$FAKE_ONCE" ] && exec /usr/bin/ffmpeg "$@"; : > "$FAKE_ONCE"; fi
-eval out=\${$#}
-case "$FAKE_MODE" in
-  start) echo "fake $role: dying before any input" >&2; kill -KILL $$;;
-  mid) head -c 20000 > /dev/null; echo "fake $role: dying mid-stream" >&2; kill -TERM $$;;
-  end) cat > /dev/null; head -c 3000 /dev/urandom > "$out"
-       echo "fake $role: dying after its last input byte" >&2; kill -KILL $$;;
-  nothing) cat > /dev/null; echo "fake $role: cannot encode this" >&2; exit 1;;
-esac
-exit 99
-)sh";
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Running: present and not a zombie.
-bool Alive(long pid)
-{
-    const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
 
 struct FaultCase {
     const char* name;
@@ -66,10 +28,8 @@ protected:
     void SetUp() override
     {
         PremiereTest::SetUp();
-        fake = tempHome.path() + "/fake-ffmpeg";
+        fake = ovttest::FakeStockProgram();
         pids = tempHome.path() + "/pids";
-        std::ofstream(fake) << kFakeEncoder;
-        ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
     }
     void TearDown() override
     {
@@ -103,13 +63,12 @@ TEST_P(EncoderFaults, TheHostHearsTheCauseAndNothingIsLeft)
     EXPECT_EQ(host.events[1].title, "Ovelta Error");
     EXPECT_NE(host.events[1].text.find(c.words), std::string::npos) << EventText();
     EXPECT_EQ(host.events[1].text.find("Broken pipe"), std::string::npos) << EventText();
-    EXPECT_NE(ReadWhole(movie + ".log").find(c.words), std::string::npos);
+    EXPECT_NE(ovttest::ReadFile(movie + ".log").find(c.words), std::string::npos);
 
-    EXPECT_EQ(ReadWhole(movie), "OLD MOVIE");
+    EXPECT_EQ(ovttest::ReadFile(movie), "OLD MOVIE");
     EXPECT_EQ(Files(outDir), (std::set<std::string>{"clip.mov", "clip.mov.log"}));
-    std::istringstream ran(ReadWhole(pids));
-    for (long pid; ran >> pid;)
-        EXPECT_FALSE(Alive(pid)) << "encoder " << pid << " is still running";
+    for (pid_t pid : ovttest::PidsIn(pids))
+        EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " is still running";
     ExpectBalancedClose();
 }
 

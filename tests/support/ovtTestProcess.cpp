@@ -5,10 +5,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #include <dirent.h>
 
 #include "bvProcess.h"
+#include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
 
 extern char** environ;
 
@@ -108,6 +111,24 @@ bool HasChildren()
     int status = 0;
     return !(waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD);
 }
+
+bool Alive(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+std::vector<pid_t> PidsIn(const std::string& file)
+{
+    std::vector<pid_t> pids;
+    std::istringstream in(ReadFile(file));
+    for (long pid; in >> pid;)
+        pids.push_back(static_cast<pid_t>(pid));
+    return pids;
+}
+
+std::string FakeStockProgram() { return SourceDir() + "/tests/support/fake-stock-ffmpeg.sh"; }
 
 int CountOpenFds()
 {

@@ -49,6 +49,17 @@ bool Reaped(pid_t pid);
 // Whether this process has any child left, running or ended but not reaped.
 bool HasChildren();
 
+// Whether the process runs: present and not a zombie waiting to be reaped.
+bool Alive(pid_t pid);
+
+// The process ids listed in a file, one per line; none when it cannot be read.
+std::vector<pid_t> PidsIn(const std::string& file);
+
+// The stock encoder program that misbehaves on demand (FAKE_ROLE, FAKE_MODE, FAKE_SIGNAL,
+// FAKE_ONCE, FAKE_PIDS, FAKE_FILLER; see the script), to put behind the encoder stand-in with
+// FFTORLIN_FFMPEG.
+std::string FakeStockProgram();
+
 // The descriptors this process has open (the listing's own counts once, every time).
 int CountOpenFds();
 

@@ -1,0 +1,26 @@
+#!/bin/sh
+# A stock encoder program that misbehaves on demand, for the tests of failing exports. It plays the
+# real one for every process but the one of role $FAKE_ROLE (video, audio or mux), which does
+# $FAKE_MODE: once only when $FAKE_ONCE names a file to mark it. $FAKE_SIGNAL replaces the signal a
+# dying mode sends itself. Every process it runs notes its id in $FAKE_PIDS.
+echo $$ >> "$FAKE_PIDS"
+case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
+role=audio
+case " $* " in *" -c:v copy "*) role=mux;; esac
+case " $* " in *" -f rawvideo "*) role=video;; esac
+[ "$role" = "$FAKE_ROLE" ] || exec /usr/bin/ffmpeg "$@"
+if [ -n "$FAKE_ONCE" ]; then [ -e "$FAKE_ONCE" ] && exec /usr/bin/ffmpeg "$@"; : > "$FAKE_ONCE"; fi
+eval out=\${$#}
+case "$FAKE_MODE" in
+  start) echo "fake $role: dying before any input" >&2; kill -${FAKE_SIGNAL:-KILL} $$;;
+  mid) head -c 20000 > /dev/null; echo "fake $role: dying mid-stream" >&2
+       kill -${FAKE_SIGNAL:-TERM} $$;;
+  end) cat > /dev/null; head -c 3000 /dev/urandom > "$out"
+       echo "fake $role: dying after its last input byte" >&2; kill -${FAKE_SIGNAL:-KILL} $$;;
+  nothing) cat > /dev/null; echo "fake $role: cannot encode this" >&2; exit 1;;
+  truncated) /usr/bin/ffmpeg "$@" && truncate -s 1000 "$out"
+       echo "fake $role: No space left on device" >&2; exit 1;;
+  fill) head -c 64000000 /dev/zero > "$FAKE_FILLER" 2>/dev/null; exec /usr/bin/ffmpeg "$@";;
+  hang) exec sleep 60;;
+esac
+exit 99
