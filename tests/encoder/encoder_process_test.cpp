@@ -275,50 +275,23 @@ TEST_F(EncoderProcess, TerminateReachesTheEncoderAndItsHelpers)
 
 TEST_F(EncoderProcess, ChildStartsWithCleanSignalsOwnGroupAndOnlyStandardDescriptors)
 {
-    // A descriptor this process leaves inheritable must not reach the encoder.
-    int stray = open("/dev/null", O_RDONLY);
-    ASSERT_GE(stray, 3);
-    sigset_t block, saved;
-    sigemptyset(&block);
-    sigaddset(&block, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &block, &saved);
-    struct sigaction ignore = {}, savedAction = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGUSR2, &ignore, &savedAction);
-
-    // Read with shell builtins only: while the shell forks a helper it blocks its signals for a
-    // moment, which a helper reading the shell's status would see.
-    LaunchScript(
-        "while read -r k v; do case $k in SigBlk:|SigIgn:) printf '%s\\t%s\\n' $k $v >&2;; "
-        "esac; done < /proc/$$/status\n"
-        "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\" >&2\n"
-        "if [ -e /proc/$$/fd/$1 ]; then echo fd=leaked >&2; else echo fd=clean >&2; fi\n",
-        wxString::Format(L"%d", stray));
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    sigaction(SIGUSR2, &savedAction, nullptr);
-    close(stray);
+    // The signals this process blocks and ignores and a descriptor it leaves inheritable must
+    // not reach the encoder.
+    ovttest::InheritanceProbe probe;
+    LaunchScript(std::string("exec >&2\n") + ovttest::InheritanceProbe::Script(),
+                 wxString(probe.strayArgument()));
+    probe.Restore();
     ASSERT_TRUE(slot->Wait_());
 
-    wxString out = Joined(slot->errorChunks);
-    // The signals this process blocked and ignored reach the encoder neither blocked nor ignored.
-    auto mask = [&](const wchar_t* key) {
-        int at = out.Find(key);
-        return at == wxNOT_FOUND
-                   ? ~0ULL
-                   : std::strtoull(out.Mid(at + 8).ToStdString().c_str(), nullptr, 16);
-    };
-    EXPECT_EQ(mask(L"SigBlk:\t"), 0ULL) << out;
-    EXPECT_EQ(mask(L"SigIgn:\t") & (1ULL << (SIGUSR2 - 1)), 0ULL) << out;
-    EXPECT_NE(out.Find(L"fd=clean"), wxNOT_FOUND) << out;
-    // "state ppid pgrp ...": the encoder leads a process group of its own.
-    long ppid = 0, pgrp = 0;
-    char state = 0;
-    int at = out.Find(L"stat ");
-    ASSERT_NE(at, wxNOT_FOUND);
-    ASSERT_EQ(
-        std::sscanf(out.Mid(at + 5).ToStdString().c_str(), "%c %ld %ld", &state, &ppid, &pgrp), 3);
-    EXPECT_EQ(pgrp, slot->pid);
-    EXPECT_EQ(ppid, getpid());
+    const std::string said = Joined(slot->errorChunks).ToStdString();
+    const ovttest::InheritanceProbe::Report r = ovttest::InheritanceProbe::Read(said);
+    ASSERT_TRUE(r.complete) << said;
+    EXPECT_EQ(r.blocked, 0ULL) << said;
+    EXPECT_EQ(r.ignored & (1ULL << (SIGUSR2 - 1)), 0ULL) << said;
+    EXPECT_FALSE(r.strayOpen) << said;
+    // The encoder leads a process group of its own.
+    EXPECT_EQ(r.group, slot->pid);
+    EXPECT_EQ(r.parent, getpid());
 }
 
 TEST_F(EncoderProcess, DestroyingARunningSlotEndsItCleanly)

@@ -120,48 +120,24 @@ TEST(Spawn, EnvironmentIsExactlyTheOneGiven)
 // own, and sees no descriptor of ours but the standard ones.
 TEST(Spawn, ChildStartsCleanInItsOwnGroup)
 {
-    const int stray = open("/dev/null", O_RDONLY);  // inheritable on purpose
-    ASSERT_GE(stray, 3);
-    sigset_t block, saved;
-    sigemptyset(&block);
-    sigaddset(&block, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &block, &saved);
-    struct sigaction ignore = {}, savedAction = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGUSR2, &ignore, &savedAction);
-
+    ovttest::InheritanceProbe probe;
     bvSpawnOptions options;
     options.out.kind = bvStdio::Pipe;
-    // Shell builtins only: a helper the shell forks could see the shell's own passing mask.
-    bvChild child = bvSpawn({"/bin/sh", "-c",
-                             "while read -r k v; do case $k in SigBlk:|SigIgn:) echo $k $v;; esac; "
-                             "done < /proc/$$/status\n"
-                             "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\"\n"
-                             "[ -e /proc/$$/fd/$1 ] && echo fd=leaked || echo fd=clean\n",
-                             "sh", std::to_string(stray)},
-                            options);
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    sigaction(SIGUSR2, &savedAction, nullptr);
-    close(stray);
+    bvChild child =
+        bvSpawn({"/bin/sh", "-c", ovttest::InheritanceProbe::Script(), "sh", probe.strayArgument()},
+                options);
+    probe.Restore();
     ASSERT_TRUE(child.started());
     const std::string said = Drain(child.out);
     EXPECT_EQ(Collect(child.pid), 0);
 
-    auto mask = [&](const std::string& key) {
-        const size_t at = said.find(key);
-        return at == std::string::npos ? ~0ULL
-                                       : std::strtoull(said.c_str() + at + key.size(), nullptr, 16);
-    };
-    EXPECT_EQ(mask("SigBlk: "), 0ULL) << said;
-    EXPECT_EQ(mask("SigIgn: ") & (1ULL << (SIGUSR2 - 1)), 0ULL) << said;
-    EXPECT_NE(said.find("fd=clean"), std::string::npos) << said;
-    char state = 0;
-    long ppid = 0, pgrp = 0;
-    const size_t at = said.find("stat ");
-    ASSERT_NE(at, std::string::npos) << said;
-    ASSERT_EQ(std::sscanf(said.c_str() + at + 5, "%c %ld %ld", &state, &ppid, &pgrp), 3);
-    EXPECT_EQ(pgrp, child.pid);
-    EXPECT_EQ(ppid, getpid());
+    const ovttest::InheritanceProbe::Report r = ovttest::InheritanceProbe::Read(said);
+    ASSERT_TRUE(r.complete) << said;
+    EXPECT_EQ(r.blocked, 0ULL) << said;
+    EXPECT_EQ(r.ignored & (1ULL << (SIGUSR2 - 1)), 0ULL) << said;
+    EXPECT_FALSE(r.strayOpen) << said;
+    EXPECT_EQ(r.group, child.pid);
+    EXPECT_EQ(r.parent, getpid());
 }
 
 // Only an absolute path runs: neither the search path nor the working directory can pick the

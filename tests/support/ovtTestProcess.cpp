@@ -1,9 +1,14 @@
 #include "ovtTestProcess.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <pthread.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -126,6 +131,58 @@ std::vector<pid_t> PidsIn(const std::string& file)
     for (long pid; in >> pid;)
         pids.push_back(static_cast<pid_t>(pid));
     return pids;
+}
+
+InheritanceProbe::InheritanceProbe() : stray_(open("/dev/null", O_RDONLY))
+{
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &block, &savedMask_);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &ignore, &savedUsr2_);
+}
+
+InheritanceProbe::~InheritanceProbe() { Restore(); }
+
+void InheritanceProbe::Restore()
+{
+    if (restored_)
+        return;
+    restored_ = true;
+    pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
+    sigaction(SIGUSR2, &savedUsr2_, nullptr);
+    if (stray_ >= 0)
+        close(stray_);
+}
+
+const char* InheritanceProbe::Script()
+{
+    return "while read -r k v; do case $k in SigBlk:|SigIgn:) echo $k $v;; esac; "
+           "done < /proc/$$/status\n"
+           "read -r s < /proc/$$/stat; echo \"stat ${s##*) }\"\n"
+           "if [ -e /proc/$$/fd/$1 ]; then echo fd=leaked; else echo fd=clean; fi\n";
+}
+
+InheritanceProbe::Report InheritanceProbe::Read(const std::string& said)
+{
+    Report r;
+    auto mask = [&](const std::string& key, unsigned long long* value) {
+        const size_t at = said.find(key);
+        if (at != std::string::npos)
+            *value = std::strtoull(said.c_str() + at + key.size(), nullptr, 16);
+        return at != std::string::npos;
+    };
+    const bool masks = mask("SigBlk: ", &r.blocked) && mask("SigIgn: ", &r.ignored);
+    char state = 0;
+    const size_t at = said.find("stat ");
+    const bool stat = at != std::string::npos && std::sscanf(said.c_str() + at + 5, "%c %ld %ld",
+                                                             &state, &r.parent, &r.group) == 3;
+    const bool clean = said.find("fd=clean") != std::string::npos;
+    r.strayOpen = !clean;
+    r.complete = masks && stat && (clean || said.find("fd=leaked") != std::string::npos);
+    return r;
 }
 
 std::string FakeStockProgram() { return SourceDir() + "/tests/support/fake-stock-ffmpeg.sh"; }

@@ -2,6 +2,7 @@
 // shell, standard input from /dev/null, both output streams collected, the child always reaped.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
@@ -54,6 +55,39 @@ bool Alive(pid_t pid);
 
 // The process ids listed in a file, one per line; none when it cannot be read.
 std::vector<pid_t> PidsIn(const std::string& file);
+
+// What a child started by this process inherited, as the child reports it. While one of these
+// lives, this process blocks SIGUSR1 and ignores SIGUSR2 and holds an inheritable descriptor
+// open: a child that starts clean has none of the three.
+class InheritanceProbe {
+public:
+    InheritanceProbe();
+    ~InheritanceProbe();
+    InheritanceProbe(const InheritanceProbe&) = delete;
+    InheritanceProbe& operator=(const InheritanceProbe&) = delete;
+
+    // A /bin/sh script, shell builtins only (a helper the shell forks could see the shell's own
+    // passing mask), that prints what it inherited on standard output; its argument 1 must be
+    // strayArgument().
+    static const char* Script();
+    std::string strayArgument() const { return std::to_string(stray_); }
+    // Gives this process its own state back; the destructor does it too.
+    void Restore();
+
+    struct Report {
+        bool complete = false;  // every line was found
+        unsigned long long blocked = 0, ignored = 0;
+        long parent = 0, group = 0;
+        bool strayOpen = true;
+    };
+    static Report Read(const std::string& said);
+
+private:
+    int stray_ = -1;
+    bool restored_ = false;
+    sigset_t savedMask_;
+    struct sigaction savedUsr2_;
+};
 
 // The stock encoder program that misbehaves on demand (FAKE_ROLE, FAKE_MODE, FAKE_SIGNAL,
 // FAKE_ONCE, FAKE_PIDS, FAKE_FILLER; see the script), to put behind the encoder stand-in with
