@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "OutmodTestSupport.h"
-#include "ovtProbe.h"
+#include "ovtTestProbe.h"
+#include "ovtTestProcess.h"
 
 namespace {
 
 using namespace outmod;
-using ovtprobe::Probe;
-using ovtprobe::Psnr;
-using ovtprobe::StreamField;
+using ovttest::Probe;
+using ovttest::Psnr;
+using ovttest::StreamField;
 
 // The host's frame `index` as packed RGB or RGBA bytes (what a decoder should give back).
 std::vector<unsigned char> HostFrame(const sae::Composition& comp, int index,
@@ -127,12 +128,12 @@ TEST_F(OutmodRender, EveryCodecFamilyComesBackAsTheHostRenderedIt)
             EXPECT_EQ(StreamField(probe, "audio", "channels"), "2");
         }
         for (int index : {0, 5}) {
-            EXPECT_GE(Psnr(ovtprobe::FrameRgb(path, index, c.matrix),
+            EXPECT_GE(Psnr(ovttest::FrameRgb(path, index, c.matrix),
                            HostFrame(comp, index, c.style, false)),
                       c.minPsnr)
                 << "frame " << index;
             if (c.alpha) {
-                EXPECT_GE(Psnr(AlphaOf(ovtprobe::FrameRgb(path, index, c.matrix, "rgba")),
+                EXPECT_GE(Psnr(AlphaOf(ovttest::FrameRgb(path, index, c.matrix, "rgba")),
                                AlphaOf(HostFrame(comp, index, c.style, true))),
                           c.minPsnr)
                     << "alpha of frame " << index;
@@ -181,7 +182,7 @@ TEST_F(OutmodRender, SoundOfEveryHostFormatArrivesInterleavedWithTheFrames)
 
         auto probe = Probe(path);
         EXPECT_EQ(StreamField(probe, "audio", "channels"), std::to_string(c.channels));
-        const std::vector<float> sound = ovtprobe::AudioSamples(path);
+        const std::vector<float> sound = ovttest::AudioSamples(path);
         // The sound of twelve frames, none missing, none added.
         ASSERT_EQ(sound.size(), c.sampleFrames * static_cast<size_t>(c.channels));
         double worst = 0;
@@ -229,7 +230,7 @@ TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
         const std::string path = RenderMovie(OVT_PLUGIN_MOV, record, comp, sae::OutputSettings(),
                                              sae::PictureStyle(), "tc.mov");
         auto probe = Probe(path);
-        EXPECT_EQ(ovtprobe::Timecode(probe), c.timecode);
+        EXPECT_EQ(ovttest::Timecode(probe), c.timecode);
         const std::string rate = std::to_string(c.rateNum) + "/" + std::to_string(c.rateDen);
         EXPECT_EQ(StreamField(probe, "video", "r_frame_rate"), rate);
         // The session expects the 12 frames the host delivers, also when the 16.16 rate of an

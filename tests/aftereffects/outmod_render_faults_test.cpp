@@ -6,7 +6,8 @@
 // it was, nothing of the render stays behind (but the streams a failed mux keeps for the user) and
 // no encoder is left running.
 #include "OutmodTestSupport.h"
-#include "ovtProbe.h"
+#include "ovtTestProbe.h"
+#include "ovtTestProcess.h"
 
 namespace {
 
@@ -141,9 +142,9 @@ TEST_F(RenderFaults, SoundRenderReplacesTheFileThatWasThere)
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(host->reports().empty());
     EXPECT_EQ(Listing(outDir), std::vector<std::string>{"clip.mov"});
-    const auto probe = ovtprobe::Probe(movie);
-    EXPECT_EQ(ovtprobe::StreamField(probe, "video", "nb_read_frames"), "6");
-    EXPECT_EQ(ovtprobe::StreamField(probe, "audio", "channels"), "2");
+    const auto probe = ovttest::Probe(movie);
+    EXPECT_EQ(ovttest::StreamField(probe, "video", "nb_read_frames"), "6");
+    EXPECT_EQ(ovttest::StreamField(probe, "audio", "channels"), "2");
     ExpectNoEncoderLeft();
     ExpectAllGivenBack();
 }

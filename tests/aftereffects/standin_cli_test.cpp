@@ -1,14 +1,15 @@
 // standin-aftereffects from a shell: the README's command, a project saved with chosen options and
 // rendered again after reopening, and the usage error.
 #include "OutmodTestSupport.h"
-#include "ovtProbe.h"
+#include "ovtTestProbe.h"
+#include "ovtTestProcess.h"
 
 namespace {
 
 using namespace outmod;
-using ovtprobe::Probe;
-using ovtprobe::RunCapture;
-using ovtprobe::StreamField;
+using ovttest::Probe;
+using ovttest::RunCapture;
+using ovttest::StreamField;
 
 class StandinProgram : public ovttest::TempHomeTest {
 public:

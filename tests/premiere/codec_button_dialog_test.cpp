@@ -9,7 +9,8 @@
 
 #include "DialogIds.h"
 #include "PremiereTestSupport.h"
-#include "ovtProbe.h"
+#include "ovtTestProbe.h"
+#include "ovtTestProcess.h"
 
 using namespace prtest;
 using prhost::Host;
@@ -180,7 +181,7 @@ TEST_F(CodecDialog, ShellExportUsesTheCodecChosenInTheDialog)
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.insert(argv.end(), {"--export", movie});
         int status = 0;
-        const std::string out = ovtprobe::RunCapture(argv, &status);
+        const std::string out = ovttest::RunCapture(argv, &status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
         EXPECT_NE(out.find("export " + movie + ": 0 (5 frames rendered)"), std::string::npos)
             << out;
@@ -194,10 +195,10 @@ TEST_F(CodecDialog, ShellExportUsesTheCodecChosenInTheDialog)
     run({"--preset", preset}, again);
 
     for (const std::string& movie : {chosen, again}) {
-        auto p = ovtprobe::Probe(movie);
-        EXPECT_EQ(ovtprobe::StreamField(p, "video", "codec_name"), "hevc") << movie;
-        EXPECT_EQ(ovtprobe::StreamField(p, "video", "nb_read_frames"), "5") << movie;
-        EXPECT_EQ(ovtprobe::StreamField(p, "audio", "channels"), "2") << movie;
+        auto p = ovttest::Probe(movie);
+        EXPECT_EQ(ovttest::StreamField(p, "video", "codec_name"), "hevc") << movie;
+        EXPECT_EQ(ovttest::StreamField(p, "video", "nb_read_frames"), "5") << movie;
+        EXPECT_EQ(ovttest::StreamField(p, "audio", "channels"), "2") << movie;
     }
 }
 

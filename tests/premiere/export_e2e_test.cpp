@@ -6,10 +6,11 @@
 #include <set>
 
 #include "PremiereTestSupport.h"
-#include "ovtProbe.h"
+#include "ovtTestProbe.h"
+#include "ovtTestProcess.h"
 
 using namespace prtest;
-using namespace ovtprobe;
+using namespace ovttest;
 using prhost::Host;
 using prhost::kTicksPerSecond;
 

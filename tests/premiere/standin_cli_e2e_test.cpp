@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ovtProbe.h"
+#include "ovtTestProbe.h"
+#include "ovtTestProcess.h"
 #include "ovtTestEnv.h"
 
 namespace {
@@ -18,15 +19,15 @@ TEST_F(StandinCliExport, ExportsFromTheShell)
     const std::string movie = tempHome.path() + "/out.mov";
     int status = 0;
     const std::string out =
-        ovtprobe::RunCapture({bin + "/standin-premiere", "--plugin", bin + "/ovelta-exporter.so",
-                              "--sequence", "320x180@25", "--seconds", "1", "--export", movie},
-                             &status);
+        ovttest::RunCapture({bin + "/standin-premiere", "--plugin", bin + "/ovelta-exporter.so",
+                             "--sequence", "320x180@25", "--seconds", "1", "--export", movie},
+                            &status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_NE(out.find("export " + movie + ": 0 (25 frames rendered)"), std::string::npos) << out;
-    auto p = ovtprobe::Probe(movie);
-    EXPECT_EQ(ovtprobe::StreamField(p, "video", "nb_read_frames"), "25");
-    EXPECT_EQ(ovtprobe::StreamField(p, "audio", "channels"), "2");
+    auto p = ovttest::Probe(movie);
+    EXPECT_EQ(ovttest::StreamField(p, "video", "nb_read_frames"), "25");
+    EXPECT_EQ(ovttest::StreamField(p, "audio", "channels"), "2");
 }
 
 }  // namespace

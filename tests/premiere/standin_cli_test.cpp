@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ovtProbe.h"
+#include "ovtTestProbe.h"
+#include "ovtTestProcess.h"
 #include "ovtTestEnv.h"
 
 namespace {
@@ -26,7 +27,7 @@ ProgramRun Standin(const std::vector<std::string>& args)
     argv.insert(argv.end(), args.begin(), args.end());
     int status = 0;
     ProgramRun r;
-    r.out = ovtprobe::RunCapture(argv, &status);
+    r.out = ovttest::RunCapture(argv, &status);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
