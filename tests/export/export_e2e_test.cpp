@@ -41,6 +41,19 @@ constexpr int kW = 64, kH = 48, kFrames = 5;
 
 std::ostream& operator<<(std::ostream& o, const MatrixCase& c) { return o << c.name; }
 
+// A quiet export of `frames` generated 8-bit frames of w x h to `output`.
+ovtFakeExport Generated(int w, int h, long frames, const std::wstring& output)
+{
+    ovtFakeExport what;
+    what.width = w;
+    what.height = h;
+    what.frameCount = frames;
+    what.deep = false;
+    what.outputPath = output;
+    what.output.developerLines = false;
+    return what;
+}
+
 class ExportMatrix : public ExportTest, public ::testing::WithParamInterface<MatrixCase> {};
 
 TEST_P(ExportMatrix, ProbedResultMatchesTheSettings)
@@ -341,14 +354,8 @@ TEST_F(ExportTest, AacSoundStartsWithTheFirstFrame)
             i.container = static_cast<OVT_PLUGIN_TYPE>(container);
             i.audioCodec = 2;
         });
-        ovtFakeExport what;
-        what.width = 32;
-        what.height = 32;
-        what.frameCount = 25;
+        ovtFakeExport what = Generated(32, 32, 25, OutPath("lag.mov"));
         what.rateNum = 25;
-        what.deep = false;
-        what.outputPath = OutPath("lag.mov");
-        what.output.developerLines = false;
         ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
         const ovtDesktopResult& r = ovtLastDesktopResult();
         ASSERT_FALSE(r.failed) << Utf8(r.error);
@@ -393,15 +400,9 @@ TEST_F(ExportTest, AacSoundStartsWithTheFirstFrame)
 TEST_F(ExportTest, EncoderFailingAtTheEndFailsTheExport)
 {
     ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264; });
-    ovtFakeExport what;
-    what.width = 32;
-    what.height = 32;
-    what.frameCount = 3;
+    ovtFakeExport what = Generated(32, 32, 3, OutPath("fast.mov"));
     what.rateNum = 1000000;
-    what.deep = false;
     what.audio = false;
-    what.outputPath = OutPath("fast.mov");
-    what.output.developerLines = false;
     ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
     const ovtDesktopResult& r = ovtLastDesktopResult();
     EXPECT_TRUE(r.failed);
@@ -421,13 +422,7 @@ TEST_F(ExportTest, OutOfRangeRecordValuesAreClampedOnTheGeneratedFramesRoad)
         i.audioCodec = 2;
         i.aacBitrate = 1ULL << 31;
     });
-    ovtFakeExport what;
-    what.width = 32;
-    what.height = 32;
-    what.frameCount = 3;
-    what.deep = false;
-    what.outputPath = OutPath("clamped.mp4");
-    what.output.developerLines = false;
+    const ovtFakeExport what = Generated(32, 32, 3, OutPath("clamped.mp4"));
     ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
     const ovtDesktopResult& r = ovtLastDesktopResult();
     ASSERT_FALSE(r.failed) << Utf8(r.error);
@@ -442,13 +437,7 @@ TEST_F(ExportTest, GeneratedFramesKeepTheRampAndCountTheFrames)
 {
     constexpr int kW = 64, kH = 48, kCount = 10;
     ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264_RGB; });
-    ovtFakeExport what;
-    what.width = kW;
-    what.height = kH;
-    what.frameCount = kCount;
-    what.deep = false;
-    what.outputPath = OutPath("generated.mov");
-    what.output.developerLines = false;
+    const ovtFakeExport what = Generated(kW, kH, kCount, OutPath("generated.mov"));
     ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
     const ovtDesktopResult& r = ovtLastDesktopResult();
     ASSERT_FALSE(r.failed) << Utf8(r.error);

@@ -83,6 +83,22 @@ protected:
         ASSERT_EQ(::mkdir(outDir.c_str(), 0777), 0);
     }
 
+    // A 64 x 48 sequence with the markers `markers` makes from one frame's length, and the exporter
+    // opened on ProRes Proxy with MultiRender on. Answers the frame's length in ticks.
+    PrTime OpenForParts(const std::function<std::vector<prhost::Marker>(PrTime frame)>& markers)
+    {
+        host.sequence.width = 64;
+        host.sequence.height = 48;
+        const PrTime frame = host.sequence.frameTicks;
+        host.sequence.markers = markers(frame);
+        const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
+            i.videoCodec = OVT_CODEC_PRORES_PROXY;
+            i.multiRender = 1;
+        });
+        Open(&options);
+        return frame;
+    }
+
     // Registration, a new instance, its default parameters (with `options` stored in place of
     // the defaults when given, as a preset would) and their post-processing.
     void Open(const std::vector<unsigned char>* options = nullptr)

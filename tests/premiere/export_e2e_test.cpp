@@ -473,18 +473,12 @@ TEST_F(Exports, AnOutputNameWithoutExtensionGetsTheContainers)
 TEST_F(Exports, MultiRenderWritesOneFilePerQualifyingMarker)
 {
     WriteSettings(true);
-    host.sequence.width = 64;
-    host.sequence.height = 48;
-    const PrTime f = host.sequence.frameTicks;
-    host.sequence.markers = {{"_intro", true, 0, 3 * f},
-                             {"comment", true, f, 2 * f},
-                             {"_outro", true, 6 * f, 4 * f - 1},
-                             {"_nothing", true, 8 * f, 0}};
-    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_PROXY;
-        i.multiRender = 1;
+    const PrTime f = OpenForParts([](PrTime f) -> std::vector<prhost::Marker> {
+        return {{"_intro", true, 0, 3 * f},
+                {"comment", true, f, 2 * f},
+                {"_outro", true, 6 * f, 4 * f - 1},
+                {"_nothing", true, 8 * f, 0}};
     });
-    Open(&options);
     ASSERT_EQ(host.Export(Out("clip.mov"), 0, 12 * f), 0) << EventText();
     EXPECT_EQ(Files(outDir), (std::set<std::string>{"clipintro.mov", "clipintro.mov.log",
                                                     "clipoutro.mov", "clipoutro.mov.log"}));
@@ -502,15 +496,9 @@ TEST_F(Exports, MultiRenderWritesOneFilePerQualifyingMarker)
 
 TEST_F(Exports, MultiRenderPartsNeverOverwriteEachOther)
 {
-    host.sequence.width = 64;
-    host.sequence.height = 48;
-    const PrTime f = host.sequence.frameTicks;
-    host.sequence.markers = {{"_a/b", true, 0, 2 * f}, {"_ab", true, 3 * f, 3 * f}};
-    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_PROXY;
-        i.multiRender = 1;
+    const PrTime f = OpenForParts([](PrTime f) -> std::vector<prhost::Marker> {
+        return {{"_a/b", true, 0, 2 * f}, {"_ab", true, 3 * f, 3 * f}};
     });
-    Open(&options);
     ASSERT_EQ(host.Export(Out("take.mov"), 0, 8 * f), 0) << EventText();
     EXPECT_EQ(Files(outDir), (std::set<std::string>{"takeab.mov", "takeab_2.mov"}));
     EXPECT_EQ(StreamField(Probe(Out("takeab.mov")), "video", "nb_read_frames"), "2");
@@ -520,16 +508,10 @@ TEST_F(Exports, MultiRenderPartsNeverOverwriteEachOther)
 
 TEST_F(Exports, MultiRenderFailsWhenAnEarlierPartFailed)
 {
-    host.sequence.width = 64;
-    host.sequence.height = 48;
     host.faults.failAudioRendererAt = 0;  // the first part's sound
-    const PrTime f = host.sequence.frameTicks;
-    host.sequence.markers = {{"_one", true, 0, 2 * f}, {"_two", true, 3 * f, 2 * f}};
-    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_PROXY;
-        i.multiRender = 1;
+    const PrTime f = OpenForParts([](PrTime f) -> std::vector<prhost::Marker> {
+        return {{"_one", true, 0, 2 * f}, {"_two", true, 3 * f, 2 * f}};
     });
-    Open(&options);
     EXPECT_EQ(host.Export(Out("part.mov"), 0, 8 * f), exportReturn_ErrReported);
     // The later part was still exported.
     EXPECT_EQ(Files(outDir), (std::set<std::string>{"partone.mov.log", "parttwo.mov"}));
@@ -538,15 +520,10 @@ TEST_F(Exports, MultiRenderFailsWhenAnEarlierPartFailed)
 
 TEST_F(Exports, WithoutQualifyingMarkersTheWholeRangeIsExported)
 {
-    host.sequence.width = 64;
-    host.sequence.height = 48;
-    host.sequence.markers = {{"plain", true, 0, 2 * host.sequence.frameTicks}};
-    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_PROXY;
-        i.multiRender = 1;
+    const PrTime f = OpenForParts([](PrTime f) -> std::vector<prhost::Marker> {
+        return {{"plain", true, 0, 2 * f}};
     });
-    Open(&options);
-    ASSERT_EQ(host.Export(Out("whole.mov"), 0, 4 * host.sequence.frameTicks), 0);
+    ASSERT_EQ(host.Export(Out("whole.mov"), 0, 4 * f), 0);
     EXPECT_EQ(Files(outDir), std::set<std::string>{"whole.mov"});
     EXPECT_EQ(StreamField(Probe(Out("whole.mov")), "video", "nb_read_frames"), "4");
     ExpectBalancedClose();

@@ -99,15 +99,9 @@ TEST_F(EncoderFaults, AFailedPartLeavesTheOtherPartsWhole)
     setenv("FAKE_MODE", "nothing", 1);
     // The first part's video encoder fails; the second part's runs normally.
     setenv("FAKE_ONCE", (tempHome.path() + "/failed-once").c_str(), 1);
-    host.sequence.width = 64;
-    host.sequence.height = 48;
-    const PrTime f = host.sequence.frameTicks;
-    host.sequence.markers = {{"_one", true, 0, 2 * f}, {"_two", true, 3 * f, 2 * f}};
-    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_PROXY;
-        i.multiRender = 1;
+    const PrTime f = OpenForParts([](PrTime f) -> std::vector<prhost::Marker> {
+        return {{"_one", true, 0, 2 * f}, {"_two", true, 3 * f, 2 * f}};
     });
-    Open(&options);
     EXPECT_EQ(host.Export(Out("part.mov"), 0, 8 * f), exportReturn_ErrReported);
     EXPECT_NE(EventText().find("fake video: cannot encode this"), std::string::npos) << EventText();
     EXPECT_EQ(Files(outDir), (std::set<std::string>{"partone.mov.log", "parttwo.mov"}));
