@@ -13,6 +13,7 @@
 
 #include <wx/strconv.h>
 
+#include "bvPipe.h"
 #include "bvProcess.h"
 #include "kzErrorHandler.h"
 
@@ -87,11 +88,7 @@ void Unregister(ListenFFmpegThread* slot)
 
 // A frame of video is megabytes: with the default 64 KiB pipe both sides switch hundreds of times
 // per frame. A larger pipe is only a speed-up; where the system refuses it the default serves.
-void EnlargeInputPipe(int fd)
-{
-    constexpr int kInputPipeBytes = 1 << 20;
-    (void)fcntl(fd, F_SETPIPE_SZ, kInputPipeBytes);
-}
+constexpr size_t kInputPipeBytes = 1 << 20;
 
 }  // namespace
 
@@ -226,7 +223,8 @@ bool ListenFFmpegThread::LaunchThread_OS()
         pid = child.pid;
         // The child's ends of both pipes are closed here already: only ours are kept.
         inputPipe[1] = child.in;
-        EnlargeInputPipe(child.in);
+        inputPipeBytes = bvPipeResize(child.in, kInputPipeBytes);
+        directWriteFailed = false;
         if (listen)
             errorPipe[0] = child.err;
     }
@@ -255,13 +253,19 @@ void ListenFFmpegThread::AbandonChild()
     }
 }
 
+int ListenFFmpegThread::InputError() const
+{
+    const int err = ferror(inputStream);
+    return err ? err : directWriteFailed ? 1 : 0;
+}
+
 bool ListenFFmpegThread::WriteCompression_OS(const void* data, unsigned size, unsigned* written)
 {
     if (!inputStream) {
         Report(L"out_stream closed !", 953);
         return false;
     }
-    if (int err = ferror(inputStream)) {
+    if (int err = InputError()) {
         const wxString text = wxString::Format(L"Error while writing, ferror # %d ", err);
         errno = 0;  // the failure lies in the past; no current system error to report
         Report(text.wc_str(), 966);
@@ -272,10 +276,18 @@ bool ListenFFmpegThread::WriteCompression_OS(const void* data, unsigned size, un
         {
             SigpipeBlock block;
             errno = 0;
-            taken = fwrite(data, 1, size, inputStream);
+            if (bvPipeLends(size, inputPipeBytes)) {
+                // A whole frame goes to the pipe itself, after what the stream still buffers.
+                const bool ok = fflush(inputStream) == 0 &&
+                                bvPipeWriteAll(fileno(inputStream), data, size, inputPipeBytes);
+                directWriteFailed = !ok;
+                taken = ok ? size : 0;
+            } else {
+                taken = fwrite(data, 1, size, inputStream);
+            }
         }
         const int writeErrno = errno;
-        const int err = ferror(inputStream);
+        const int err = InputError();
         if (taken < size || err) {
             const wxString text = wxString::Format(L"Error while writing, ferror # %d ", err);
             errno = writeErrno;  // the report names the write's own failure (a broken pipe, ...)

@@ -92,6 +92,10 @@ public:
     std::atomic<std::uint8_t> readerDone{1};
     void* hostData = nullptr;
     FILE* inputStream = nullptr;
+    // The input pipe's size once enlarged (0 when unknown), and whether a write that bypassed the
+    // stream failed: the stream's own error flag cannot record it.
+    size_t inputPipeBytes = 0;
+    bool directWriteFailed = false;
     FILE* errorStream = nullptr;
     // Exit status as waitpid gave it; -1 while unknown. Written by whoever reaps the encoder
     // (the reader thread, or the caller when standard error is not captured).
@@ -100,6 +104,8 @@ public:
 
 private:
     [[nodiscard]] bool CloseInput();
+    // The input stream's error flag, or 1 after a failed write that bypassed the stream.
+    [[nodiscard]] int InputError() const;
     void CloseErrorRead();
     void ReapChild();
     void AbandonChild();

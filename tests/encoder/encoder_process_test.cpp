@@ -7,10 +7,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,7 @@
 
 #include "EncoderTestSupport.h"
 #include "ListenFFmpegThread.h"
+#include "bvPipe.h"
 #include "kzErrorHandler.h"
 
 using namespace enctest;
@@ -146,6 +149,33 @@ TEST_F(EncoderProcess, PassesArgumentsAndDeliversEveryInputByte)
     EXPECT_TRUE(slot->Wait_());
 }
 
+// Frames large enough to be lent to the pipe go straight in, between rows that pass through the
+// stream's buffer; the writer's buffer takes other bytes as soon as each write has returned.
+TEST_F(EncoderProcess, LargeFramesAndSmallRowsArriveInOrderThoughTheBufferChanges)
+{
+    const std::string out = dir.folder() + "received.raw";
+    LaunchScript("cat > \"$1\"\n", Escaped(out));
+    ASSERT_TRUE(bvPipeLends(3u << 20, slot->inputPipeBytes)) << slot->inputPipeBytes;
+
+    const size_t sizes[] = {700, 3u << 20, 5000, 3u << 20, (3u << 20) + 123, 1};
+    std::vector<unsigned char> buffer, expected;
+    for (size_t n = 0; n < std::size(sizes); ++n) {
+        buffer.resize(sizes[n]);
+        for (size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = static_cast<unsigned char>(i * 13 + n * 29 + i / 4096);
+        expected.insert(expected.end(), buffer.begin(), buffer.end());
+        unsigned written = 0;
+        ASSERT_TRUE(slot->WriteCompression_OS(buffer.data(), buffer.size(), &written));
+        EXPECT_EQ(written, buffer.size());
+        std::fill(buffer.begin(), buffer.end(), 0xEE);
+    }
+    ASSERT_TRUE(slot->Wait_()) << slot->errorHandler->lastError.Get();
+    const std::string received = ReadFile(out);
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                           reinterpret_cast<const unsigned char*>(received.data())));
+}
+
 TEST_F(EncoderProcess, SilentEncoderLeavesNoChunk)
 {
     LaunchScript("cat >/dev/null\n");
@@ -163,14 +193,17 @@ TEST_F(EncoderProcess, OutputOfTwoFullChunksGivesExactlyTwo)
     EXPECT_EQ(slot->errorChunks[1], wxString(2047, L'x'));
 }
 
-TEST_F(EncoderProcess, DeadEncoderMakesAWriteErrorNotASignal)
+// Blocks that pass through the stream's buffer, and frames written to the pipe directly.
+class DeadEncoder : public EncoderProcess, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(DeadEncoder, MakesAWriteErrorNotASignal)
 {
     // Reads a little, then leaves: the pipe breaks under the writer.
     LaunchScript("head -c 10 >/dev/null\necho leaving >&2\nexit 3\n");
     sigset_t before;
     pthread_sigmask(SIG_SETMASK, nullptr, &before);
 
-    std::vector<char> block(65536, 'v');
+    std::vector<char> block(GetParam(), 'v');
     bool failed = false;
     unsigned written = 12345;
     for (int i = 0; i < 2000 && !failed; ++i)
@@ -211,6 +244,8 @@ TEST_F(EncoderProcess, DeadEncoderMakesAWriteErrorNotASignal)
     slot.reset();  // joins the reader, which reaped the encoder
     EXPECT_TRUE(Reaped(pid));
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, DeadEncoder, ::testing::Values(65536u, 3u << 20));
 
 // How the encoder ended is known after the wait, with its last words.
 TEST_F(EncoderProcess, ExitStatusAndLastWordsAfterTheWait)

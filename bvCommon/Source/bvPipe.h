@@ -1,0 +1,22 @@
+// Feeding another process through a pipe. A frame of video is megabytes: copied into the pipe it
+// costs the writer as much as copying it out costs the reader, and each copy holds the pipe's lock,
+// so the two sides take turns. Pages lent to the pipe are copied once, by the reader alone.
+#pragma once
+
+#include <cstddef>
+
+// Asks for a pipe of `bytes` and answers the size it has, or 0 when that cannot be read. A
+// refused size is no failure: the pipe keeps the one it had.
+[[nodiscard]] size_t bvPipeResize(int fd, size_t bytes);
+
+// Whether bvPipeWriteAll lends any of `size` bytes to a pipe of `pipeBytes`.
+[[nodiscard]] bool bvPipeLends(size_t size, size_t pipeBytes);
+
+// Writes every byte of `data` into the pipe `fd`, whose size is `pipeBytes` as bvPipeResize
+// answered (0 when unknown: everything is copied). The pages of all but the last pipeBytes and a
+// page are lent to the pipe; the rest is copied, and once it is in, the pipe holds nothing older.
+// So when the call returns no page of `data` is referenced any more and the caller may change or
+// free it. The reader must copy what it reads (read(2)), not move the pages on (splice(2)).
+// Resumes after interruptions and short writes; false on the first failure, errno telling which.
+// A broken pipe raises SIGPIPE as write(2) does.
+[[nodiscard]] bool bvPipeWriteAll(int fd, const void* data, size_t size, size_t pipeBytes);
