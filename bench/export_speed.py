@@ -122,17 +122,21 @@ def strip_globals(args):
     return out
 
 
-# The empty input the stand-in encoder adds beside a pipe so that the stock program reads the pipe on
-# a thread of its own: the stand-in's doing, not an encoder argument, so the encoder alone runs
-# without it.
+# What the stand-in encoder adds to the stock command, not encoder arguments, so the encoder alone
+# runs without them: an empty input beside a pipe, so that the stock program reads the pipe on a
+# thread of its own; and, for 16-bit RGBA input, a repacking into planes before the scaler, which
+# then averages its chroma.
 READER_INPUT = ["-f", "ffmetadata", "-i", "/dev/null"]
+PLANAR_INPUT = re.compile(r"format=gbra?p16le,(scale[^,]*?)[=:]flags=area")
 
 
-def without_reader_input(args):
+def stock_arguments(args):
     for i in range(len(args) - len(READER_INPUT) + 1):
         if args[i:i + len(READER_INPUT)] == READER_INPUT:
-            return args[:i] + args[i + len(READER_INPUT):]
-    return args
+            args = args[:i] + args[i + len(READER_INPUT):]
+            break
+    return [PLANAR_INPUT.sub(r"\1", a) if i > 0 and args[i - 1] == "-vf" else a
+            for i, a in enumerate(args)]
 
 
 def session_commands(log_path):
@@ -148,7 +152,7 @@ def session_commands(log_path):
                 want = True
             elif want:
                 if slot is not None and slot not in commands:
-                    commands[slot] = without_reader_input(shlex.split(line))
+                    commands[slot] = stock_arguments(shlex.split(line))
                 want, slot = False, None
     return commands
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fftorlinHapFormats.h"
+#include "fftorlinPlanarInput.h"
 
 extern char** environ;
 
@@ -267,6 +268,7 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error)
     }
     KeepFileMetadata(out.args);
     ReadThePipeOnItsOwnThread(out.args);
+    fftorlinPlanarInput(out.args);
     return true;
 }
 

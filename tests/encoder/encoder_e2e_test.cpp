@@ -2,6 +2,9 @@
 // them to the stock FFmpeg; the results are checked with ffprobe and a full decode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "EncoderTestSupport.h"
@@ -97,6 +100,80 @@ TEST_F(RealEncode, RawFramesBecomeAFileWithItsReport)
     ASSERT_TRUE(IsRegularFile(report));
     EXPECT_NE(ReadFile(report).find("Command line:"), std::string::npos);
     EXPECT_TRUE(errors.empty()) << errors;
+}
+
+struct PlanarCase {
+    const char* pixelFormat;
+    int chromaTolerance;  // largest difference allowed in a chroma sample (10-bit steps)
+};
+
+// The stand-in repacks 16-bit RGBA into planes before the colour scaler. The frames that reach the
+// codec must be those of the stock one-step conversion: the same luma, chroma at most a rounding
+// step away, alpha the same. Sharp colour edges make the chroma averaging show.
+TEST_F(RealEncode, PlanarRouteGivesTheFramesOfTheOneStepConversion)
+{
+    std::string raw;
+    for (int f = 0; f < 2; ++f)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool band = ((x + y + f * 5) / 3) % 2 == 1;
+                const uint16_t rgba[4] = {uint16_t(band ? 65535 : x * 1000),
+                                          uint16_t(y * 1300 + f * 77), uint16_t(band ? 0 : 40000),
+                                          uint16_t(x * 900 + y)};
+                raw.append(reinterpret_cast<const char*>(rgba), sizeof rgba);
+            }
+    const std::string in = folder + "in.raw";
+    ASSERT_TRUE(WriteFile(in, raw));
+    const PlanarCase cases[] = {{"yuv422p10le", 1}, {"yuv444p10le", 0}, {"yuva444p10le", 0}};
+    for (const PlanarCase& c : cases) {
+        SCOPED_TRACE(c.pixelFormat);
+        auto convert = [&](const std::string& program, const std::string& out) {
+            RunResult r = RunProgram(
+                {program,
+                 "-v",
+                 "error",
+                 "-nostdin",
+                 "-y",
+                 "-f",
+                 "rawvideo",
+                 "-pixel_format",
+                 "rgba64le",
+                 "-video_size",
+                 std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                 "-i",
+                 in,
+                 "-pix_fmt",
+                 c.pixelFormat,
+                 "-vf",
+                 "setfield=prog,scale=in_range=full:out_range=mpeg:out_color_matrix=bt709",
+                 "-f",
+                 "rawvideo",
+                 out},
+                {}, ErrorOutput::Merged);
+            EXPECT_EQ(r.code(), 0) << r.out;
+            return ReadFile(out);
+        };
+        const std::string stock = convert("/usr/bin/ffmpeg", folder + "stock.yuv");
+        const std::string planar = convert(StandInPath(), folder + "planar.yuv");
+        ASSERT_EQ(planar.size(), stock.size());
+        ASSERT_FALSE(stock.empty());
+        const size_t plane = kWidth * kHeight;
+        const size_t chroma =
+            std::string(c.pixelFormat).find("422") != std::string::npos ? plane / 2 : plane;
+        const size_t frame = plane + 2 * chroma + (c.pixelFormat[3] == 'a' ? plane : 0);
+        const uint16_t* a = reinterpret_cast<const uint16_t*>(stock.data());
+        const uint16_t* b = reinterpret_cast<const uint16_t*>(planar.data());
+        int lumaOff = 0, chromaOff = 0, alphaOff = 0;
+        for (size_t i = 0; i < stock.size() / 2; ++i) {
+            const size_t at = i % frame;
+            const int d = std::abs(int(a[i]) - int(b[i]));
+            int& worst = at < plane ? lumaOff : at < plane + 2 * chroma ? chromaOff : alphaOff;
+            worst = std::max(worst, d);
+        }
+        EXPECT_EQ(lumaOff, 0);
+        EXPECT_LE(chromaOff, c.chromaTolerance);
+        EXPECT_EQ(alphaOff, 0);
+    }
 }
 
 struct HapCase {
