@@ -5,10 +5,13 @@ For each road (codec, size, with or without audio) the host-like driver runs a w
 through the engine with frames rendered before the clock starts; then the stock encoder runs alone
 with the command lines that export ran (read from its session log), fed the same frames already in
 its input layout through a pipe, the audio (when there is some) read from a raw file, writing the
-final movie directly. Runs are interleaved, the order alternating from round to round; the table
-shows medians and their ratio. The last rows give the fixed cost of a one-frame 64x64 export.
+final movie directly. What the stand-in encoder adds to the stock command (a reader thread for a
+lone pipe, planes for 16-bit RGBA) is left out of it unless --as-launched asks for the encoder
+exactly as the stand-in ran it. Runs are interleaved, the order alternating from round to round;
+the table shows medians and their ratio. The last rows give the fixed cost of a one-frame 64x64
+export.
 
-Run after a build:  python3 bench/export_speed.py [--runs 5] [--only prores_hq] [--build DIR]
+Run after a build:  python3 bench/export_speed.py [--runs 5] [--only prores_hq] [--as-launched]
 """
 
 import argparse
@@ -36,6 +39,9 @@ def parse_args():
     p.add_argument("--only", default="",
                    help="comma-separated words a road name must hold, e.g. prores_hq,UHD")
     p.add_argument("--no-fixed", action="store_true", help="skip the one-frame exports")
+    p.add_argument("--as-launched", action="store_true",
+                   help="run the encoder alone as the stand-in launched it, with its reader thread "
+                        "and planar repacking, so that the ratio shows the engine's own cost")
     p.add_argument("--keep", action="store_true", help="keep the work folder")
     return p.parse_args()
 
@@ -85,7 +91,7 @@ class Bench:
     def encoder_command(self, log_path, movie, audio):
         """The encoder alone: the session's video command writing the movie itself, with the audio
         command's input (from a raw file) and codec arguments when the road has audio."""
-        commands = session_commands(log_path)
+        commands = session_commands(log_path, self.args.as_launched)
         if 0 not in commands or (audio and 1 not in commands):
             sys.exit(f"no encoder command line in {log_path}")
         ext = os.path.splitext(movie)[1]
@@ -94,7 +100,10 @@ class Bench:
         vin = video.index("-") + 1  # "-i -" ends the video input
         if not audio:
             return video[:vin] + video[vin:-1] + [out], None
-        sound = commands[1]
+        # Two inputs, the pipe and the raw audio file, are read on threads of their own already.
+        video = without_reader_input(video)
+        vin = video.index("-") + 1
+        sound = without_reader_input(commands[1])
         ain = sound.index("-")
         raw = os.path.join(self.work, "audio.raw")
         audio_input = strip_globals(sound[1:ain - 1]) + ["-i", raw]
@@ -130,16 +139,20 @@ READER_INPUT = ["-f", "ffmetadata", "-i", "/dev/null"]
 PLANAR_INPUT = re.compile(r"format=gbra?p16le,(scale[^,]*?)[=:]flags=area")
 
 
-def stock_arguments(args):
+def without_reader_input(args):
     for i in range(len(args) - len(READER_INPUT) + 1):
         if args[i:i + len(READER_INPUT)] == READER_INPUT:
-            args = args[:i] + args[i + len(READER_INPUT):]
-            break
+            return args[:i] + args[i + len(READER_INPUT):]
+    return args
+
+
+def stock_arguments(args):
+    args = without_reader_input(args)
     return [PLANAR_INPUT.sub(r"\1", a) if i > 0 and args[i - 1] == "-vf" else a
             for i, a in enumerate(args)]
 
 
-def session_commands(log_path):
+def session_commands(log_path, as_launched=False):
     """The stock command line of each process slot, from the encoder reports in a session log."""
     commands, slot, want = {}, None, False
     with open(log_path, encoding="utf-8", errors="replace") as f:
@@ -152,7 +165,8 @@ def session_commands(log_path):
                 want = True
             elif want:
                 if slot is not None and slot not in commands:
-                    commands[slot] = stock_arguments(shlex.split(line))
+                    args = shlex.split(line)
+                    commands[slot] = args if as_launched else stock_arguments(args)
                 want, slot = False, None
     return commands
 
@@ -201,7 +215,8 @@ def main():
     args = parse_args()
     bench = Bench(args)
     roads = road_names(args)
-    print(f"export against the encoder alone: {args.runs} runs per side, interleaved, medians; "
+    alone = "as the stand-in launched it" if args.as_launched else "alone"
+    print(f"export against the encoder {alone}: {args.runs} runs per side, interleaved, medians; "
           f"{os.cpu_count()} cores, load average {load()} at start")
     header = f"{'road':<36} {'frames':>6} {'export s':>9} {'alone s':>9} {'ratio':>6} " \
              f"{'range':>11} {'extra ms':>9}   {'start':>6} {'frames':>7} {'end':>6}"
