@@ -134,9 +134,9 @@ def strip_globals(args):
 # What the stand-in encoder adds to the stock command, not encoder arguments, so the encoder alone
 # runs without them: an empty input beside a pipe, so that the stock program reads the pipe on a
 # thread of its own; and, for 16-bit RGBA input, a repacking into planes before the scaler, which
-# then averages its chroma.
+# then averages its chroma, or at the end of a chain without one.
 READER_INPUT = ["-f", "ffmetadata", "-i", "/dev/null"]
-PLANAR_INPUT = re.compile(r"format=gbra?p16le,(scale[^,]*?)[=:]flags=area")
+PLANAR_INPUT = re.compile(r"format=gbra?p16le,(scale[^,]*?)[=:]flags=area|,format=gbrap16le$")
 
 
 def without_reader_input(args):
@@ -148,7 +148,7 @@ def without_reader_input(args):
 
 def stock_arguments(args):
     args = without_reader_input(args)
-    return [PLANAR_INPUT.sub(r"\1", a) if i > 0 and args[i - 1] == "-vf" else a
+    return [PLANAR_INPUT.sub(lambda m: m.group(1) or "", a) if i > 0 and args[i - 1] == "-vf" else a
             for i, a in enumerate(args)]
 
 

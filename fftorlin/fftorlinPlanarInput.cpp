@@ -50,13 +50,28 @@ bool ScalesColourOnly(const std::string& filter)
     return true;
 }
 
-// The chain with the planes repacked before its one colour-only scaler, or an empty text when the
-// chain is not that simple (quoted or escaped text, labels, several chains, several scalers).
-std::string Rewritten(const std::string& chain, const char* planes)
+// The filters of a simple chain, or nothing when it is not that simple (quoted or escaped text,
+// labels, several chains).
+std::vector<std::string> SimpleChain(const std::string& chain)
 {
-    if (chain.find_first_of("'\\[];") != std::string::npos)
-        return std::string();
-    std::vector<std::string> filters = Split(chain, ',');
+    if (chain.empty() || chain.find_first_of("'\\[];") != std::string::npos)
+        return {};
+    return Split(chain, ',');
+}
+
+std::string Joined(const std::vector<std::string>& filters)
+{
+    std::string out;
+    for (const std::string& f : filters)
+        out += (out.empty() ? "" : ",") + f;
+    return out;
+}
+
+// Y'CbCr output: the planes are repacked before the chain's one scaler, which must change colour
+// only and then averages its chroma. An empty text when the chain does not qualify.
+std::string RepackedBeforeTheScaler(const std::string& chain, const char* planes)
+{
+    std::vector<std::string> filters = SimpleChain(chain);
     size_t scaler = filters.size();
     for (size_t i = 0; i < filters.size(); ++i) {
         if (!StartsWith(filters[i], "scale"))
@@ -67,15 +82,23 @@ std::string Rewritten(const std::string& chain, const char* planes)
     }
     if (scaler == filters.size())
         return std::string();
-    std::string& scale = filters[scaler];
-    scale += scale == "scale" ? "=flags=area" : ":flags=area";
-    std::string out;
-    for (size_t i = 0; i < filters.size(); ++i) {
-        if (i == scaler)
-            out += std::string("format=") + planes + ",";
-        out += filters[i] + (i + 1 < filters.size() ? "," : "");
-    }
-    return out;
+    filters[scaler] += filters[scaler] == "scale" ? "=flags=area" : ":flags=area";
+    filters.insert(filters.begin() + static_cast<long>(scaler), std::string("format=") + planes);
+    return Joined(filters);
+}
+
+// RGBA output: the stock conversion at the end of the chain reads planes instead, which gives the
+// same bytes. Not after a scaler, which would then convert to planes itself.
+std::string RepackedAtTheEnd(const std::string& chain)
+{
+    std::vector<std::string> filters = SimpleChain(chain);
+    for (const std::string& f : filters)
+        if (StartsWith(f, "scale"))
+            return std::string();
+    if (filters.empty())
+        return std::string();
+    filters.push_back("format=gbrap16le");
+    return Joined(filters);
 }
 
 }  // namespace
@@ -99,16 +122,22 @@ void fftorlinPlanarInput(std::vector<std::string>& args)
     // The output file is the last argument, never an option's value.
     const size_t end = args.size() - 1;
     const std::string out = OptionValue(args, input, end, "-pix_fmt");
-    if (!StartsWith(out, "yuv"))
-        return;
+    std::string codec;
+    for (size_t i = input; i + 1 < end; ++i)
+        if (args[i] == "-c:v" || args[i] == "-vcodec" || args[i] == "-codec:v")
+            codec = args[i + 1];
+    // The stock Hap encoder takes RGBA only.
+    const bool rgba = out == "rgba" || (out.empty() && codec == "hap");
     const bool alpha = StartsWith(out, "yuva");
-    const std::string sampling = out.substr(alpha ? 4 : 3, 3);
-    if (sampling != "422" && sampling != "444")
+    const std::string sampling = StartsWith(out, "yuv") ? out.substr(alpha ? 4 : 3, 3) : "";
+    if (!rgba && sampling != "422" && sampling != "444")
         return;
     for (size_t i = input; i + 1 < end; ++i) {
         if (args[i] != "-vf" && args[i] != "-filter:v")
             continue;
-        const std::string chain = Rewritten(args[i + 1], alpha ? "gbrap16le" : "gbrp16le");
+        const std::string chain =
+            rgba ? RepackedAtTheEnd(args[i + 1])
+                 : RepackedBeforeTheScaler(args[i + 1], alpha ? "gbrap16le" : "gbrp16le");
         if (!chain.empty())
             args[i + 1] = chain;
         return;  // one video chain

@@ -104,12 +104,13 @@ TEST_F(RealEncode, RawFramesBecomeAFileWithItsReport)
 
 struct PlanarCase {
     const char* pixelFormat;
-    int chromaTolerance;  // largest difference allowed in a chroma sample (10-bit steps)
+    const char* chain;
+    int chromaTolerance;  // 4:2:2 only: largest difference allowed in a chroma sample
 };
 
-// The stand-in repacks 16-bit RGBA into planes before the colour scaler. The frames that reach the
-// codec must be those of the stock one-step conversion: the same luma, chroma at most a rounding
-// step away, alpha the same. Sharp colour edges make the chroma averaging show.
+// The stand-in repacks 16-bit RGBA into planes before the stock conversion. The frames that reach
+// the codec must be those of the stock one-step conversion: the same bytes, or for 4:2:2 the same
+// luma and chroma at most a rounding step away. Sharp colour edges make the chroma averaging show.
 TEST_F(RealEncode, PlanarRouteGivesTheFramesOfTheOneStepConversion)
 {
     std::string raw;
@@ -124,55 +125,43 @@ TEST_F(RealEncode, PlanarRouteGivesTheFramesOfTheOneStepConversion)
             }
     const std::string in = folder + "in.raw";
     ASSERT_TRUE(WriteFile(in, raw));
-    const PlanarCase cases[] = {{"yuv422p10le", 1}, {"yuv444p10le", 0}, {"yuva444p10le", 0}};
+    const char kColour[] =
+        "setfield=prog,scale=in_range=full:out_range=mpeg:out_color_matrix=bt709";
+    const PlanarCase cases[] = {{"yuv422p10le", kColour, 1},
+                                {"yuv444p10le", kColour, 0},
+                                {"yuva444p10le", kColour, 0},
+                                {"rgba", "setfield=prog", 0}};
     for (const PlanarCase& c : cases) {
         SCOPED_TRACE(c.pixelFormat);
         auto convert = [&](const std::string& program, const std::string& out) {
-            RunResult r = RunProgram(
-                {program,
-                 "-v",
-                 "error",
-                 "-nostdin",
-                 "-y",
-                 "-f",
-                 "rawvideo",
-                 "-pixel_format",
-                 "rgba64le",
-                 "-video_size",
-                 std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                 "-i",
-                 in,
-                 "-pix_fmt",
-                 c.pixelFormat,
-                 "-vf",
-                 "setfield=prog,scale=in_range=full:out_range=mpeg:out_color_matrix=bt709",
-                 "-f",
-                 "rawvideo",
-                 out},
-                {}, ErrorOutput::Merged);
+            const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+            RunResult r = RunProgram({program,    "-v",          "error",       "-nostdin",
+                                      "-y",       "-f",          "rawvideo",    "-pixel_format",
+                                      "rgba64le", "-video_size", size,          "-i",
+                                      in,         "-pix_fmt",    c.pixelFormat, "-vf",
+                                      c.chain,    "-f",          "rawvideo",    out},
+                                     {}, ErrorOutput::Merged);
             EXPECT_EQ(r.code(), 0) << r.out;
             return ReadFile(out);
         };
-        const std::string stock = convert("/usr/bin/ffmpeg", folder + "stock.yuv");
-        const std::string planar = convert(StandInPath(), folder + "planar.yuv");
+        const std::string stock = convert("/usr/bin/ffmpeg", folder + "stock.raw");
+        const std::string planar = convert(StandInPath(), folder + "planar.raw");
         ASSERT_EQ(planar.size(), stock.size());
         ASSERT_FALSE(stock.empty());
-        const size_t plane = kWidth * kHeight;
-        const size_t chroma =
-            std::string(c.pixelFormat).find("422") != std::string::npos ? plane / 2 : plane;
-        const size_t frame = plane + 2 * chroma + (c.pixelFormat[3] == 'a' ? plane : 0);
+        if (c.chromaTolerance == 0) {
+            EXPECT_TRUE(planar == stock);
+            continue;
+        }
+        const size_t plane = kWidth * kHeight, frame = 2 * plane;  // 4:2:2: Y, then Cb and Cr
         const uint16_t* a = reinterpret_cast<const uint16_t*>(stock.data());
         const uint16_t* b = reinterpret_cast<const uint16_t*>(planar.data());
-        int lumaOff = 0, chromaOff = 0, alphaOff = 0;
+        int lumaOff = 0, chromaOff = 0;
         for (size_t i = 0; i < stock.size() / 2; ++i) {
-            const size_t at = i % frame;
-            const int d = std::abs(int(a[i]) - int(b[i]));
-            int& worst = at < plane ? lumaOff : at < plane + 2 * chroma ? chromaOff : alphaOff;
-            worst = std::max(worst, d);
+            int& worst = i % frame < plane ? lumaOff : chromaOff;
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
         }
         EXPECT_EQ(lumaOff, 0);
         EXPECT_LE(chromaOff, c.chromaTolerance);
-        EXPECT_EQ(alphaOff, 0);
     }
 }
 
