@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fftorlinHapFormats.h"
+#include "fftorlinOptions.h"
 #include "fftorlinPlanarInput.h"
 
 extern char** environ;
@@ -100,12 +101,6 @@ int Banner()
     else
         Say("fftorlin: driving " + stock + ": " + version);
     return 0;
-}
-
-bool IsVideoCodecOption(const std::string& opt)
-{
-    return opt == "-vcodec" || opt == "-c" || opt == "-codec" || opt.compare(0, 4, "-c:v") == 0 ||
-           opt.compare(0, 8, "-codec:v") == 0;
 }
 
 // Options of this encoder that take a value and never reach the stock program.
@@ -215,7 +210,7 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error)
     // The Hap options only mean Hap when the Hap encoder is chosen somewhere on the line.
     bool hap = false;
     for (int i = 1; i + 1 < argc; ++i)
-        if (IsVideoCodecOption(argv[i]) && std::strcmp(argv[i + 1], "hap_qz") == 0)
+        if (fftorlinIsVideoCodecOption(argv[i]) && std::strcmp(argv[i + 1], "hap_qz") == 0)
             hap = true;
 
     // The stock ProRes encoder takes its colour tags from the frames, not from the options, so
@@ -231,7 +226,7 @@ bool Rewrite(int argc, char** argv, Rewritten& out, std::string& error)
         std::string opt = argv[i];
         bool own = opt == "-ffreport" || IsDroppedOption(opt) || IsVrOption(opt) ||
                    (hap && opt == "-format");
-        if (!own && !(IsVideoCodecOption(opt) && i + 1 < argc)) {
+        if (!own && !(fftorlinIsVideoCodecOption(opt) && i + 1 < argc)) {
             out.args.push_back(opt);
             continue;
         }

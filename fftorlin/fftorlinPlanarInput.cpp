@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "fftorlinOptions.h"
+
 namespace {
 
 // The value of the last `name` option in [from, to), or an empty text.
@@ -124,7 +126,7 @@ void fftorlinPlanarInput(std::vector<std::string>& args)
     const std::string out = OptionValue(args, input, end, "-pix_fmt");
     std::string codec;
     for (size_t i = input; i + 1 < end; ++i)
-        if (args[i] == "-c:v" || args[i] == "-vcodec" || args[i] == "-codec:v")
+        if (fftorlinIsVideoCodecOption(args[i]))
             codec = args[i + 1];
     // The stock Hap encoder takes RGBA only.
     const bool rgba = out == "rgba" || (out.empty() && codec == "hap");
