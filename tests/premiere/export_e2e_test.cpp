@@ -48,6 +48,20 @@ protected:
         std::ofstream(folder + "/Config.ini")
             << "writeLog=" << (writeLog ? 1 : 0) << "\nversion=11102\n";
     }
+
+    // A 64x48 sequence exported as ProRes Proxy, with PCM sound when asked: the smallest export
+    // that runs every step.
+    void OpenSmallProRes(bool withSound)
+    {
+        host.sequence.width = 64;
+        host.sequence.height = 48;
+        const std::vector<unsigned char> options = Options([withSound](wxCodecInfo& i) {
+            i.videoCodec = OVT_CODEC_PRORES_PROXY;
+            if (withSound)
+                i.audioCodec = 3;
+        });
+        Open(&options);
+    }
 };
 
 // ---- Codec families ----
@@ -185,14 +199,8 @@ class AudioLayouts : public Exports, public ::testing::WithParamInterface<AudioC
 TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
 {
     const AudioCase& c = GetParam();
-    host.sequence.width = 64;
-    host.sequence.height = 48;
     host.sequence.channelCount = c.sourceChannels;
-    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_PROXY;
-        i.audioCodec = 3;
-    });
-    Open(&options);
+    OpenSmallProRes(true);
     host.SetInt("ADBEAudioNumChannels", c.layout);
     host.SetInt("ADBEBvAudioDepth", c.depth);
     const PrTime length = 5 * host.sequence.frameTicks;  // 0.2 s
@@ -254,13 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Exports, CustomFrameRateCountsFramesNotSeconds)
 {
-    host.sequence.width = 64;
-    host.sequence.height = 48;
-    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_PROXY;
-        i.audioCodec = 3;
-    });
-    Open(&options);
+    OpenSmallProRes(true);
     host.SetValue("ADBEVideoFPS", TimeValue(kTicksPerSecond));
     host.SetInt("ADBEBvCustomFPS", 48);
     host.ParamChanged("ADBEVideoFPS");
@@ -277,13 +279,7 @@ TEST_F(Exports, CustomFrameRateCountsFramesNotSeconds)
 // sound the host renders past it are left out, so pictures and sound end together.
 TEST_F(Exports, SoundPastTheLastWholeFrameIsLeftOut)
 {
-    host.sequence.width = 64;
-    host.sequence.height = 48;
-    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_PROXY;
-        i.audioCodec = 3;
-    });
-    Open(&options);
+    OpenSmallProRes(true);
     const PrTime f = host.sequence.frameTicks;
     ASSERT_EQ(host.Export(Out("cut.mov"), 0, 5 * f + f / 2), 0) << EventText();
     EXPECT_EQ(host.renderedFrames.size(), 6u);  // the host renders the frame the range ends in
@@ -295,13 +291,9 @@ TEST_F(Exports, SoundPastTheLastWholeFrameIsLeftOut)
 
 TEST_F(Exports, SuspendedExportsWaitAndStillSucceed)
 {
-    host.sequence.width = 64;
-    host.sequence.height = 48;
     host.faults.loopAnswersSuspended = true;
     host.faults.progressSuspendedAtCall = 0;
-    const std::vector<unsigned char> options =
-        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
-    Open(&options);
+    OpenSmallProRes(false);
     ASSERT_EQ(host.Export(Out("paused.mov"), 0, 3 * host.sequence.frameTicks), 0) << EventText();
     EXPECT_EQ(host.waitForResumeCalls, 2);  // once in the audio pass, once after the loop
     EXPECT_TRUE(host.events.empty());
@@ -413,12 +405,8 @@ class AudioFailures : public Exports, public ::testing::WithParamInterface<Failu
 TEST_P(AudioFailures, FailTheExportWithoutLeavingAMovie)
 {
     const FailureCase& c = GetParam();
-    host.sequence.width = 64;
-    host.sequence.height = 48;
     c.fault(host);
-    const std::vector<unsigned char> options =
-        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
-    Open(&options);
+    OpenSmallProRes(false);
     EXPECT_EQ(host.Export(Out("silent.mov"), 0, 5 * host.sequence.frameTicks),
               exportReturn_ErrReported);
     EXPECT_NE(EventText().find(c.message), std::string::npos) << EventText();
@@ -442,12 +430,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Exports, AHostThatStopsRenderingFailsTheExport)
 {
-    host.sequence.width = 64;
-    host.sequence.height = 48;
     host.faults.loopFailsAtFrame = 2;
-    const std::vector<unsigned char> options =
-        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
-    Open(&options);
+    OpenSmallProRes(false);
     EXPECT_EQ(host.Export(Out("stopped.mov"), 0, 5 * host.sequence.frameTicks),
               exportReturn_ErrReported);
     EXPECT_NE(EventText().find("The host stopped the frame rendering"), std::string::npos)
@@ -458,11 +442,7 @@ TEST_F(Exports, AHostThatStopsRenderingFailsTheExport)
 
 TEST_F(Exports, AnOutputNameWithoutExtensionGetsTheContainers)
 {
-    host.sequence.width = 64;
-    host.sequence.height = 48;
-    const std::vector<unsigned char> options =
-        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
-    Open(&options);
+    OpenSmallProRes(false);
     ASSERT_EQ(host.Export(Out("clip"), 0, 2 * host.sequence.frameTicks, true, false), 0);
     EXPECT_EQ(Files(outDir), std::set<std::string>{"clip.mov"});
     ExpectBalancedClose();
