@@ -1,10 +1,13 @@
 // Listing, searching, moving, copying and removing files and folder trees. Trees are walked by
 // their byte names without following symbolic links, so a link inside a tree never leads the walk
-// (or a deletion) out of it, and a name that is not UTF-8 is still removed with its tree.
+// (or a deletion) out of it, and a name that is not UTF-8 is still removed with its tree. Removal
+// works from open folder descriptors, so even a folder swapped for a link meanwhile cannot lead it
+// out.
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,24 +46,41 @@ bool isDotEntry(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Names of a folder's entries in the system's order; the folder itself is opened without
-// following a link. Empty when it cannot be opened.
-std::vector<std::string> entryNames(const std::string& folder, bool followLink)
+// Names of an open folder's entries in the system's order; empty when it cannot be read. The
+// descriptor stays open and usable for the caller.
+std::vector<std::string> entryNamesAt(int folder)
 {
     std::vector<std::string> names;
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    const int fd = ::open(folder.c_str(), flags);
-    if (fd < 0)
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
         return names;
-    DirHandle dir(::fdopendir(fd));
+    DirHandle dir(::fdopendir(copy));
     if (!dir) {
-        ::close(fd);
+        ::close(copy);
         return names;
     }
     while (const dirent* entry = ::readdir(dir.get())) {
         if (!isDotEntry(entry->d_name))
             names.emplace_back(entry->d_name);
     }
+    return names;
+}
+
+// Opens a folder for walking; with followLink unset a link at that name is not opened.
+int openFolder(int at, const std::string& name, bool followLink)
+{
+    return ::openat(at, name.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+}
+
+// Names of a folder's entries in the system's order. Empty when it cannot be opened.
+std::vector<std::string> entryNames(const std::string& folder, bool followLink)
+{
+    const int fd = openFolder(AT_FDCWD, folder, followLink);
+    if (fd < 0)
+        return {};
+    std::vector<std::string> names = entryNamesAt(fd);
+    ::close(fd);
     return names;
 }
 
@@ -89,16 +109,62 @@ BvStatus removeFolderBytes(const std::string& path)
                          shown(bvSystemErrorText(error)));
 }
 
+BvStatus removeContents(int folder, const std::string& path, int depth);
+
+// Removes one entry of an open folder; `path` names it in messages. Everything is reached by its
+// name relative to the open folder, never by a full path: if a sub-folder is swapped for a link
+// while the walk runs, the link is what gets removed, and nothing it leads to.
+BvStatus removeEntryAt(int folder, const std::string& name, const std::string& path, int depth)
+{
+    struct stat st {};
+    const bool examined = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!examined && errno == ENOENT)
+        return BvStatus();
+    bool isFolder = examined && S_ISDIR(st.st_mode);
+    if (isFolder) {
+        const int sub = openFolder(folder, name, false);
+        if (sub >= 0) {
+            const BvStatus inside = removeContents(sub, path, depth + 1);
+            ::close(sub);
+            if (inside.isError)
+                return inside;
+        } else if (errno == ELOOP || errno == ENOTDIR) {
+            isFolder = false;  // swapped for something else since it was examined
+        }
+    }
+    if (::unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT)
+        return BvStatus();
+    if (!isFolder)
+        return BvStatusError(L"Impossible to remove file " + shown(path));
+    const int error = errno;
+    return BvStatusError(L"Impossible to remove Directory at : " + shown(path) + L" : " +
+                         shown(bvSystemErrorText(error)));
+}
+
+// Removes everything inside an open folder; the first failure stops the removal.
+BvStatus removeContents(int folder, const std::string& path, int depth)
+{
+    if (depth >= 51)
+        return BvStatusError("removeFolderRecursif - Max Depth Reached");
+    for (const std::string& name : entryNamesAt(folder)) {
+        const BvStatus status = removeEntryAt(folder, name, path + "/" + name, depth);
+        if (status.isError)
+            return status;
+    }
+    return BvStatus();
+}
+
 BvStatus removeTree(const std::string& path, int depth, bool removeSelf)
 {
     if (depth >= 51)
         return BvStatusError("removeFolderRecursif - Max Depth Reached");
-    for (const std::string& name : entryNames(path, false)) {
-        const std::string entry = path + "/" + name;
-        const BvStatus status =
-            isRealFolder(entry) ? removeTree(entry, depth + 1, true) : removeEntry(entry);
-        if (status.isError)
-            return status;
+    // The folder named is opened without following a link; what is below it is walked from there.
+    const int folder = openFolder(AT_FDCWD, path, false);
+    if (folder >= 0) {
+        const BvStatus inside = removeContents(folder, path, depth);
+        ::close(folder);
+        if (inside.isError)
+            return inside;
     }
     return removeSelf ? removeFolderBytes(path) : BvStatus();
 }
@@ -148,6 +214,30 @@ void search(const std::wstring& folder, const std::vector<std::wstring>& names,
         if (isRealFolder(bytes + "/" + name))
             search(path, names, found, depth + 1, false);
     }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folder part of a path ("." when it has none) and its last name.
+std::pair<std::string, std::string> splitLast(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Whether two paths name the same entry: the same name in the same folder.
+bool sameEntry(const std::string& a, const std::string& b)
+{
+    const auto first = splitLast(a);
+    const auto second = splitLast(b);
+    struct stat firstFolder, secondFolder;
+    return first.second == second.second && ::stat(first.first.c_str(), &firstFolder) == 0 &&
+           ::stat(second.first.c_str(), &secondFolder) == 0 && sameFile(firstFolder, secondFolder);
 }
 
 struct FileCloser {
@@ -249,14 +339,19 @@ BvStatus moveFile(const std::wstring& from, const std::wstring& to)
     const std::string source = toUtf8(from);
     const std::string target = toUtf8(to);
     const std::wstring failed = L"Impossible to move file from " + from + L" to " + to;
-    // Two different entries that lead to one file (a link and its target): renaming one over the
-    // other would leave a link to itself and lose the file.
+    // Two different entries that lead to one file: renaming a link over its target would leave
+    // a link to itself and lose the file, and renaming one hard link over another does nothing at
+    // all while reporting success. One entry named twice (a/b and a/../a/b) is no move to refuse.
     struct stat sourceEntry, targetEntry, sourceFile, targetFile;
-    if (::lstat(source.c_str(), &sourceEntry) == 0 && ::lstat(target.c_str(), &targetEntry) == 0 &&
-        ::stat(source.c_str(), &sourceFile) == 0 && ::stat(target.c_str(), &targetFile) == 0 &&
-        sourceFile.st_dev == targetFile.st_dev && sourceFile.st_ino == targetFile.st_ino &&
-        (sourceEntry.st_dev != targetEntry.st_dev || sourceEntry.st_ino != targetEntry.st_ino))
-        return BvStatusError(failed + L" : both name the same file");
+    if (::lstat(source.c_str(), &sourceEntry) == 0 && ::lstat(target.c_str(), &targetEntry) == 0) {
+        const bool oneFile = sameFile(sourceEntry, targetEntry)
+                                 ? !sameEntry(source, target)
+                                 : ::stat(source.c_str(), &sourceFile) == 0 &&
+                                       ::stat(target.c_str(), &targetFile) == 0 &&
+                                       sameFile(sourceFile, targetFile);
+        if (oneFile)
+            return BvStatusError(failed + L" : both name the same file");
+    }
     if (std::rename(source.c_str(), target.c_str()) != 0)
         return BvStatusError(failed);
     return BvStatus();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <locale>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "bvFileSystem.h"
@@ -44,6 +45,21 @@ void useUtf8(std::wofstream& stream)
 bool isPlainFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Opens the log file without following a link at its name: a link planted there (dangling or
+// not) would lead the log to be created or appended anywhere it points. The stream then opens the
+// very file found, through that descriptor's entry in /proc.
+void openLogFile(std::wofstream& stream, const std::wstring& path, std::ios::openmode mode)
+{
+    const std::string bytes = bvString::from_wstring_to_utf8String(path);
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC |
+                      ((mode & std::ios::app) ? O_APPEND : O_TRUNC);
+    const int fd = ::open(bytes.c_str(), flags, 0666);
+    if (fd < 0)
+        return;
+    bvUtils::getStream(stream, L"/proc/self/fd/" + std::to_wstring(fd), mode);
+    ::close(fd);
 }
 
 class IoGuard {
@@ -187,7 +203,7 @@ void BvLogging::logToFile(const std::wstring& line)
         return;
     try {
         std::wofstream stream;
-        bvUtils::getStream(stream, logFilePath, std::ios::out | std::ios::app);
+        openLogFile(stream, logFilePath, std::ios::out | std::ios::app);
         if (!stream.is_open())
             return;
         useUtf8(stream);
@@ -234,7 +250,7 @@ void BvLogging::writeLogHeader(const std::wstring& hostAndVersion)
             (void)bvFileSystem::removeFileIfExists(previous);
             (void)bvFileSystem::moveFile(logFilePath, previous);
         }
-        bvUtils::getStream(headerStream, logFilePath, std::ios::out);
+        openLogFile(headerStream, logFilePath, std::ios::out);
     } catch (const std::exception&) {
         return;
     }

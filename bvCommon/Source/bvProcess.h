@@ -1,7 +1,8 @@
 // Starting programs as child processes and collecting them when they end. A child is started from
 // an absolute path with its arguments as given: no search path, no shell, so no name or argument
-// can become a command. It starts with a clean signal state in a process group of its own and
-// inherits no descriptor but its standard input, output and error.
+// can become a command. It starts with a clean signal state in a process group of its own,
+// inherits no descriptor but its standard input, output and error, and does not outlive this
+// process.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +29,9 @@ struct bvSpawnOptions {
     bvStdio err;
     // The child's whole environment, one "NAME=value" each; null passes this process's on.
     const std::vector<std::string>* environment = nullptr;
+    // The child is killed when this process ends, however it ends (even by SIGKILL), so it never
+    // runs on as an orphan. Off only for a helper handed over to run on by itself (a browser).
+    bool endsWithThisProcess = true;
 };
 
 // A child as bvSpawn left it. The pipe ends are this process's, close-on-exec, -1 where no pipe
@@ -47,7 +51,7 @@ struct bvChild {
 
 // Starts argv[0] with the arguments argv. The path must be absolute (ENOENT otherwise). The child
 // gets an empty signal mask and every signal at its default action, leads a new process group and
-// keeps only descriptors 0, 1 and 2. The pipes are made first, then the child is started; when
+// keeps only descriptors 0, 1 and 2; unless told otherwise it is killed when this process ends. The pipes are made first, then the child is started; when
 // either fails nothing is left open and no child runs.
 [[nodiscard]] bvChild bvSpawn(const std::vector<std::string>& argv,
                               const bvSpawnOptions& options = bvSpawnOptions());

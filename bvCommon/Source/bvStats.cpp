@@ -32,6 +32,8 @@ void bvStats::start(bool withLock)
     maxValue = std::numeric_limits<std::uint64_t>::max();
     finished = false;
     sumsWrapped = false;
+    runningMean = 0;
+    runningSpread = 0;
     useLock = withLock;
 }
 
@@ -53,6 +55,10 @@ void bvStats::add(std::uint64_t value)
         sumsWrapped = true;
     const bool none = count == 0;
     ++count;
+    const long double x = static_cast<long double>(value);
+    const long double delta = x - runningMean;
+    runningMean += delta / static_cast<long double>(count);
+    runningSpread += delta * (x - runningMean);
     if (none || value < minValue)
         minValue = value;
     if (none || value > maxValue)
@@ -95,9 +101,8 @@ void bvStats::compute()
         stdDev = static_cast<double>(std::sqrt(static_cast<long double>(spread)) / n);
         return;
     }
-    const long double meanL = static_cast<long double>(sum) / n;
-    const long double variance = static_cast<long double>(sumSquares) / n - meanL * meanL;
-    stdDev = static_cast<double>(variance > 0 ? std::sqrt(variance) : 0.0L);
+    // Σx²/n − mean² would cancel to nothing when the samples are large and close together.
+    stdDev = static_cast<double>(std::sqrt(runningSpread / n));
 }
 
 std::wstring bvStats::wprint(double factor, bool toIntegers) const

@@ -39,6 +39,11 @@ public:
     std::mutex lock;
 
 private:
+    // Running mean and sum of squared deviations (Welford): the spread stays exact to the
+    // precision of a long double even when count · Σx² no longer fits 128 bits.
+    long double runningMean = 0;
+    long double runningSpread = 0;
+
     void add(std::uint64_t value);
     void compute();
 };

@@ -18,13 +18,14 @@ std::ios_base::openmode toOpenMode(unsigned mode)
     return static_cast<std::ios_base::openmode>(mode);
 }
 
+// The old file is closed before the new one opens: when both are the same file, what the old
+// stream still buffered must land before the new stream empties it, not after.
 template <typename Stream>
 void reopen(Stream& stream, const std::string& path, unsigned mode)
 {
-    Stream fresh(path, toOpenMode(mode));
     if (stream.is_open())
         stream.close();
-    stream = std::move(fresh);
+    stream = Stream(path, toOpenMode(mode));
 }
 
 template <typename Text, typename Char>

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <locale>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,7 +150,8 @@ TEST_F(Tree, MoveTable)
         {"plain rename", a, root + "/renamed.txt", false, root + "/renamed.txt"},
         {"existing destination is replaced", a, b, false, b},
         {"same file through ..", a, root + "/sub/../a.txt", false, a},
-        {"hard links to one file", a, root + "/hard.txt", false, a},
+        // Renaming a hard link over another does nothing: the source would stay where it was.
+        {"hard links to one file", a, root + "/hard.txt", true, a},
         {"source is a link to the destination", root + "/link-to-a", a, true, a},
         {"destination is a link to the source", a, root + "/link-to-a", true, a},
         {"missing source", root + "/missing", b, true, a},
@@ -209,6 +215,65 @@ TEST_F(Tree, RemovalStaysInsideTheTreeAndTakesOddNames)
     EXPECT_EQ(fs::removeFolderIfExists(W(t)).isError, 0);
     EXPECT_FALSE(Exists(t));
     EXPECT_EQ(ReadFile(outside + "/keep.txt"), "outside stays");
+}
+
+// Sub-folders are swapped for links to an outside folder holding the same names, one after the
+// other, for as long as the removal runs. The removal may fail; nothing outside may go.
+TEST_F(Tree, RemovalNeverFollowsAFolderSwappedForALink)
+{
+    const std::string doomed = root + "/doomed";
+    const std::string victim = outside + "/victim";
+    ovttest::makeFolder(doomed);
+    ovttest::makeFolder(victim);
+    const int files = 500;
+    for (int i = 0; i < files; ++i)
+        WriteFile(victim + "/f" + std::to_string(i), "outside");
+    // Each folder trades places with its link in one step, so the tree never lacks it.
+    std::vector<std::pair<std::string, std::string>> swaps;
+    for (int k = 0; k < 4; ++k) {
+        const std::string sub = doomed + "/sub" + std::to_string(k);
+        const std::string link = tempHome.path() + "/link" + std::to_string(k);
+        ovttest::makeFolder(sub);
+        for (int i = 0; i < files; ++i)
+            WriteFile(sub + "/f" + std::to_string(i), "inside");
+        ovttest::makeLink(victim, link);
+        swaps.emplace_back(sub, link);
+    }
+    auto exchange = [](const std::pair<std::string, std::string>& s) {
+        return renameat2(AT_FDCWD, s.first.c_str(), AT_FDCWD, s.second.c_str(),
+                         RENAME_EXCHANGE) == 0;
+    };
+    if (!exchange(swaps[0]) || !exchange(swaps[0]))
+        GTEST_SKIP() << "this file system cannot exchange two names";
+
+    std::atomic<bool> removalEnded{false};
+    // A short spin, not a yield: the swaps must keep coming even when the machine is busy. The
+    // folders stay in place longer than the links, so the removal mostly finds folders to enter.
+    auto spin = [&](int turns) {
+        for (int i = 0; i < turns && !removalEnded; ++i) {
+        }
+    };
+    std::thread swapper([&] {
+        while (!removalEnded) {
+            for (const auto& s : swaps) {
+                if (exchange(s)) {
+                    spin(5000);
+                    exchange(s);
+                }
+                spin(10000);
+            }
+        }
+    });
+    // A removal that meets a link where a folder was fails; it is tried again, a few times.
+    for (int round = 0; round < 20 && Exists(doomed); ++round)
+        (void)fs::removeFolderIfExists(W(doomed));
+    removalEnded = true;
+    swapper.join();
+
+    int kept = 0;
+    for (int i = 0; i < files; ++i)
+        kept += Exists(victim + "/f" + std::to_string(i)) ? 1 : 0;
+    EXPECT_EQ(kept, files);
 }
 
 TEST_F(Tree, LinkToAFolderIsRemovedAloneAndNeverCleanedThrough)

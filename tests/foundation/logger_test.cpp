@@ -252,6 +252,43 @@ TEST_F(Logger, FileNameCannotLeaveTheLogFolder)
     EXPECT_TRUE(files.empty());
 }
 
+// A link planted at the log's own name, before the session or between two lines, leads nowhere:
+// the log never creates or writes a file through it.
+TEST_F(Logger, LinkAtTheLogsNameIsNeverFollowed)
+{
+    ASSERT_EQ(bvFileSystem::createDirectoryRecursively(logs).isError, 0);
+    const std::string log = logs + "/session.log";
+    const struct {
+        const char* what;
+        bool beforeSession;
+        bool targetExists;
+    } cases[] = {
+        {"dangling link before the session", true, false},
+        {"link to a file between two lines", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = tempHome.path() + "/elsewhere.txt";
+        unlink(target.c_str());
+        if (c.targetExists)
+            ovttest::WriteFile(target, "keep");
+        unlink(log.c_str());
+        BvLogging logger;
+        if (c.beforeSession)
+            ovttest::makeLink(target, log);
+        logger.activateFileLogging(BV_LOG_INFO, "session.log", BV_APP_DESKTOP, "1");
+        if (!c.beforeSession) {
+            ASSERT_EQ(unlink(log.c_str()), 0);
+            ovttest::makeLink(target, log);
+        }
+        logger.log(L"a line", BV_LOG_INFO, "a.cpp", "f");
+        if (c.targetExists)
+            EXPECT_EQ(ovttest::ReadFile(target), "keep");
+        else
+            EXPECT_FALSE(ovttest::Exists(target));
+    }
+}
+
 TEST_F(Logger, Utf8LinesFromSeveralThreadsStayWhole)
 {
     BvLogging logger;

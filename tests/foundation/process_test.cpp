@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bvProcess.h"
@@ -138,6 +142,93 @@ TEST(Spawn, ChildStartsCleanInItsOwnGroup)
     EXPECT_FALSE(r.strayOpen) << said;
     EXPECT_EQ(r.group, child.pid);
     EXPECT_EQ(r.parent, getpid());
+}
+
+// Body of a process that starts `sleep` from a thread that then ends, as a host thread would,
+// reports the child's id on `report` and waits to be killed.
+[[noreturn]] void StartSleeperAndWait(bool endsWithThisProcess, int report)
+{
+    pid_t pid = -1;
+    std::thread([&] {
+        bvSpawnOptions options;
+        options.endsWithThisProcess = endsWithThisProcess;
+        pid = bvSpawn({"/bin/sleep", "600"}, options).pid;
+    }).join();
+    const ssize_t sent = write(report, &pid, sizeof pid);
+    (void)sent;
+    for (;;)
+        pause();
+}
+
+// The process that started a child is killed outright: the child ends with it, unless it was
+// started to run on by itself.
+TEST(Spawn, ChildEndsWhenTheProcessThatStartedItIsKilled)
+{
+    // Orphans come to this process, so their end can be awaited like a child's.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // This process has started children already: the starter, forked from it, starts its own way.
+    const bvChild warmUp = bvSpawn({"/bin/true"});
+    ASSERT_TRUE(warmUp.started());
+    EXPECT_EQ(Collect(warmUp.pid), 0);
+
+    for (bool endsWithStarter : {true, false}) {
+        SCOPED_TRACE(endsWithStarter ? "ends with its starter" : "runs on by itself");
+        int report[2];
+        ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+        const pid_t starter = fork();
+        ASSERT_GE(starter, 0);
+        if (starter == 0)
+            StartSleeperAndWait(endsWithStarter, report[1]);
+        close(report[1]);
+        pid_t sleeper = -1;
+        pollfd ready = {report[0], POLLIN, 0};
+        const bool reported = poll(&ready, 1, 60000) == 1 &&
+                              read(report[0], &sleeper, sizeof sleeper) == sizeof sleeper;
+        close(report[0]);
+        kill(starter, SIGKILL);
+        EXPECT_EQ(Collect(starter), SIGKILL);
+        ASSERT_TRUE(reported);
+        ASSERT_GT(sleeper, 0);
+
+        int status = 0;
+        const bvChildState state = bvWaitChild(sleeper, &status, endsWithStarter ? 60000 : 0);
+        if (state == bvChildState::Running) {
+            kill(sleeper, SIGKILL);
+            (void)bvWaitChild(sleeper, nullptr);
+        }
+        if (endsWithStarter) {
+            ASSERT_EQ(state, bvChildState::Ended);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        } else {
+            EXPECT_EQ(state, bvChildState::Running);
+        }
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// A child started from a thread that ends runs on: only the end of the process ends it.
+TEST(Spawn, ChildOutlivesTheThreadThatStartedIt)
+{
+    bvChild child;
+    pid_t starter = 0;
+    std::thread([&] {
+        starter = gettid();
+        bvSpawnOptions options;
+        options.in.kind = options.out.kind = bvStdio::Pipe;
+        child = bvSpawn({"/bin/cat"}, options);
+    }).join();
+    ASSERT_TRUE(child.started()) << std::strerror(child.error);
+    // A thread is listed until it has fully ended, past the moment its children are signalled.
+    const std::string task = "/proc/self/task/" + std::to_string(starter);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ovttest::Exists(task) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_FALSE(ovttest::Exists(task));
+
+    ASSERT_EQ(write(child.in, "still here\n", 11), 11);
+    close(child.in);
+    EXPECT_EQ(Drain(child.out), "still here\n");
+    EXPECT_EQ(Collect(child.pid), 0);
 }
 
 // Only an absolute path runs: neither the search path nor the working directory can pick the

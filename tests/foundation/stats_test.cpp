@@ -15,6 +15,14 @@ namespace {
 
 const std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
+std::vector<std::uint64_t> alternating(size_t count, std::uint64_t even, std::uint64_t odd)
+{
+    std::vector<std::uint64_t> samples;
+    for (size_t i = 0; i < count; ++i)
+        samples.push_back(i % 2 == 0 ? even : odd);
+    return samples;
+}
+
 }  // namespace
 
 TEST(Stats, FiguresTable)
@@ -37,6 +45,12 @@ TEST(Stats, FiguresTable)
          1099511627777.0,
          1,
          L"[1099511627776 ; 1099511627777 \u00B1 1 ; 1099511627778 ] #2"},
+        // Sums beyond 64 bits, samples close together: Σx²/n − mean² cancels to 0 there.
+        {"many large samples close together",
+         alternating(20000, std::uint64_t(1) << 50, (std::uint64_t(1) << 50) + 2),
+         1125899906842625.0,
+         1,
+         L"[1125899906842624 ; 1125899906842625 \u00B1 1 ; 1125899906842626 ] #20000"},
         {"largest value",
          {kMax},
          18446744073709551615.0,

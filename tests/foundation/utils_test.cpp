@@ -135,6 +135,23 @@ TEST_F(Streams, OpenWriteReadAndReplaceAnOpenStream)
     EXPECT_FALSE(missing.is_open());
 }
 
+// Reopening the file a stream writes, emptying it: what the old stream still buffered is written
+// before the file is emptied, so only the new text remains.
+TEST_F(Streams, ReopeningTheSameFileEmptiesItOfTheBufferedText)
+{
+    const std::string path = tempHome.path() + "/same.bin";
+    std::ofstream out;
+    bvUtils::getStream(out, path, std::ios::out | std::ios::binary);
+    ASSERT_TRUE(out.is_open());
+    for (int i = 0; i < 1000; ++i)
+        out << "old";  // small writes, all kept in the stream's buffer
+    bvUtils::getStream(out, path, std::ios::out | std::ios::trunc | std::ios::binary);
+    ASSERT_TRUE(out.is_open());
+    out << "new";
+    out.close();
+    EXPECT_EQ(ovttest::ReadFile(path), "new");
+}
+
 TEST_F(Streams, WidePathsAreOpenedByTheirUtf8Bytes)
 {
     const std::wstring path =

@@ -53,11 +53,13 @@ std::string findInPath(const char* name)
     return std::string();
 }
 
-// Starts a helper with standard input from /dev/null; answers its process id, or -1.
-pid_t spawnHelper(const std::vector<std::string>& args)
+// Starts a helper with standard input from /dev/null; answers its process id, or -1. A helper
+// that may stay (a browser xdg-open became) is not ended when this program ends.
+pid_t spawnHelper(const std::vector<std::string>& args, bool mayOutliveUs = false)
 {
     bvSpawnOptions options;
     options.in.kind = bvStdio::Null;
+    options.endsWithThisProcess = !mayOutliveUs;
     const bvChild child = bvSpawn(args, options);
     return child.started() ? child.pid : -1;
 }
@@ -66,7 +68,7 @@ pid_t spawnHelper(const std::vector<std::string>& args)
 // still alive after a short wait is reaped by a small background thread.
 bool runDetached(const std::vector<std::string>& args)
 {
-    const pid_t pid = spawnHelper(args);
+    const pid_t pid = spawnHelper(args, true);
     if (pid < 0)
         return false;
     int status = 0;
