@@ -22,6 +22,10 @@ uint64_t Magnitude(int64_t v) { return v < 0 ? uint64_t(0) - uint64_t(v) : uint6
 // later row and frame.
 uint64_t EncoderRowBytes(PIXEL_FORMAT format, uint64_t width, uint64_t bytesPerPixel)
 {
+    // No row this long fits in memory; saturating keeps the sums below from wrapping, and the
+    // frame is refused as larger than the host's rows.
+    if (width > (uint64_t(1) << 48))
+        return UINT64_MAX;
     const uint64_t chroma = ovtpix::HalfRoundedUp(width);
     switch (format) {
     case PIXEL_FORMAT_YUYV422:
@@ -29,7 +33,7 @@ uint64_t EncoderRowBytes(PIXEL_FORMAT format, uint64_t width, uint64_t bytesPerP
     case PIXEL_FORMAT_YUV420P:
         return width;
     case PIXEL_FORMAT_YUV422P10:
-        return 2 * width + 4 * chroma;  // 16-bit Y, Cb and Cr samples
+        return 2 * width + 4 * chroma;  // 16-bit Y, then 16-bit Cb and Cr
     default:
         return width * bytesPerPixel;
     }
