@@ -314,6 +314,11 @@ void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work)
 // ---------------------------------------------------------------------------------------------
 // ProRes
 
+bool ovtProResAlpha8(bool alphaDepth8, bool premiereFamily)
+{
+    return alphaDepth8 && !premiereFamily;
+}
+
 void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxArrayString& log)
 {
     wxString pixFmt = "yuv422p10le";
@@ -329,7 +334,8 @@ void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wx
 
     if (in.exportAlpha && in.alphaCapable) {
         pixFmt = "yuva444p10le";
-        extra = wxString(" -alpha_bits ") + ((in.alphaDepth8 && in.isAE) ? "8 " : "16 ");
+        extra = wxString(" -alpha_bits ") +
+                (ovtProResAlpha8(in.alphaDepth8, in.isPremiereFamily) ? "8 " : "16 ");
     } else if (in.exportAlpha) {
         log.Add("Discarding the alpha channel, please change to ProRes 4444 if you need it...");
     }
@@ -633,7 +639,7 @@ wxString ovtXmpPacket(long compId, const wxString& projectPath)
 }
 
 wxString ovtEncoderTag(const wxString& shortCodecText, bool exportAlpha, int codecFamily,
-                       int videoCodec, const wxString& encoderVersion)
+                       int videoCodec, bool alpha8Written, const wxString& encoderVersion)
 {
     wxString tag = shortCodecText;
     if (exportAlpha && codecFamily == 3) {
@@ -642,6 +648,11 @@ wxString ovtEncoderTag(const wxString& shortCodecText, bool exportAlpha, int cod
         else if (videoCodec == OVT_CODEC_HAP)
             tag.Replace("Hap", "Hap Alpha");
     }
+    const bool prores4444 = videoCodec == OVT_CODEC_PRORES_4444 ||
+                            videoCodec == OVT_CODEC_PRORES_4444_LIGHT ||
+                            videoCodec == OVT_CODEC_PRORES_4444_XQ;
+    if (codecFamily == 2 && prores4444 && !alpha8Written)
+        tag.Replace(" A8", " A16", false);
     return wxString::Format("%s, OVT %s %s", tag, OVT_PRODUCT_VERSION, encoderVersion);
 }
 

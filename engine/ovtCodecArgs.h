@@ -62,13 +62,13 @@ struct ovtCodecArgsInput {
     double audioTotalKbps = 0.0;
 
     // Host and session.
-    bool isAE = false;
+    bool isPremiereFamily = false;
     bool vflipInEncoder = false;
     int srcFormat = PIXEL_FORMAT_NONE;
 };
 
 // Fills the settings part of the input from a codec settings record; the host and session values
-// (isAE, vflipInEncoder, srcFormat) are the caller's.
+// (isPremiereFamily, vflipInEncoder, srcFormat) are the caller's.
 ovtCodecArgsInput ovtCodecArgs_FromInfo(const wxCodecInfo& info);
 
 // Working values shared with the video command builder.
@@ -85,6 +85,10 @@ struct ovtCodecArgsWork {
 // Each family writes codecArgs, writeColr and possibly the filters; notes go to `log`.
 void ovtCodecArgs_X26x(const ovtCodecArgsInput& in, ovtCodecArgsWork& work);
 void ovtCodecArgs_ProRes(const ovtCodecArgsInput& in, ovtCodecArgsWork& work, wxArrayString& log);
+// Whether ProRes 4444 alpha is written with 8 bits: the record's alpha depth takes effect on every
+// host whose settings dialog offers it, all but Premiere Pro and Media Encoder, which always get
+// 16 bits.
+bool ovtProResAlpha8(bool alphaDepth8, bool premiereFamily);
 void ovtCodecArgs_Hap(const ovtCodecArgsInput& in, ovtCodecArgsWork& work);
 // Whether the encoder writes the alpha channel asked of a Hap codec (the one shipped beside the
 // deliverables writes Hap Q Alpha as Hap Q).
@@ -118,9 +122,11 @@ wxString ovtXmpPacket(long compId, const wxString& projectPath);
 // Escapes the XML special characters of a text placed inside an attribute.
 wxString ovtXmlEscape(const wxString& text);
 
-// Encoder tag before escaping: "<short codec text>, OVT <version> <encoder version>".
+// Encoder tag before escaping: "<short codec text>, OVT <version> <encoder version>". The short
+// text names what the encoder writes: Hap with alpha says so, and a ProRes 4444 text's "A8" reads
+// "A16" when the alpha is not written with 8 bits (`alpha8Written`, see ovtProResAlpha8).
 wxString ovtEncoderTag(const wxString& shortCodecText, bool exportAlpha, int codecFamily,
-                       int videoCodec, const wxString& encoderVersion);
+                       int videoCodec, bool alpha8Written, const wxString& encoderVersion);
 
 // VR metadata arguments; at least " ".
 struct ovtVrInput {

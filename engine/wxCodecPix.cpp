@@ -16,6 +16,29 @@ bool MulOverflows(uint64_t a, uint64_t b, uint64_t* out)
 
 uint64_t Magnitude(int64_t v) { return v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v); }
 
+// Bytes of one frame row in the layout the encoder reads (all planes of a 4:2:2 planar row; the
+// luma row of 4:2:0, whose chroma planes are written apart). Subsampled chroma keeps a sample for
+// the last pixel of an odd width, as the encoder's raw input does: fewer bytes would shift every
+// later row and frame.
+uint64_t EncoderRowBytes(PIXEL_FORMAT format, uint64_t width, uint64_t bytesPerPixel)
+{
+    // No row this long fits in memory; saturating keeps the sums below from wrapping, and the
+    // frame is refused as larger than the host's rows.
+    if (width > (uint64_t(1) << 48))
+        return UINT64_MAX;
+    const uint64_t chroma = ovtpix::HalfRoundedUp(width);
+    switch (format) {
+    case PIXEL_FORMAT_YUYV422:
+        return 4 * chroma;  // Y0, Cb, Y1, Cr for every pair of pixels
+    case PIXEL_FORMAT_YUV420P:
+        return width;
+    case PIXEL_FORMAT_YUV422P10:
+        return 2 * width + 4 * chroma;  // 16-bit Y, then 16-bit Cb and Cr
+    default:
+        return width * bytesPerPixel;
+    }
+}
+
 }  // namespace
 
 void wxCodec::UpdatePxConv(uint64_t width, uint64_t height, int64_t rowBytes, uint64_t repeat,
@@ -32,22 +55,8 @@ void wxCodec::UpdatePxConv(uint64_t width, uint64_t height, int64_t rowBytes, ui
     srcFormat = source;
     dstFormat = destination == PIXEL_FORMAT_NONE ? source : destination;
 
-    double factor = double(dstBytesPerPixel);
-    switch (dstFormat) {
-    case PIXEL_FORMAT_YUYV422:
-        factor = 2.0;
-        break;
-    case PIXEL_FORMAT_YUV420P:
-        factor = 1.0;
-        break;
-    case PIXEL_FORMAT_YUV422P10:
-        factor = 4.0;
-        break;
-    default:
-        break;
-    }
-    dstRowBytesExact = double(width) * factor;
-    dstRowBytes = static_cast<uint64_t>(std::floor(dstRowBytesExact + 0.01));
+    dstRowBytes = EncoderRowBytes(dstFormat, width, dstBytesPerPixel);
+    dstRowBytesExact = double(dstRowBytes);
     rowsMatch = (rowBytes >= 0 && dstRowBytes == uint64_t(rowBytes) &&
                  std::fabs(dstRowBytesExact - double(rowBytes)) < 0.04)
                     ? 1
@@ -153,8 +162,8 @@ bool wxCodec::CheckFrameFits()
         overflow |= MulOverflows(w, 8, &tmp) || MulOverflows(tmp, h, &bufNeeded);
         break;
     case 12:
-        overflow |= MulOverflows(w, 2, &srcNeeded);
-        overflow |= MulOverflows(w, 4, &tmp) || MulOverflows(tmp, h, &bufNeeded);
+        srcNeeded = EncoderRowBytes(PIXEL_FORMAT_YUYV422, w, 0);
+        bufNeeded = pixBufferSize;
         break;
     case 2:
         // Rows are read from their second channel on; all but the last reach one channel into the
@@ -191,9 +200,9 @@ bool wxCodec::CheckFrameFits()
         problem = wxString::Format("conversion buffer of %llu bytes, %llu needed",
                                    (unsigned long long)(pixBuffer ? pixBufferCapacity : 0),
                                    (unsigned long long)bufNeeded);
-    } else if (convKind == 9 && w / 2 && h / 2 &&
-               (!plane2 || !plane3 || Magnitude(plane2RowBytes) < w / 2 ||
-                Magnitude(plane3RowBytes) < w / 2)) {
+    } else if (convKind == 9 && h && w &&
+               (!plane2 || !plane3 || Magnitude(plane2RowBytes) < ovtpix::HalfRoundedUp(w) ||
+                Magnitude(plane3RowBytes) < ovtpix::HalfRoundedUp(w))) {
         problem = "chroma planes missing or too short";
     }
     if (problem.empty())
@@ -276,9 +285,11 @@ bool wxCodec::WriteFramePass(bool convert)
     case 10:
         return WritePlaneRows(pixels, srcRowBytes, dstRowBytes, h);
     case 9: {
+        // Chroma of 4:2:0 is halved both ways, with a sample for the last row and column of an odd
+        // size.
         bool ok = WritePlaneRows(pixels, srcRowBytes, dstRowBytes, h);
-        const uint64_t halfW = w / 2, halfH = h / 2;
-        if (ok && halfW && halfH)
+        const uint64_t halfW = ovtpix::HalfRoundedUp(w), halfH = ovtpix::HalfRoundedUp(h);
+        if (ok && w && h)
             ok = WritePlaneRows(plane2, plane2RowBytes, halfW, halfH) &&
                  WritePlaneRows(plane3, plane3RowBytes, halfW, halfH);
         return ok;

@@ -103,9 +103,13 @@ void ScalarYuyvRow(const uint8_t* s, uint8_t* y, uint8_t* cb, uint8_t* cr, uint6
         Store16LE(cb, t.chroma10[s[1]]);
         Store16LE(cr, t.chroma10[s[3]]);
     }
-    // An odd width leaves one luma sample whose chroma has no room in the half-width planes.
-    if (width & 1)
+    // An odd width ends with a group whose second luma sample lies outside the frame; its chroma
+    // belongs to the last pixel.
+    if (width & 1) {
         Store16LE(y, t.luma10[s[0]]);
+        Store16LE(cb, t.chroma10[s[1]]);
+        Store16LE(cr, t.chroma10[s[3]]);
+    }
 }
 
 bool Supported(ConvPath path)
@@ -201,10 +205,10 @@ void ConvertYuyv8ToYuv422p10(ConvPath path, const uint8_t* src, int64_t srcRowBy
                              uint64_t height, uint8_t* dst)
 {
     const ConvRows& rows = RowsFor(path);
-    const uint64_t halfWidth = width / 2;
+    const uint64_t halfWidth = HalfRoundedUp(width);
     uint8_t* yPlane = dst;
     uint8_t* cbPlane = dst + 2 * width * height;
-    uint8_t* crPlane = dst + 3 * width * height;
+    uint8_t* crPlane = cbPlane + 2 * halfWidth * height;
     for (uint64_t r = 0; r < height; ++r)
         rows.yuyv(Row(src, srcRowBytes, r), yPlane + r * width * 2, cbPlane + r * halfWidth * 2,
                   crPlane + r * halfWidth * 2, width);

@@ -67,8 +67,13 @@ void ConvertBgra8ToRgba64ProRes(const uint8_t* src, int64_t srcRowBytes, uint64_
 void ConvertBgra8ToRgba64ProRes(ConvPath path, const uint8_t* src, int64_t srcRowBytes,
                                 uint64_t width, uint64_t height, uint8_t* dst, bool flip);
 
-// Kind 12: packed Y0,Cb,Y1,Cr 8-bit to three planes of 16-bit samples (Y at 0, Cb at 2*w*h bytes,
-// Cr at 3*w*h bytes). The destination holds 4*w*h bytes.
+// Chroma samples along a halved dimension (the width of 4:2:2, both of 4:2:0): an odd count keeps
+// a sample for its last pixel, as the encoder's input layouts do.
+inline uint64_t HalfRoundedUp(uint64_t n) { return n / 2 + (n & 1); }
+
+// Kind 12: packed Y0,Cb,Y1,Cr 8-bit to three planes of 16-bit samples: Y (w per row) at 0, then
+// Cb and Cr (HalfRoundedUp(w) per row each). The destination holds
+// (2*w + 4*HalfRoundedUp(w))*h bytes, 4*w*h for even widths.
 void ConvertYuyv8ToYuv422p10(const uint8_t* src, int64_t srcRowBytes, uint64_t width,
                              uint64_t height, uint8_t* dst);
 void ConvertYuyv8ToYuv422p10(ConvPath path, const uint8_t* src, int64_t srcRowBytes, uint64_t width,

@@ -13,7 +13,8 @@ struct ConvRows {
     void (*argb8)(const uint8_t* src, uint8_t* dst, uint64_t width, bool proresScale);
     // `width` pixels of B,G,R,A 8-bit to R,G,B,A 16-bit, colours on the ProRes scale.
     void (*bgra8ProRes)(const uint8_t* src, uint8_t* dst, uint64_t width);
-    // `width` pixels of Y0,Cb,Y1,Cr 8-bit to `width` luma and `width` / 2 of each chroma sample.
+    // `width` pixels of Y0,Cb,Y1,Cr 8-bit to `width` luma and HalfRoundedUp(`width`) of each
+    // chroma sample (an odd width ends with a half-used Y0,Cb,Y1,Cr group).
     void (*yuyv)(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t width);
 };
 

@@ -165,9 +165,11 @@ bool wxCodec::LaunchCompression()
         projectPath.length() >= 4)
         work.metadata += " -metadata xmp=" + EscapedArgument(ovtXmpPacket(compId, projectPath));
 
-    work.metadata += " -metadata:s encoder=" +
-                     EscapedArgument(ovtEncoderTag(in.shortCodecText, alphaWritten, in.codecFamily,
-                                                   in.videoCodec, EncoderVersionText(locator)));
+    const bool alpha8 = ovtProResAlpha8(in.alphaDepth8 != 0, host->isPremiereFamily != 0);
+    work.metadata +=
+        " -metadata:s encoder=" +
+        EscapedArgument(ovtEncoderTag(in.shortCodecText, alphaWritten, in.codecFamily,
+                                      in.videoCodec, alpha8, EncoderVersionText(locator)));
 
     // Output names: a temporary video file when a mux follows.
     if (streamCount >= 2) {
@@ -178,7 +180,7 @@ bool wxCodec::LaunchCompression()
     videoOutputEscaped = Escaped(video->outputPath);
 
     ovtCodecArgsInput args = ovtCodecArgs_FromInfo(in);
-    args.isAE = host->isAE != 0;
+    args.isPremiereFamily = host->isPremiereFamily != 0;
     args.vflipInEncoder = vflipInEncoder != 0;
     args.srcFormat = srcFormat;
     ovtCodecArgs_Build(args, work, logLines);

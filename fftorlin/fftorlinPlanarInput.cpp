@@ -61,6 +61,25 @@ std::vector<std::string> SimpleChain(const std::string& chain)
     return Split(chain, ',');
 }
 
+// The width of the input's "-video_size WxH" (or "-s"), or 0 when it is missing or not plain
+// digits in that form.
+unsigned long FrameWidth(const std::vector<std::string>& args, size_t input)
+{
+    std::string size = OptionValue(args, 0, input, "-video_size");
+    if (size.empty())
+        size = OptionValue(args, 0, input, "-s");
+    const size_t x = size.find('x');
+    if (x == 0 || x == std::string::npos || x > 9)
+        return 0;
+    unsigned long width = 0;
+    for (size_t i = 0; i < x; ++i) {
+        if (size[i] < '0' || size[i] > '9')
+            return 0;
+        width = width * 10 + static_cast<unsigned long>(size[i] - '0');
+    }
+    return width;
+}
+
 std::string Joined(const std::vector<std::string>& filters)
 {
     std::string out;
@@ -134,6 +153,13 @@ void fftorlinPlanarInput(std::vector<std::string>& args)
     const std::string sampling = StartsWith(out, "yuv") ? out.substr(alpha ? 4 : 3, 3) : "";
     if (!rgba && sampling != "422" && sampling != "444")
         return;
+    // The averaging scaler halves the width exactly only when it is even: at an odd width its
+    // chroma footprint drifts across the row, so those frames keep the stock conversion.
+    if (sampling == "422") {
+        const unsigned long width = FrameWidth(args, input);
+        if (width == 0 || width % 2 != 0)
+            return;
+    }
     for (size_t i = input; i + 1 < end; ++i) {
         if (args[i] != "-vf" && args[i] != "-filter:v")
             continue;

@@ -105,36 +105,41 @@ TEST_F(RealEncode, RawFramesBecomeAFileWithItsReport)
 struct PlanarCase {
     const char* pixelFormat;
     const char* chain;
+    int width, height;
     int chromaTolerance;  // 4:2:2 only: largest difference allowed in a chroma sample
 };
 
 // The stand-in repacks 16-bit RGBA into planes before the stock conversion. The frames that reach
 // the codec must be those of the stock one-step conversion: the same bytes, or for 4:2:2 the same
-// luma and chroma at most a rounding step away. Sharp colour edges make the chroma averaging show.
+// luma and chroma at most a rounding step away, at even and odd widths. Sharp colour edges make
+// the chroma averaging show.
 TEST_F(RealEncode, PlanarRouteGivesTheFramesOfTheOneStepConversion)
 {
-    std::string raw;
-    for (int f = 0; f < 2; ++f)
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const bool band = ((x + y + f * 5) / 3) % 2 == 1;
-                const uint16_t rgba[4] = {uint16_t(band ? 65535 : x * 1000),
-                                          uint16_t(y * 1300 + f * 77), uint16_t(band ? 0 : 40000),
-                                          uint16_t(x * 900 + y)};
-                raw.append(reinterpret_cast<const char*>(rgba), sizeof rgba);
-            }
-    const std::string in = folder + "in.raw";
-    ASSERT_TRUE(WriteFile(in, raw));
     const char kColour[] =
         "setfield=prog,scale=in_range=full:out_range=mpeg:out_color_matrix=bt709";
-    const PlanarCase cases[] = {{"yuv422p10le", kColour, 1},
-                                {"yuv444p10le", kColour, 0},
-                                {"yuva444p10le", kColour, 0},
-                                {"rgba", "setfield=prog", 0}};
+    const PlanarCase cases[] = {{"yuv422p10le", kColour, kWidth, kHeight, 1},
+                                {"yuv422p10le", kColour, 255, 96, 1},
+                                {"yuv444p10le", kColour, kWidth, kHeight, 0},
+                                {"yuva444p10le", kColour, kWidth, kHeight, 0},
+                                {"yuva444p10le", kColour, 255, 96, 0},
+                                {"rgba", "setfield=prog", kWidth, kHeight, 0}};
     for (const PlanarCase& c : cases) {
-        SCOPED_TRACE(c.pixelFormat);
+        SCOPED_TRACE(std::string(c.pixelFormat) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        std::string raw;
+        for (int f = 0; f < 2; ++f)
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const bool band = ((x + y + f * 5) / 3) % 2 == 1;
+                    const uint16_t rgba[4] = {uint16_t(band ? 65535 : x * 1000),
+                                              uint16_t(y * 1300 + f * 77),
+                                              uint16_t(band ? 0 : 40000), uint16_t(x * 900 + y)};
+                    raw.append(reinterpret_cast<const char*>(rgba), sizeof rgba);
+                }
+        const std::string in = folder + "in.raw";
+        ASSERT_TRUE(WriteFile(in, raw));
         auto convert = [&](const std::string& program, const std::string& out) {
-            const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+            const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
             RunResult r = RunProgram({program,    "-v",          "error",       "-nostdin",
                                       "-y",       "-f",          "rawvideo",    "-pixel_format",
                                       "rgba64le", "-video_size", size,          "-i",
@@ -152,7 +157,9 @@ TEST_F(RealEncode, PlanarRouteGivesTheFramesOfTheOneStepConversion)
             EXPECT_TRUE(planar == stock);
             continue;
         }
-        const size_t plane = kWidth * kHeight, frame = 2 * plane;  // 4:2:2: Y, then Cb and Cr
+        // 4:2:2: Y, then Cb and Cr of half the width, rounded up.
+        const size_t plane = size_t(c.width) * c.height;
+        const size_t frame = plane + 2 * size_t((c.width + 1) / 2) * c.height;
         const uint16_t* a = reinterpret_cast<const uint16_t*>(stock.data());
         const uint16_t* b = reinterpret_cast<const uint16_t*>(planar.data());
         int lumaOff = 0, chromaOff = 0;

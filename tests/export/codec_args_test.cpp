@@ -388,17 +388,18 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ovtCodecArgsInput& i) {
                      i.exportAlpha = true;
                      i.alphaDepth8 = true;
+                     i.isPremiereFamily = true;
                  }),
             "-c:v prores_ks -vendor apl0 -profile:v 5 M -pix_fmt yuva444p10le -alpha_bits 16 " PRORES_TAIL
             " -q:v 2",
             ""},
         ProResCase{
-            "LightAlphaAfterEffects8Bit",
+            // After Effects and the desktop tool offer the alpha depth: the choice is written.
+            "LightAlphaOutsidePremiere8Bit",
             With(ProRes(11, 4, true),
                  [](ovtCodecArgsInput& i) {
                      i.exportAlpha = true;
                      i.alphaDepth8 = true;
-                     i.isAE = true;
                  }),
             "-c:v prores_ks -vendor apl0 -profile:v 4 M -pix_fmt yuva444p10le -alpha_bits 8 " PRORES_TAIL
             " -q:v 6 -quant_mat hq",
@@ -593,12 +594,19 @@ TEST(ExportCommandPieces, AlphaMetadataAndEncoderTag)
 {
     EXPECT_EQ(ovtAlphaMetadata(2, 0x0A, 0xFF, 0x00), " -metadata adobe_alpha=premul:0x0AFF00 ");
     EXPECT_EQ(ovtAlphaMetadata(1, 1, 2, 3), " -metadata adobe_alpha=straight:0x010203 ");
-    EXPECT_EQ(ovtEncoderTag("Hap Q No Snappy", true, 3, OVT_CODEC_HAP_Q, "4.1-110"),
+    EXPECT_EQ(ovtEncoderTag("Hap Q No Snappy", true, 3, OVT_CODEC_HAP_Q, false, "4.1-110"),
               "Hap Q Alpha No Snappy, OVT 1.11.2 4.1-110");
-    EXPECT_EQ(ovtEncoderTag("Hap Squish 4C", true, 3, OVT_CODEC_HAP, "4.1-110"),
+    EXPECT_EQ(ovtEncoderTag("Hap Squish 4C", true, 3, OVT_CODEC_HAP, false, "4.1-110"),
               "Hap Alpha Squish 4C, OVT 1.11.2 4.1-110");
-    EXPECT_EQ(ovtEncoderTag("Hap", false, 3, OVT_CODEC_HAP, "v"), "Hap, OVT 1.11.2 v");
-    EXPECT_EQ(ovtEncoderTag("ProRes 4444 A16", true, 2, 8, "v"), "ProRes 4444 A16, OVT 1.11.2 v");
+    EXPECT_EQ(ovtEncoderTag("Hap", false, 3, OVT_CODEC_HAP, false, "v"), "Hap, OVT 1.11.2 v");
+    EXPECT_EQ(ovtEncoderTag("ProRes 4444 A16", true, 2, 8, false, "v"),
+              "ProRes 4444 A16, OVT 1.11.2 v");
+    // The alpha depth named is the one written: a record's 8 bits that the host does not apply
+    // reads 16.
+    EXPECT_EQ(ovtEncoderTag("ProRes 4444 XQ A8", true, 2, 12, true, "v"),
+              "ProRes 4444 XQ A8, OVT 1.11.2 v");
+    EXPECT_EQ(ovtEncoderTag("ProRes 4444 XQ A8, Streaming", true, 2, 12, false, "v"),
+              "ProRes 4444 XQ A16, Streaming, OVT 1.11.2 v");
 }
 
 TEST(ExportCommandPieces, XmpPacketEscapesTheProjectPath)

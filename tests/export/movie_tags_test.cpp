@@ -215,3 +215,54 @@ TEST_F(MovieTags, SettingsFileAsTheReadmeDescribesTurnsTheSessionLogOn)
 }
 
 }  // namespace
+
+namespace {
+
+// Alpha bits of the first ProRes frame of a movie: the frame header's alpha field (1 for 8 bits,
+// 2 for 16), or 0 when the frame cannot be read.
+int ProResAlphaBits(const std::string& movie)
+{
+    const std::string frame =
+        RunCapture({"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-i", movie, "-map", "0:v:0",
+                    "-frames:v", "1", "-c", "copy", "-f", "data", "-"});
+    // Frame size, "icpf", then the header: its alpha field is the low half of byte 17.
+    if (frame.size() < 26 || frame.compare(4, 4, "icpf") != 0)
+        return 0;
+    switch (frame[8 + 17] & 0x0F) {
+    case 1:
+        return 8;
+    case 2:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+// The alpha depth chosen for ProRes 4444 is the one the movie's stream carries and its encoder tag
+// names, on a host whose dialog offers the choice.
+TEST_F(MovieTags, ProRes4444AlphaDepthIsWrittenAsChosenAndNamed)
+{
+    struct Case {
+        bool alpha8;
+        int bits;
+        const char* depth;
+    } cases[] = {
+        {true, 8, " A8, "},
+        {false, 16, " A16, "},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "alpha" + std::to_string(c.bits) + ".mov";
+        const Exported e = Export(
+            name,
+            [&](wxCodecInfo& i) {
+                i.videoCodec = OVT_CODEC_PRORES_4444;
+                i.alphaDepth8 = c.alpha8;
+            },
+            Small(64, 48, true, false));
+        const std::string tag = StreamField(e.probe, "video", "tags.encoder");
+        EXPECT_EQ(tag.rfind(std::string("ProRes 4444") + c.depth, 0), 0u) << tag;
+        EXPECT_EQ(ProResAlphaBits(Utf8(OutPath(name))), c.bits) << c.depth;
+    }
+}

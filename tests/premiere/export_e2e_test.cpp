@@ -30,6 +30,22 @@ std::vector<unsigned char> ReferenceRgb(int64_t frame, int w, int h, bool alphaO
     return out;
 }
 
+// A packed RGB picture without its last `columns` columns. The stock ProRes coder keeps no chroma
+// for the last pixel of an odd width: it comes back in another colour whatever the input, and the
+// conversion back to RGB spreads that over the columns before it. Pictures of odd width are
+// compared without that edge.
+std::vector<unsigned char> WithoutRightEdge(const std::vector<unsigned char>& rgb, int w, int h,
+                                            int columns)
+{
+    std::vector<unsigned char> out;
+    if (rgb.size() != size_t(w) * h * 3 || columns >= w)
+        return out;
+    for (int y = 0; y < h; ++y)
+        out.insert(out.end(), rgb.begin() + size_t(y) * w * 3,
+                   rgb.begin() + (size_t(y) * w + w - columns) * 3);
+    return out;
+}
+
 std::vector<unsigned char> AlphaOf(const std::vector<unsigned char>& rgba)
 {
     std::vector<unsigned char> a;
@@ -114,8 +130,13 @@ TEST_P(Families, ExportedMovieMatchesTheTestPictures)
     EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), std::to_string(frames));
     EXPECT_EQ(StreamField(p, "audio", "codec_name"), c.acodec);
     for (int f : {0, frames - 1}) {
-        const double psnr = Psnr(FrameRgb(movie, f, c.matrix), ReferenceRgb(f, c.width, c.height));
-        EXPECT_GE(psnr, c.minPsnr) << "frame " << f;
+        std::vector<unsigned char> got = FrameRgb(movie, f, c.matrix);
+        std::vector<unsigned char> want = ReferenceRgb(f, c.width, c.height);
+        if (c.width % 2 != 0) {
+            got = WithoutRightEdge(got, c.width, c.height, 4);
+            want = WithoutRightEdge(want, c.width, c.height, 4);
+        }
+        EXPECT_GE(Psnr(got, want), c.minPsnr) << "frame " << f;
     }
     if (c.alpha) {
         const std::vector<unsigned char> rgba = FrameRgb(movie, 1, c.matrix, "rgba");
@@ -139,6 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "hap", "rgb0", "bt709", 28, "pcm_s16le"},
         FamilyCase{"ProResHq", OVT_CODEC_PRORES_HQ, 2, 64, 48, false, PrPixelFormat_YUYV_8u_709,
                    nullptr, "mov", "prores", "yuv422p10le", "bt709", 38, "pcm_s16le"},
+        // Packed 4:2:2 rows of an odd width end with a half-used Y0,Cb,Y1,Cr group.
+        FamilyCase{"ProResHqOddWidth", OVT_CODEC_PRORES_HQ, 2, 65, 48, false,
+                   PrPixelFormat_YUYV_8u_709, nullptr, "mov", "prores", "yuv422p10le", "bt709", 38,
+                   "pcm_s16le"},
+        FamilyCase{"ProResHqPlanarFramesOddSize", OVT_CODEC_PRORES_HQ, 2, 65, 49, false,
+                   PrPixelFormat_YUYV_8u_709,
+                   [](Host& h) { h.faults.deliverFormat = PrPixelFormat_YUV420_Planar_8u_709; },
+                   "mov", "prores", "yuv422p10le", "bt709", 35, "pcm_s16le"},
         FamilyCase{"H264Pal", OVT_CODEC_H264, 2, 720, 576, false, PrPixelFormat_YUYV_8u_601,
                    nullptr, "mov", "h264", "yuv420p", "bt601", 35, "pcm_s16le"},
         FamilyCase{"H264FullHd", OVT_CODEC_H264, 2, 1920, 1080, false, PrPixelFormat_YUYV_8u_709,

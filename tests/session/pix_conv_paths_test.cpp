@@ -53,7 +53,16 @@ uint64_t SrcBytesPerPixel(Kernel k)
     }
 }
 
-uint64_t DstBytesPerPixel(Kernel k) { return k == Kernel::Yuyv ? 4 : 8; }
+// Bytes of a source row and of the whole converted frame: packed 4:2:2 holds a Y0,Cb,Y1,Cr group
+// for every two pixels, an odd width's last one half used, and keeps a chroma sample for it.
+uint64_t SrcRowLength(Kernel k, uint64_t width)
+{
+    return k == Kernel::Yuyv ? 4 * ovtpix::HalfRoundedUp(width) : width * SrcBytesPerPixel(k);
+}
+uint64_t DstFrameBytes(Kernel k, uint64_t width, uint64_t height)
+{
+    return (k == Kernel::Yuyv ? 2 * width + 4 * ovtpix::HalfRoundedUp(width) : 8 * width) * height;
+}
 
 struct Geometry {
     uint64_t width, height;
@@ -72,7 +81,7 @@ struct Frame {
 
 Frame MakeFrame(Kernel k, const Geometry& g, uint32_t seed)
 {
-    const uint64_t rowLen = g.width * SrcBytesPerPixel(k) + g.padding;
+    const uint64_t rowLen = SrcRowLength(k, g.width) + g.padding;
     Frame f;
     f.storage.resize(g.misalign + rowLen * g.height + 1);
     uint32_t state = seed;
@@ -111,7 +120,7 @@ constexpr size_t kGuard = 64;
 
 std::vector<uint8_t> Convert(ConvPath path, Kernel k, const Frame& f, const Geometry& g)
 {
-    std::vector<uint8_t> out(g.width * g.height * DstBytesPerPixel(k) + kGuard, 0xEE);
+    std::vector<uint8_t> out(DstFrameBytes(k, g.width, g.height) + kGuard, 0xEE);
     const uint64_t w = g.width, h = g.height;
     switch (k) {
     case Kernel::Argb16:

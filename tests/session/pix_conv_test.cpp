@@ -191,10 +191,16 @@ TEST_F(PixConvTest, RowLengthsBufferSizeAndFlipDecision)
          true, false},
         {1920, 1080, 7680, PIXEL_FORMAT_BGRA, PIXEL_FORMAT_NONE, true, true, 7680, true, 8294400,
          false, true},
-        {1921, 3, 3842, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_NONE, false, false, 3842, true, 11526,
+        // An odd width of packed 4:2:2 ends with a whole Y0,Cb,Y1,Cr group.
+        {1921, 3, 3844, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_NONE, false, false, 3844, true, 11532,
+         false, false},
+        {1921, 3, 3842, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_NONE, false, false, 3844, false, 11532,
          false, false},
         {3, 3, 3, PIXEL_FORMAT_YUV420P, PIXEL_FORMAT_NONE, false, false, 3, true, 9, false, false},
-        {3, 2, 6, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_YUV422P10, false, false, 12, false, 24, false,
+        {4, 2, 8, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_YUV422P10, false, false, 16, false, 32, false,
+         false},
+        // 10-bit planar 4:2:2 of width 3: three luma and two of each chroma sample a row.
+        {3, 2, 8, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_YUV422P10, false, false, 14, false, 28, false,
          false},
     };
     for (const Case& c : cases) {
@@ -317,7 +323,9 @@ TEST_F(PixConvTest, PackedRowsAsTheyAreWithPaddingFlipAndOddWidths)
         {PIXEL_FORMAT_YUYV422, 4, 2, 0, true, 0},
     };
     for (const Case& c : cases) {
-        const uint64_t rowLen = c.fmt == PIXEL_FORMAT_YUYV422 ? c.w * 2 : c.w * 4;
+        // Packed 4:2:2 rows hold a Y0,Cb,Y1,Cr group for every two pixels, an odd width's last
+        // one included.
+        const uint64_t rowLen = c.fmt == PIXEL_FORMAT_YUYV422 ? (c.w + 1) / 2 * 4 : c.w * 4;
         const uint64_t rowBytes = rowLen + c.pad;
         std::vector<uint8_t> frame(rowBytes * c.h);
         for (size_t i = 0; i < frame.size(); ++i)
@@ -351,8 +359,9 @@ TEST_F(PixConvTest, PlanarYuv420WritesThreePlanesWithHalfSizes)
 {
     Depths(false, false, 1);
     for (bool flipRows : {false, true}) {
-        const uint64_t w = 5, h = 3, yRow = 8, cRow = 4;  // padded luma rows, chroma 2x1
-        std::vector<uint8_t> y(yRow * h), cb(cRow * 1), cr(cRow * 1);
+        // Padded luma rows; an odd size keeps chroma for its last column and row: 3x2.
+        const uint64_t w = 5, h = 3, yRow = 8, cRow = 4, cw = 3, ch = 2;
+        std::vector<uint8_t> y(yRow * h), cb(cRow * ch), cr(cRow * ch);
         for (size_t i = 0; i < y.size(); ++i)
             y[i] = uint8_t(i);
         for (size_t i = 0; i < cb.size(); ++i) {
@@ -370,8 +379,12 @@ TEST_F(PixConvTest, PlanarYuv420WritesThreePlanesWithHalfSizes)
             const uint64_t row = flipRows ? h - 1 - r : r;
             want.insert(want.end(), y.begin() + row * yRow, y.begin() + row * yRow + w);
         }
-        want.insert(want.end(), cb.begin(), cb.begin() + 2);
-        want.insert(want.end(), cr.begin(), cr.begin() + 2);
+        for (const std::vector<uint8_t>* plane : {&cb, &cr})
+            for (uint64_t r = 0; r < ch; ++r) {
+                const uint64_t row = flipRows ? ch - 1 - r : r;
+                want.insert(want.end(), plane->begin() + row * cRow,
+                            plane->begin() + row * cRow + cw);
+            }
         EXPECT_EQ(out, want) << "flip " << flipRows;
     }
 }
@@ -413,22 +426,25 @@ TEST_F(PixConvTest, PackedPlanarYuv420KeepsRowOrderOfEveryPlane)
 TEST_F(PixConvTest, Yuyv8ToPlanar10BitLayoutAndClamp)
 {
     Depths(false, false, 2);
-    // Width 3 (odd), two rows of 8 bytes: pairs (Y0 Cb Y1 Cr) then the odd pixel's Y0 Cb.
+    // Width 3 (odd), two rows of 8 bytes: a Y0 Cb Y1 Cr group, then the odd pixel's group whose
+    // Y1 lies outside the frame.
     std::vector<uint8_t> frame = {16, 128, 235, 240, 0, 255, 0, 0, 255, 0, 128, 16, 128, 128, 0, 0};
     const std::vector<uint8_t> out =
         Run(frame, 3, 2, 8, PIXEL_FORMAT_YUYV422, PIXEL_FORMAT_YUV422P10);
     ASSERT_EQ(codec->convKind, 12);
-    ASSERT_EQ(out.size(), 4u * 3 * 2);
+    // Three luma and two of each chroma sample per row, 16 bits each.
+    ASSERT_EQ(out.size(), 2u * (3 + 2 + 2) * 2);
     // Y plane: 3 samples per row.
     const int wantY[2][3] = {{0, 1023, 0}, {1023, 523, 523}};
     for (int r = 0; r < 2; ++r)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(LE16(out, (r * 3 + x) * 2), wantY[r][x]) << r << "," << x;
-    // Cb plane at 2*w*h bytes, Cr at 3*w*h, one sample per row.
-    EXPECT_EQ(LE16(out, 12 + 0), 511);
-    EXPECT_EQ(LE16(out, 12 + 2), 0);
-    EXPECT_EQ(LE16(out, 18 + 0), 1023);
-    EXPECT_EQ(LE16(out, 18 + 2), 0);
+    // Cb plane after the luma, then Cr, two samples per row: the odd pixel keeps its chroma.
+    const int wantCb[4] = {511, 1023, 0, 511}, wantCr[4] = {1023, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(LE16(out, 12 + 2 * i), wantCb[i]) << "Cb " << i;
+        EXPECT_EQ(LE16(out, 20 + 2 * i), wantCr[i]) << "Cr " << i;
+    }
 }
 
 TEST_F(PixConvTest, EightBitArgbRowsShiftedByOneChannelWithOpaqueEnd)
@@ -526,7 +542,8 @@ TEST_F(PixConvTest, ArgbToPlanar10WritesTheSuppliedBufferAsItIs)
     const std::vector<uint8_t> out =
         Run(frame, 3, 2, 12, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_YUV422P10);
     ASSERT_EQ(codec->convKind, 13);
-    EXPECT_EQ(out, std::vector<uint8_t>(24, 0xEE));
+    // A frame of 10-bit planar 4:2:2 at width 3: three luma and two of each chroma sample a row.
+    EXPECT_EQ(out, std::vector<uint8_t>(2 * (3 + 2 + 2) * 2, 0xEE));
     EXPECT_EQ(codec->framesWritten, 1);
 }
 
