@@ -96,6 +96,9 @@ inline std::string OutputFolder()
     return dir;
 }
 
+// What the display shows in a rectangle of the screen; an invalid image on failure.
+wxImage CaptureScreen(const wxRect& screenRect);
+
 // Saves what the display shows of `window` as a PNG in OutputFolder(); answers the path, or ""
 // on failure.
 std::string SaveScreenshot(wxWindow* window, const std::string& name);
