@@ -151,6 +151,36 @@ TEST_F(DialogDisplayTest, DisabledChoicesLookDisabled)
     });
 }
 
+// The FileSize spin at its smallest values shows the most decimals ("0.0500"): the field still
+// fits, both buttons stay inside the control, and GTK has nothing to complain about.
+TEST_F(DialogDisplayTest, FileSizeSpinFitsItsSmallValues)
+{
+    MakeHost(OVT_HOST_DESKTOP);
+    auto info = InfoFrom(DefaultRecord(OVT_HOST_DESKTOP, OVT_PLUGIN_MOV));
+    info->videoCodec = OVT_CODEC_H264;
+    PointerAway();
+    RunDialog(info.get(), false, [&](MyDialog* dialog) {
+        ClickRadio(dialog->fileSizeRadio);
+        kzSpinSlider* slider = dialog->fileSizeSlider;
+        for (double value : {0.05, 0.5, 5.0, 50.0}) {
+            SCOPED_TRACE(value);
+            testing::internal::CaptureStderr();
+            slider->SetValue(value);
+            slider->UpdateFromSpin();
+            Pump(200);
+            const std::string complaints = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(complaints.find("CRITICAL"), std::string::npos) << complaints;
+            EXPECT_LE(GtkMinimumWidth(slider->realSpin), slider->realSpin->GetSize().x);
+            EXPECT_LE(slider->realSpin->GetScreenRect().GetRight(),
+                      slider->label->GetScreenRect().GetLeft());
+            if (value == 0.05) {
+                EXPECT_FALSE(SaveScreenshot(dialog, "dialog_filesize_small").empty());
+            }
+        }
+        PressButton(dialog->cancelButton);
+    });
+}
+
 TEST_F(DialogDisplayTest, PointerOverAControlExplainsIt)
 {
     MakeHost(OVT_HOST_PPRO);

@@ -59,6 +59,27 @@ wxImage CaptureScreen(const wxRect& screenRect)
     return rootWindow ? Capture(rootWindow(), screenRect) : wxImage();
 }
 
+int GtkMinimumWidth(wxWindow* window)
+{
+    using PreferredWidthFn = void (*)(void* widget, int* minimum, int* natural);
+    using GetSizeRequestFn = void (*)(void* widget, int* width, int* height);
+    using SetSizeRequestFn = void (*)(void* widget, int width, int height);
+    const auto preferred = Lookup<PreferredWidthFn>("gtk_widget_get_preferred_width");
+    const auto getRequest = Lookup<GetSizeRequestFn>("gtk_widget_get_size_request");
+    const auto setRequest = Lookup<SetSizeRequestFn>("gtk_widget_set_size_request");
+    void* widget = window->GetHandle();
+    if (!preferred || !getRequest || !setRequest || !widget)
+        return -1;
+    // The size wxWidgets requests would be answered back: ask with it lifted, then restore it.
+    int requestedWidth = -1, requestedHeight = -1;
+    getRequest(widget, &requestedWidth, &requestedHeight);
+    setRequest(widget, -1, -1);
+    int minimum = -1, natural = -1;
+    preferred(widget, &minimum, &natural);
+    setRequest(widget, requestedWidth, requestedHeight);
+    return minimum;
+}
+
 std::string SaveScreenshot(wxWindow* window, const std::string& name)
 {
     window->Raise();
