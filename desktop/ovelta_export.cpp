@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,12 @@ const char* const kUsage =
     "                     [-in <name pattern with one integer field, e.g. frames/%04d.png> -first <n>]\n"
     "                     [-frames <count>] [-size <width>x<height>] [-rate <num>[/<den>]] [--alpha]\n";
 
+constexpr long kMaxSide = 32768;
+constexpr long kMaxRateTerm = 1000000;
+// The frame rates the hosts and the exporter's own custom rate accept.
+constexpr long kMinFramesPerSecond = 1;
+constexpr long kMaxFramesPerSecond = 999;
+
 enum ExitCode {
     kExitDone = 0,
     kExitFailed = 1,
@@ -62,16 +69,30 @@ bool ParseLong(const std::wstring& text, long* value)
     return true;
 }
 
-bool ParsePair(const std::wstring& text, wchar_t separator, long* a, long* b, bool secondOptional)
+// A whole number from `low` to `high`: the drivers take ints, and a number narrowed on the way
+// would silently become another one.
+bool ParseInRange(const std::wstring& text, long low, long high, long* value)
+{
+    long v = 0;
+    if (!ParseLong(text, &v) || v < low || v > high)
+        return false;
+    *value = v;
+    return true;
+}
+
+// Two numbers joined by `separator`, each from `low` to `high`.
+bool ParsePair(const std::wstring& text, wchar_t separator, long low, long high, long* a, long* b,
+               bool secondOptional)
 {
     const size_t at = text.find(separator);
     if (at == std::wstring::npos) {
         if (!secondOptional)
             return false;
         *b = 1;
-        return ParseLong(text, a);
+        return ParseInRange(text, low, high, a);
     }
-    return ParseLong(text.substr(0, at), a) && ParseLong(text.substr(at + 1), b);
+    return ParseInRange(text.substr(0, at), low, high, a) &&
+           ParseInRange(text.substr(at + 1), low, high, b);
 }
 
 void UseUtf8Ctype()
@@ -173,17 +194,25 @@ int main(int argc, char** argv)
     if (!opt.count(L"-out") || opt[L"-out"].empty())
         return Usage("-out is required");
     long frames = 48, first = 1, width = 1920, height = 1080, rateNum = 25, rateDen = 1;
-    if (opt.count(L"-frames") && (!ParseLong(opt[L"-frames"], &frames) || frames < 1))
-        return Usage("-frames needs a count of 1 or more");
-    if (opt.count(L"-first") && !ParseLong(opt[L"-first"], &first))
-        return Usage("-first needs a number");
-    if (opt.count(L"-size") && (!ParsePair(opt[L"-size"], L'x', &width, &height, false) ||
-                                width <= 0 || height <= 0 || width > 32768 || height > 32768))
-        return Usage("-size needs <width>x<height>, each 1 to 32768");
+    if (opt.count(L"-frames") && !ParseInRange(opt[L"-frames"], 1, INT_MAX, &frames))
+        return Usage("-frames needs a count of 1 or more, at most " + std::to_string(INT_MAX));
+    if (opt.count(L"-first") && !ParseInRange(opt[L"-first"], 0, INT_MAX, &first))
+        return Usage("-first needs a frame number from 0 to " + std::to_string(INT_MAX));
+    // Every frame's number is formatted as an int.
+    if (first > INT_MAX - (frames - 1))
+        return Usage("-first and -frames give frame numbers beyond " + std::to_string(INT_MAX));
+    if (opt.count(L"-size") &&
+        !ParsePair(opt[L"-size"], L'x', 1, kMaxSide, &width, &height, false))
+        return Usage("-size needs <width>x<height>, each 1 to " + std::to_string(kMaxSide));
+    // A rate no host or codec takes would make a movie of absurd length: at 1/1000000 two frames
+    // last 23 days, and the sound is written for all of it.
     if (opt.count(L"-rate") &&
-        (!ParsePair(opt[L"-rate"], L'/', &rateNum, &rateDen, true) || rateNum <= 0 ||
-         rateDen <= 0 || rateNum > 1000000 || rateDen > 1000000))
-        return Usage("-rate needs <num> or <num>/<den>, both positive");
+        (!ParsePair(opt[L"-rate"], L'/', 1, kMaxRateTerm, &rateNum, &rateDen, true) ||
+         rateNum < kMinFramesPerSecond * rateDen || rateNum > kMaxFramesPerSecond * rateDen))
+        return Usage("-rate needs <num> or <num>/<den>, each 1 to " +
+                     std::to_string(kMaxRateTerm) + ", giving " +
+                     std::to_string(kMinFramesPerSecond) + " to " +
+                     std::to_string(kMaxFramesPerSecond) + " frames a second");
     const bool alpha = opt.count(L"--alpha") != 0;
     const bool fromImages = opt.count(L"-in") != 0;
     if (!fromImages && opt.count(L"-first"))

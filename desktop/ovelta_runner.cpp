@@ -2,6 +2,7 @@
 // parameters on standard error as one record:
 //   {'encoding_params_id' : '<Base64 of the sealed options>','encoding_params_description' : '<summary>'}
 // Arguments are not read; the dialog starts from the default options and opens on its Settings tab.
+// Exit code 0 once the dialog was shown and closed, 1 when no dialog could be shown.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include "wxUI/bvWXUtils.h"
 
 namespace {
+
+constexpr int kExitNoDialog = 1;
 
 void UseUtf8Ctype()
 {
@@ -104,6 +107,12 @@ int main(int, char**)
           std::to_string(OVT_BUILD_NUMBER) + "\n");
 
     wxStart(false, false, true, false, "Ovelta", "Brenvik");
+    // Without a display the library does not start. Printing the defaults then would read as a
+    // cancelled dialog, though nobody was asked.
+    if (!wxTheApp) {
+        Print("ovelta-runner: no dialog could be shown: the display cannot be opened\n");
+        return kExitNoDialog;
+    }
     // The previous target stays with the library.
     wxLog::SetActiveTarget(new wxLogStderr(nullptr, wxConvWhateverWorks));
     wxImage::AddHandler(new wxPNGHandler);

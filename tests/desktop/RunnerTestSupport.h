@@ -49,6 +49,13 @@ protected:
     {
         const std::string scriptPath = tempHome.path() + "/user.txt";
         WriteFile(scriptPath, script);
+        return RunRunnerWithScriptAt(scriptPath, args);
+    }
+
+    // The same with OVELTA_DIALOG_SCRIPT naming `scriptPath` as it is.
+    RunResult RunRunnerWithScriptAt(const std::string& scriptPath,
+                                    const std::vector<std::string>& args = {})
+    {
         std::vector<std::string> argv = {BinDir() + "/ovelta-runner"};
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProgram(argv,

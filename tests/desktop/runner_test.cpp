@@ -2,6 +2,8 @@
 // and the record printed on standard error holds the options chosen.
 #include "RunnerTestSupport.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace runnertest;
@@ -89,6 +91,36 @@ TEST_F(RunnerTest, CancelledRunPrintsTheDefaults)
     // OK without a change prints the same parameters.
     const PrintedRecord confirmed = LastRecord(RunRunner("ok\n").err);
     EXPECT_EQ(confirmed.parameters, DefaultParameters());
+}
+
+// A script named by a folder is a script that cannot be read: the dialog is cancelled and the
+// tool ends as after any cancel, with the default record.
+TEST_F(RunnerTest, ScriptNamingAFolderCancels)
+{
+    const std::string folder = tempHome.path() + "/scripts";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const RunResult run = RunRunnerWithScriptAt(folder);
+    EXPECT_EQ(run.code(), 0) << run.err;
+    EXPECT_NE(run.err.find("ovelta dialog script: " + folder + ":0: cannot be read"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(LastRecord(run.err).parameters, DefaultParameters()) << run.err;
+}
+
+// Without a display nobody was asked: no record that could pass for a cancelled dialog, a reason,
+// and a failure exit.
+TEST_F(RunnerTest, NoDisplayIsAFailureNotACancel)
+{
+    const RunResult run =
+        RunProgram({BinDir() + "/ovelta-runner"},
+                   {"HOME=" + tempHome.path(), "XDG_CONFIG_HOME=" + tempHome.configHome(),
+                    "DISPLAY=", "WAYLAND_DISPLAY=", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"});
+    ASSERT_TRUE(run.exited()) << run.err;
+    EXPECT_NE(run.code(), 0) << run.err;
+    EXPECT_NE(run.err.find("ovelta-runner: no dialog could be shown"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(LastRecord(run.err).found) << run.err;
+    EXPECT_EQ(run.err.find("encoding_params_id"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -360,6 +360,18 @@ TEST_F(ExportProgram, BadArgumentsAreRefused)
         {{"-out", out, "-in", "%2147483647d.png"}, "more than 9 digits"},
         {{"-out", out, "-size", "64"}, "-size needs"},
         {{"-out", out, "-rate", "0/1"}, "-rate needs"},
+        // Numbers the drivers cannot hold are refused, never narrowed into other numbers.
+        {{"-out", out, "-in", "f%d.png", "-first", "4294967297"}, "-first needs a frame number"},
+        {{"-out", out, "-in", "f%d.png", "-first", "-1"}, "-first needs a frame number"},
+        {{"-out", out, "-in", "f%d.png", "-first", "2147483647", "-frames", "2"},
+         "frame numbers beyond 2147483647"},
+        {{"-out", out, "-frames", "2147483648"}, "-frames needs a count"},
+        {{"-out", out, "-size", "4294967360x48"}, "-size needs"},
+        // Frame rates outside 1 to 999 frames a second.
+        {{"-out", out, "-frames", "2", "-rate", "1/1000000"}, "giving 1 to 999 frames a second"},
+        {{"-out", out, "-frames", "2", "-rate", "1000/1001"}, "giving 1 to 999 frames a second"},
+        {{"-out", out, "-frames", "2", "-rate", "1999/2"}, "giving 1 to 999 frames a second"},
+        {{"-out", out, "-frames", "2", "-rate", "4294967321/1"}, "giving 1 to 999 frames a second"},
         {{"-out", out, "-encodingParamsID", "bm90IGEgcmVjb3Jk"}, "not a valid encoding record"},
     };
     for (const Case& c : cases) {

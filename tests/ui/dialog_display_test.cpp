@@ -101,6 +101,86 @@ TEST_F(DialogDisplayTest, PicturesOfThePages)
     }
 }
 
+// The darkest pixel of a choice's text, read from the screen (the arrow at the right is left out).
+int DarkestText(wxWindow* choice)
+{
+    const wxRect r = choice->GetScreenRect();
+    const wxImage image = CaptureScreen(wxRect(r.x + 2, r.y + 2, r.width * 2 / 3, r.height - 4));
+    if (!image.IsOk())
+        return -1;
+    int darkest = 255;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const int grey = (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3;
+            darkest = std::min(darkest, grey);
+        }
+    }
+    return darkest;
+}
+
+// A disabled choice looks disabled: its text is drawn clearly lighter than an enabled one's, and
+// dark again once it is enabled. H.264 RGB disables the colour range, chroma and profile choices.
+TEST_F(DialogDisplayTest, DisabledChoicesLookDisabled)
+{
+    MakeHost(OVT_HOST_DESKTOP);
+    auto info = InfoFrom(DefaultRecord(OVT_HOST_DESKTOP, OVT_PLUGIN_MOV));
+    info->videoCodec = OVT_CODEC_H264;
+    PointerAway();
+    RunDialog(info.get(), false, [&](MyDialog* dialog) {
+        constexpr int kLighter = 50;  // grey levels between usable and unusable text
+        wxWindow* enabled = dialog->bitDepthChoice;
+        SelectCodec(dialog, OVT_CODEC_H264_RGB);
+        ASSERT_TRUE(enabled->IsEnabled());
+        for (wxWindow* disabled : {static_cast<wxWindow*>(dialog->colorRangeChoice),
+                                   static_cast<wxWindow*>(dialog->chromaChoice),
+                                   static_cast<wxWindow*>(dialog->profileChoice)}) {
+            ASSERT_FALSE(disabled->IsEnabled());
+            EXPECT_TRUE(PumpUntil([&] {
+                return DarkestText(disabled) >= DarkestText(enabled) + kLighter;
+            })) << "disabled " << DarkestText(disabled) << ", enabled " << DarkestText(enabled);
+        }
+        EXPECT_FALSE(SaveScreenshot(dialog, "dialog_h264_rgb_disabled").empty());
+
+        SelectCodec(dialog, OVT_CODEC_H264);
+        ASSERT_TRUE(dialog->colorRangeChoice->IsEnabled());
+        EXPECT_TRUE(PumpUntil([&] {
+            return std::abs(DarkestText(dialog->colorRangeChoice) - DarkestText(enabled)) < 20;
+        })) << "enabled again " << DarkestText(dialog->colorRangeChoice) << ", enabled "
+            << DarkestText(enabled);
+        PressButton(dialog->cancelButton);
+    });
+}
+
+// The FileSize spin at its smallest values shows the most decimals ("0.0500"): the field still
+// fits, both buttons stay inside the control, and GTK has nothing to complain about.
+TEST_F(DialogDisplayTest, FileSizeSpinFitsItsSmallValues)
+{
+    MakeHost(OVT_HOST_DESKTOP);
+    auto info = InfoFrom(DefaultRecord(OVT_HOST_DESKTOP, OVT_PLUGIN_MOV));
+    info->videoCodec = OVT_CODEC_H264;
+    PointerAway();
+    RunDialog(info.get(), false, [&](MyDialog* dialog) {
+        ClickRadio(dialog->fileSizeRadio);
+        kzSpinSlider* slider = dialog->fileSizeSlider;
+        for (double value : {0.05, 0.5, 5.0, 50.0}) {
+            SCOPED_TRACE(value);
+            testing::internal::CaptureStderr();
+            slider->SetValue(value);
+            slider->UpdateFromSpin();
+            Pump(200);
+            const std::string complaints = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(complaints.find("CRITICAL"), std::string::npos) << complaints;
+            EXPECT_LE(GtkMinimumWidth(slider->realSpin), slider->realSpin->GetSize().x);
+            EXPECT_LE(slider->realSpin->GetScreenRect().GetRight(),
+                      slider->label->GetScreenRect().GetLeft());
+            if (value == 0.05) {
+                EXPECT_FALSE(SaveScreenshot(dialog, "dialog_filesize_small").empty());
+            }
+        }
+        PressButton(dialog->cancelButton);
+    });
+}
+
 TEST_F(DialogDisplayTest, PointerOverAControlExplainsIt)
 {
     MakeHost(OVT_HOST_PPRO);

@@ -146,12 +146,42 @@ TEST_F(DialogScriptTest, BrokenScriptsCancelAndSayWhy)
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     }
 
-    MakeHost(OVT_HOST_AME);
-    auto info = InfoFrom(DefaultRecord(OVT_HOST_AME, OVT_PLUGIN_MOV));
-    const std::string missing = tempHome.path() + "/no-such-script";
-    setenv("OVELTA_DIALOG_SCRIPT", missing.c_str(), 1);
-    EXPECT_EQ(RunWithEnvironment(info.get()), OVT_DIALOG_CANCEL);
-    EXPECT_NE(errors.find(missing + ":0: cannot be read"), std::string::npos) << errors;
+    // Names that open as no script: nothing there, a folder, an endless device.
+    const std::string folder = tempHome.path() + "/a-folder";
+    ASSERT_TRUE(wxFileName::Mkdir(folder));
+    const struct {
+        std::string path;
+        const char* message;
+    } files[] = {{tempHome.path() + "/no-such-script", ":0: cannot be read"},
+                 {folder, ":0: cannot be read"},
+                 {"/dev/zero", ":0: is larger than 64 KiB"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        MakeHost(OVT_HOST_AME);
+        auto info = InfoFrom(DefaultRecord(OVT_HOST_AME, OVT_PLUGIN_MOV));
+        setenv("OVELTA_DIALOG_SCRIPT", f.path.c_str(), 1);
+        EXPECT_EQ(RunWithEnvironment(info.get()), OVT_DIALOG_CANCEL);
+        EXPECT_NE(errors.find(f.path + f.message), std::string::npos) << errors;
+    }
+}
+
+// A number beyond a control's range, even beyond what an integer can hold, ends at the range's
+// nearer end, as the control keeps what is typed into it.
+TEST_F(DialogScriptTest, ValuesBeyondTheRangeClampAsTheControlDoes)
+{
+    const struct {
+        const char* number;
+        uint64_t quality;
+    } cases[] = {{"1e20", 100}, {"-1e20", 0}, {"1e300", 100}, {"101", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        MakeHost(OVT_HOST_DESKTOP);
+        auto info = InfoFrom(DefaultRecord(OVT_HOST_DESKTOP, OVT_PLUGIN_MOV));
+        EXPECT_EQ(RunScript(info.get(), std::string("value 1008 ") + c.number + "\nok\n"),
+                  OVT_DIALOG_OK);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(info->quality, c.quality);
+    }
 }
 
 }  // namespace

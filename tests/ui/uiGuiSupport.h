@@ -96,6 +96,13 @@ inline std::string OutputFolder()
     return dir;
 }
 
+// The narrowest width GTK itself can draw `window`'s widget in, whatever size the program asked
+// for (-1 when it cannot be asked): a widget given less overflows its room and GTK complains.
+int GtkMinimumWidth(wxWindow* window);
+
+// What the display shows in a rectangle of the screen; an invalid image on failure.
+wxImage CaptureScreen(const wxRect& screenRect);
+
 // Saves what the display shows of `window` as a PNG in OutputFolder(); answers the path, or ""
 // on failure.
 std::string SaveScreenshot(wxWindow* window, const std::string& name);

@@ -15,6 +15,7 @@ using PixbufFromWindowFn = void* (*)(void* gdkWindow, int x, int y, int width, i
 using PixbufIntFn = int (*)(const void* pixbuf);
 using PixbufPixelsFn = unsigned char* (*)(const void* pixbuf);
 using UnrefFn = void (*)(void* object);
+using RootWindowFn = void* (*)();
 
 template <typename T>
 T Lookup(const char* name)
@@ -22,7 +23,62 @@ T Lookup(const char* name)
     return reinterpret_cast<T>(dlsym(RTLD_DEFAULT, name));
 }
 
+// The pixels of a rectangle of a GDK window; an invalid image on failure.
+wxImage Capture(void* gdkWindow, const wxRect& rect)
+{
+    const auto fromWindow = Lookup<PixbufFromWindowFn>("gdk_pixbuf_get_from_window");
+    const auto channels = Lookup<PixbufIntFn>("gdk_pixbuf_get_n_channels");
+    const auto stride = Lookup<PixbufIntFn>("gdk_pixbuf_get_rowstride");
+    const auto pixels = Lookup<PixbufPixelsFn>("gdk_pixbuf_get_pixels");
+    const auto unref = Lookup<UnrefFn>("g_object_unref");
+    if (!gdkWindow || !fromWindow || !channels || !stride || !pixels || !unref)
+        return wxImage();
+    void* pixbuf = fromWindow(gdkWindow, rect.x, rect.y, rect.width, rect.height);
+    if (!pixbuf)
+        return wxImage();
+
+    wxImage image(rect.width, rect.height, false);
+    const int n = channels(pixbuf);
+    const int rowBytes = stride(pixbuf);
+    const unsigned char* data = pixels(pixbuf);
+    for (int y = 0; y < rect.height; ++y) {
+        for (int x = 0; x < rect.width; ++x) {
+            const unsigned char* p = data + y * rowBytes + x * n;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    }
+    unref(pixbuf);
+    return image;
+}
+
 }  // namespace
+
+wxImage CaptureScreen(const wxRect& screenRect)
+{
+    const auto rootWindow = Lookup<RootWindowFn>("gdk_get_default_root_window");
+    return rootWindow ? Capture(rootWindow(), screenRect) : wxImage();
+}
+
+int GtkMinimumWidth(wxWindow* window)
+{
+    using PreferredWidthFn = void (*)(void* widget, int* minimum, int* natural);
+    using GetSizeRequestFn = void (*)(void* widget, int* width, int* height);
+    using SetSizeRequestFn = void (*)(void* widget, int width, int height);
+    const auto preferred = Lookup<PreferredWidthFn>("gtk_widget_get_preferred_width");
+    const auto getRequest = Lookup<GetSizeRequestFn>("gtk_widget_get_size_request");
+    const auto setRequest = Lookup<SetSizeRequestFn>("gtk_widget_set_size_request");
+    void* widget = window->GetHandle();
+    if (!preferred || !getRequest || !setRequest || !widget)
+        return -1;
+    // The size wxWidgets requests would be answered back: ask with it lifted, then restore it.
+    int requestedWidth = -1, requestedHeight = -1;
+    getRequest(widget, &requestedWidth, &requestedHeight);
+    setRequest(widget, -1, -1);
+    int minimum = -1, natural = -1;
+    preferred(widget, &minimum, &natural);
+    setRequest(widget, requestedWidth, requestedHeight);
+    return minimum;
+}
 
 std::string SaveScreenshot(wxWindow* window, const std::string& name)
 {
@@ -34,36 +90,14 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name)
     const auto getWindow = Lookup<GetWindowFn>("gtk_widget_get_window");
     const auto width = Lookup<WindowSizeFn>("gdk_window_get_width");
     const auto height = Lookup<WindowSizeFn>("gdk_window_get_height");
-    const auto fromWindow = Lookup<PixbufFromWindowFn>("gdk_pixbuf_get_from_window");
-    const auto channels = Lookup<PixbufIntFn>("gdk_pixbuf_get_n_channels");
-    const auto stride = Lookup<PixbufIntFn>("gdk_pixbuf_get_rowstride");
-    const auto pixels = Lookup<PixbufPixelsFn>("gdk_pixbuf_get_pixels");
-    const auto unref = Lookup<UnrefFn>("g_object_unref");
-    if (!getWindow || !width || !height || !fromWindow || !channels || !stride || !pixels ||
-        !unref) {
+    if (!getWindow || !width || !height)
         return std::string();
-    }
-
     void* gdkWindow = getWindow(window->GetHandle());
     if (!gdkWindow)
         return std::string();
-    const int w = width(gdkWindow);
-    const int h = height(gdkWindow);
-    void* pixbuf = fromWindow(gdkWindow, 0, 0, w, h);
-    if (!pixbuf)
+    const wxImage image = Capture(gdkWindow, wxRect(0, 0, width(gdkWindow), height(gdkWindow)));
+    if (!image.IsOk())
         return std::string();
-
-    wxImage image(w, h, false);
-    const int n = channels(pixbuf);
-    const int rowBytes = stride(pixbuf);
-    const unsigned char* data = pixels(pixbuf);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* p = data + y * rowBytes + x * n;
-            image.SetRGB(x, y, p[0], p[1], p[2]);
-        }
-    }
-    unref(pixbuf);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     const std::string path = OutputFolder() + "/" + name + ".png";

@@ -6,17 +6,51 @@
 #include "kzSpinSlider.h"
 #include "kzTabs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
 
 constexpr int kStepIntervalMs = 30;
-constexpr std::streamsize kMaxScriptBytes = 64 * 1024;
+constexpr size_t kMaxScriptBytes = 64 * 1024;
+
+enum class ScriptRead { Read, Unreadable, TooLarge };
+
+// Reads at most one byte more than a script may hold, so that neither a folder (which opens but
+// cannot be read) nor an endless source such as a device ends the program or keeps it reading.
+ScriptRead ReadScriptFile(const char* path, std::string* bytes)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ScriptRead::Unreadable;
+    ScriptRead result = ScriptRead::Read;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result = ScriptRead::Unreadable;
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes->append(buffer, static_cast<size_t>(n));
+        if (bytes->size() > kMaxScriptBytes) {
+            result = ScriptRead::TooLarge;
+            break;
+        }
+    }
+    close(fd);
+    return result;
+}
 
 bool ReadInt(const wxString& token, long low, long high, int* out)
 {
@@ -254,7 +288,11 @@ bool DialogScriptRunner::Apply(const DialogScriptStep& step, wxString* error)
                 *error = wxString::Format("spin-slider %d takes whole numbers", step.id);
                 return false;
             }
-            slider->SetValue(static_cast<long long>(step.number));
+            // Clamped as the control clamps, before the conversion: a number beyond the 64-bit
+            // range has no integer value at all.
+            const double clamped = std::clamp(step.number, static_cast<double>(slider->sliderMin),
+                                              static_cast<double>(slider->sliderMax));
+            slider->SetValue(static_cast<long long>(clamped));
         }
         slider->UpdateFromSpin();
         return true;
@@ -328,13 +366,11 @@ std::unique_ptr<DialogScriptRunner> DialogScriptFromEnvironment(MyDialog* dialog
     script.source = wxString::FromUTF8(path);
     wxString error;
     int errorLine = 0;
-    std::ifstream in(path, std::ios::binary);
     std::string bytes;
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
+    const ScriptRead read = ReadScriptFile(path, &bytes);
+    if (read == ScriptRead::Unreadable) {
         error = "cannot be read";
-    } else if (static_cast<std::streamsize>(bytes.size()) > kMaxScriptBytes) {
+    } else if (read == ScriptRead::TooLarge) {
         error = "is larger than 64 KiB";
     } else {
         const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());

@@ -8,6 +8,7 @@
 #include <wx/wx.h>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -19,6 +20,61 @@ bool IsPrimaryButton(const wxWindow* window)
 {
     const int id = window->GetId();
     return id == 1004 || id == 2;
+}
+
+// Halfway between the text and the background: text that is plainly there but plainly not usable.
+wxColour DisabledText(const wxColour& text, const wxColour& background)
+{
+    return wxColour(static_cast<unsigned char>((text.Red() + background.Red()) / 2),
+                    static_cast<unsigned char>((text.Green() + background.Green()) / 2),
+                    static_cast<unsigned char>((text.Blue() + background.Blue()) / 2));
+}
+
+// The text colours of a window in its two states.
+struct StateColours {
+    wxColour enabled;
+    wxColour disabled;
+};
+
+std::unordered_map<wxWindow*, StateColours>& ColoursByWindow()
+{
+    static std::unordered_map<wxWindow*, StateColours> colours;
+    return colours;
+}
+
+void ShowStateColour(wxWindow* window)
+{
+    const auto found = ColoursByWindow().find(window);
+    if (found == ColoursByWindow().end())
+        return;
+    const wxColour& wanted = window->IsEnabled() ? found->second.enabled : found->second.disabled;
+    if (window->GetForegroundColour() != wanted)
+        window->SetForegroundColour(wanted);
+}
+
+// GTK keeps a colour given to a control in every state, so a disabled control would keep its
+// dark text and look usable (only a choice's arrow would turn grey). The toolkit tells nobody
+// when a window is enabled or disabled, but it asks every window for its state at idle time:
+// there the text colour follows the state. A window styled again keeps one handler, with the
+// latest colours.
+void TextColourFollowsState(wxWindow* window, const wxColour& enabled, const wxColour& disabled)
+{
+    const bool followed = ColoursByWindow().count(window) != 0;
+    ColoursByWindow()[window] = {enabled, disabled};
+    ShowStateColour(window);
+    if (followed)
+        return;
+    // Both events reach the parents of their window too: each handler acts on its own window only.
+    window->Bind(wxEVT_UPDATE_UI, [window](wxUpdateUIEvent& event) {
+        if (event.GetEventObject() == window)
+            ShowStateColour(window);
+        event.Skip();
+    });
+    window->Bind(wxEVT_DESTROY, [window](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == window)
+            ColoursByWindow().erase(window);
+        event.Skip();
+    });
 }
 
 }  // namespace
@@ -95,7 +151,7 @@ void bksHost::SetBGFG(wxWindow* window)
         return;
     if (dark)
         window->SetBackgroundColour(GetColor(0));
-    window->SetForegroundColour(GetColor(1));
+    TextColourFollowsState(window, GetColor(1), DisabledText(GetColor(1), GetColor(0)));
 }
 
 void bksHost::SetBGFG_(wxWindow* window) { SetBGFG(window); }
@@ -124,7 +180,7 @@ void bksHost::TextSetBGFG(wxTextCtrl* text)
                                  static_cast<int>(std::lround(px.GetHeight() * 1.1))));
         text->SetFont(font);
     }
-    text->SetForegroundColour(GetColor(1));
+    TextColourFollowsState(text, GetColor(1), DisabledText(GetColor(1), GetColor(0)));
 }
 
 void bksHost::ButtonSetBGFG(wxWindow* button)

@@ -139,11 +139,13 @@ kzSpinSlider::kzSpinSlider(wxWindow* parent, bksHost* host, int id, wxWindow* ta
     const double spinInitial = std::clamp(std::trunc(initialD), spinMin, spinMax);
     realSpin = new wxSpinCtrlDouble(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                     wxSize(width, -1), style, spinMin, spinMax, spinInitial, 1.0);
-    // Widest text: the whole part of the maximum, or a value below 0.1 with all its decimals.
+    // GTK sizes the field for the range's widest end written with the decimals shown now, and
+    // the decimals grow as the value falls (a value below 0.1 shows the most): room for the
+    // whole part of the widest end, the point and all those decimals.
     const long long decimals = 3 + std::max(0LL, extraDigits);
-    FitSpinWidth(
-        realSpin, width,
-        std::max(DigitCount(static_cast<long long>(spinMax)), static_cast<int>(2 + decimals)));
+    const int wholeDigits = std::max(DigitCount(static_cast<long long>(spinMin)),
+                                     DigitCount(static_cast<long long>(spinMax)));
+    FitSpinWidth(realSpin, width, wholeDigits + 1 + static_cast<int>(decimals));
     realSpin->Bind(wxEVT_SPINCTRLDOUBLE, &kzSpinSlider::OnSpinUpdateD, this);
     Init(target_, labelText);
 }
