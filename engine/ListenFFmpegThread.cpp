@@ -16,6 +16,7 @@
 #include "bvPipe.h"
 #include "bvProcess.h"
 #include "kzErrorHandler.h"
+#include "ovtInterrupt.h"
 
 namespace {
 
@@ -195,6 +196,10 @@ bool ListenFFmpegThread::Launch()
         return true;
     }
     Register(this);
+    // An interrupt that came while the encoder was being started found it not registered yet,
+    // so it was not stopped with the others: stop it now, or a write into it may wait forever.
+    if (ovtInterruptSignal() != 0)
+        Terminate(SIGKILL);
     return false;
 }
 

@@ -7,6 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$@"
 build=${BUILD_DIR:-$root/build}
 cd "$build"
+# -noreset: by default the X server resets whenever its last client leaves, and a test that
+# connects during the reset is refused the display. With one test process per test case starting
+# and ending all the time, that moment comes often in a parallel run.
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1600x1200x24" \
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
   ctest --output-on-failure -j"${JOBS:-$(nproc)}" --timeout 600 ${CTEST_ARGS:-}

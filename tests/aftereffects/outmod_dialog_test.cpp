@@ -58,6 +58,9 @@ private:
                     : log->IsShownOnScreen() ? "Settings"
                                              : "neither";
             timer_->Stop();
+            // Seen: the user closes the dialog with its close box.
+            window->Close();
+            return;
         }
     }
     std::unique_ptr<wxTimer> timer_;
@@ -271,7 +274,8 @@ TEST_F(OptionsDialog, OpensOnTheEncodingTab)
         if (name == "PF_AppGetColor" && host->colourTypesAsked.empty())
             watcher.Start();
     };
-    Script("wait 1500\ncancel\n");
+    // The watcher closes the dialog once it has seen it; the script only bounds the wait.
+    Script("wait 60000\ncancel\n");
     EXPECT_EQ(host->OptionsDialog(module, nullptr), A_Err_NONE);
     host->onCall = nullptr;
     EXPECT_EQ(watcher.page(), "Encoding");
@@ -374,7 +378,8 @@ TEST_F(SettingsCommand, OpensOnTheSettingsTab)
         if (name == "PF_AppGetColor" && host->colourTypesAsked.empty())
             watcher.Start();
     };
-    Script("wait 1500\ncancel\n");
+    // The watcher closes the dialog once it has seen it; the script only bounds the wait.
+    Script("wait 60000\ncancel\n");
     A_Boolean handled = 0;
     EXPECT_EQ(host->RunMenu("Ovelta Settings", &handled), A_Err_NONE);
     host->onCall = nullptr;

@@ -22,6 +22,7 @@
 #include "ListenFFmpegThread.h"
 #include "bvPipe.h"
 #include "kzErrorHandler.h"
+#include "ovtTestWait.h"
 
 using namespace enctest;
 
@@ -281,12 +282,10 @@ TEST_F(EncoderProcess, TerminateReachesTheEncoderAndItsHelpers)
     const std::string helperPid = dir.folder() + "helper.pid";
     LaunchScript("sleep 60 &\necho $! > '" + helperPid + "'\nwait\n");
     pid_t helper = 0;
-    for (int i = 0; i < 200 && helper == 0; ++i) {
+    ASSERT_TRUE(ovttest::WaitUntil([&] {
         helper = static_cast<pid_t>(std::atol(ReadFile(helperPid).c_str()));
-        if (helper == 0)
-            usleep(10000);
-    }
-    ASSERT_GT(helper, 0);
+        return helper > 0;
+    })) << "the encoder never started its helper";
     EXPECT_EQ(ovtSignalAllEncoders(SIGKILL), 1);
     ASSERT_TRUE(slot->Wait_());
     EXPECT_EQ(slot->ExitDescription(), "was killed by signal 9 (Killed)");
@@ -296,13 +295,7 @@ TEST_F(EncoderProcess, TerminateReachesTheEncoderAndItsHelpers)
         const size_t close = stat.rfind(')');
         return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
     };
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
-        gone = !running(helper);
-        if (!gone)
-            usleep(10000);
-    }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(ovttest::WaitUntil([&] { return !running(helper); }));
     // Reaped: nothing left to signal.
     EXPECT_FALSE(slot->Terminate(SIGKILL));
     EXPECT_EQ(ovtSignalAllEncoders(SIGKILL), 0);

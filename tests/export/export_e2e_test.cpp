@@ -130,9 +130,9 @@ TEST_P(ExportMatrix, ProbedResultMatchesTheSettings)
                 << StreamField(p, "video", "tags.encoder");
         }
     }
-    // Nothing temporary is left beside the result.
-    EXPECT_NE(access((path + ".video.mov").c_str(), F_OK), 0);
-    EXPECT_NE(access((path + ".audio.wav").c_str(), F_OK), 0);
+    // Nothing temporary is left beside the result: the output folder holds the movie alone.
+    EXPECT_EQ(ovttest::Listing(outDir),
+              std::vector<std::string>{std::string(c.name) + "." + c.ext});
 }
 
 auto set = [](auto f) { return std::function<void(wxCodecInfo&)>(f); };

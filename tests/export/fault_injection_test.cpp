@@ -8,11 +8,10 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 #include "bvProcess.h"
+#include "ovtTestWait.h"
 
 using namespace ovtexport;
 using namespace ovttest;
@@ -216,9 +215,8 @@ TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
         ASSERT_TRUE(child.started()) << child.error;
 
         // Wait until both encoders run (the video one hangs), then interrupt.
-        for (int i = 0; i < 200 && PidsIn(pids).size() < 3; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(WaitUntil([&] { return PidsIn(pids).size() >= 3; }))
+            << "the encoders never started: " << ReadFile(pids);
         ASSERT_EQ(kill(child.pid, sig), 0);
         int status = 0;
         const bool ended = bvWaitChild(child.pid, &status, 20000) == bvChildState::Ended;

@@ -124,13 +124,15 @@ TEST_F(Tree, CopyRefusalsLeaveEveryFileIntact)
 
 TEST_F(Tree, CopyIntoReadOnlyFolderIsRefused)
 {
-    if (!ovttest::permissionsApply())
-        GTEST_SKIP() << "permissions do not apply to root";
     WriteFile(root + "/source.txt", "data");
     ovttest::makeFolder(root + "/locked");
-    chmod((root + "/locked").c_str(), 0555);
-    const BvStatus status = fs::copyFile(W(root + "/source.txt"), W(root + "/locked/copy.txt"));
-    chmod((root + "/locked").c_str(), 0755);
+    BvStatus status;
+    {
+        ovttest::WriteProtected locked(root + "/locked");
+        if (!locked.active())
+            GTEST_SKIP() << "no way to protect a folder on this file system";
+        status = fs::copyFile(W(root + "/source.txt"), W(root + "/locked/copy.txt"));
+    }
     EXPECT_EQ(messageOf(status), L"Impossible to open output stream");
     EXPECT_FALSE(Exists(root + "/locked/copy.txt"));
 }

@@ -338,13 +338,18 @@ TEST(WaitChild, GivesTheExitStatus)
 
 TEST(WaitChild, TimeoutAndChildrenThatAreNotOurs)
 {
-    const bvChild child = bvSpawn({"/bin/sleep", "0.3"});
+    // The child ends when its standard input closes, not after some time: it is still running
+    // when asked, however slowly this machine runs.
+    bvSpawnOptions options;
+    options.in.kind = bvStdio::Pipe;
+    const bvChild child = bvSpawn({"/bin/sh", "-c", "read line"}, options);
     ASSERT_TRUE(child.started());
     int status = 12345;
     EXPECT_EQ(bvWaitChild(child.pid, &status, 0), bvChildState::Running);
     EXPECT_EQ(bvWaitChild(child.pid, &status, 20), bvChildState::Running);
     EXPECT_EQ(status, 12345) << "no status while it runs";
-    EXPECT_EQ(bvWaitChild(child.pid, &status, 10000), bvChildState::Ended);
+    close(child.in);
+    EXPECT_EQ(bvWaitChild(child.pid, &status, 60000), bvChildState::Ended);
     EXPECT_TRUE(WIFEXITED(status));
     // Collected already, and a process that was never ours.
     EXPECT_EQ(bvWaitChild(child.pid, &status), bvChildState::Gone);

@@ -49,20 +49,6 @@ size_t indexOf(const std::vector<std::string>& lines, const std::string& line)
     return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
 }
 
-std::string cpuinfoField(const std::string& key)
-{
-    std::ifstream in("/proc/cpuinfo");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(key, 0) == 0) {
-            const size_t colon = line.find(':');
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(" \t"));
-            return value;
-        }
-    }
-    return std::string();
-}
-
 }  // namespace
 
 TEST(SystemReport, ThisMachineHasEverySectionAndPlausibleFigures)
@@ -125,22 +111,6 @@ TEST(SystemReport, ThisMachineHasEverySectionAndPlausibleFigures)
     EXPECT_LE(std::stoll(lines[drive + 5].substr(26)), total);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-TEST(Processor, ThisProcessorAgreesWithTheKernel)
-{
-    const BV_CPUInfo cpu;
-    EXPECT_EQ(cpu.vendor, cpuinfoField("vendor_id"));
-    std::string model = cpuinfoField("model name");
-    model.erase(model.find_last_not_of(' ') + 1);
-    std::string brand = cpu.brand;
-    brand.erase(brand.find_last_not_of(' ') + 1);
-    EXPECT_EQ(brand, model);
-    const std::string flags = " " + cpuinfoField("flags") + " ";
-    EXPECT_EQ(cpu.hasSSE2, flags.find(" sse2 ") != std::string::npos);
-    EXPECT_EQ(cpu.hasSSE42, flags.find(" sse4_2 ") != std::string::npos);
-}
-#endif
-
 namespace {
 
 std::uint32_t reg(const char* four)
@@ -172,6 +142,42 @@ BvCpuidRegisters vendorLeaf(std::uint32_t maxLeaf, const char* vendor)
 const std::uint32_t kHT = 1u << 28;
 const std::uint32_t kSseEdx = (1u << 25) | (1u << 26);
 const std::uint32_t kSseEcx = 1u | (1u << 19) | (1u << 20) | (1u << 28);
+
+// The three extended leaves that hold a brand of up to 48 bytes (zero-padded).
+void addBrand(Leaves& leaves, std::string brand)
+{
+    brand.resize(48, '\0');
+    auto part = [&](int i) { return reg(brand.c_str() + i * 4); };
+    leaves[{0x80000000u, 0}] = {0x80000004u, 0, 0, 0};
+    for (std::uint32_t i = 0; i < 3; ++i)
+        leaves[{0x80000002u + i, 0}] = {part(4 * i), part(4 * i + 1), part(4 * i + 2),
+                                        part(4 * i + 3)};
+}
+
+// What the kernel and the identification instruction are both bound to report on any machine:
+// the kernel reads the vendor and the feature bits from the same instruction. The brand is left
+// out: the kernel's "model name" may come from elsewhere (a hypervisor names the processor one
+// way in its answers and the kernel another).
+::testing::AssertionResult agreeOnVendorAndFeatures(const BV_CPUInfo& cpuid,
+                                                    const BV_CPUInfo& kernel)
+{
+    const struct {
+        const char* name;
+        bool BV_CPUInfo::*flag;
+    } features[] = {{"sse", &BV_CPUInfo::hasSSE},      {"sse2", &BV_CPUInfo::hasSSE2},
+                    {"sse3", &BV_CPUInfo::hasSSE3},    {"sse4_1", &BV_CPUInfo::hasSSE41},
+                    {"sse4_2", &BV_CPUInfo::hasSSE42}, {"avx", &BV_CPUInfo::hasAVX},
+                    {"avx2", &BV_CPUInfo::hasAVX2}};
+    if (cpuid.vendor != kernel.vendor)
+        return ::testing::AssertionFailure()
+               << "vendor " << cpuid.vendor << " vs the kernel's " << kernel.vendor;
+    for (const auto& f : features) {
+        if (cpuid.*f.flag != kernel.*f.flag)
+            return ::testing::AssertionFailure()
+                   << f.name << " " << cpuid.*f.flag << " vs the kernel's " << kernel.*f.flag;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace
 
@@ -267,20 +273,15 @@ TEST(Processor, CountsByVendorAndLeaves)
 
 TEST(Processor, IdentityAndFeatures)
 {
-    const std::string brand = "     Test(R) CPU @ 3.00GHz";  // padded to 48 bytes with zeros
-    std::string padded = brand;
-    padded.resize(48, '\0');
-    padded[30] = '\x07';  // after the first zero: cut away anyway
-    auto part = [&](int i) { return reg(padded.c_str() + i * 4); };
+    std::string brand = "     Test(R) CPU @ 3.00GHz";
+    brand.resize(48, '\0');
+    brand[30] = '\x07';  // after the first zero: cut away anyway
     Leaves leaves = {
         {{0, 0}, vendorLeaf(7, "GenuineIntel")},
         {{1, 0}, {0, 0, kSseEcx, kSseEdx}},
         {{7, 0}, {0, 1u << 5, 0, 0}},
-        {{0x80000000u, 0}, {0x80000004u, 0, 0, 0}},
-        {{0x80000002u, 0}, {part(0), part(1), part(2), part(3)}},
-        {{0x80000003u, 0}, {part(4), part(5), part(6), part(7)}},
-        {{0x80000004u, 0}, {part(8), part(9), part(10), part(11)}},
     };
+    addBrand(leaves, brand);
     const BV_CPUInfo cpu(answers(leaves));
     EXPECT_EQ(cpu.vendor, "GenuineIntel");
     EXPECT_EQ(cpu.brand, "Test(R) CPU @ 3.00GHz");
@@ -324,6 +325,41 @@ TEST(Processor, FromKernelText)
     EXPECT_EQ(other.cores, 2);
     EXPECT_FALSE(other.isHyperThreaded);
     EXPECT_FALSE(other.hasSSE);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(Processor, ThisProcessorAgreesWithTheKernel)
+{
+    EXPECT_TRUE(agreeOnVendorAndFeatures(
+        BV_CPUInfo(), BV_CPUInfo::fromCpuinfoText(ovttest::ReadFile("/proc/cpuinfo"))));
+}
+#endif
+
+// A virtual machine: the hypervisor's identification answers name the processor differently from
+// the kernel's "model name". Each reader keeps the brand its source gives, the two still agree,
+// and a real disagreement in a feature is still seen.
+TEST(Processor, BrandsMayDifferBetweenTheInstructionAndTheKernel)
+{
+    Leaves leaves = {
+        {{0, 0}, vendorLeaf(0x10, "AuthenticAMD")},
+        {{1, 0}, {0, 8u << 16, kSseEcx, kSseEdx | kHT}},
+        {{7, 0}, {0, 1u << 5, 0, 0}},
+    };
+    addBrand(leaves, "Oxide Virtual Turin-like Processor");
+    const BV_CPUInfo cpuid(answers(leaves));
+    const std::string kernelText = "processor\t: 0\nvendor_id\t: AuthenticAMD\n"
+                                   "model name\t: AMD EPYC\nflags\t\t: fpu sse sse2 pni "
+                                   "sse4_1 sse4_2 avx avx2 ht\n";
+    const BV_CPUInfo kernel = BV_CPUInfo::fromCpuinfoText(kernelText);
+    EXPECT_EQ(cpuid.brand, "Oxide Virtual Turin-like Processor");
+    EXPECT_EQ(kernel.brand, "AMD EPYC");
+    EXPECT_TRUE(agreeOnVendorAndFeatures(cpuid, kernel));
+
+    std::string withoutAvx2 = kernelText;
+    withoutAvx2.replace(withoutAvx2.find(" avx2"), 5, "");
+    EXPECT_FALSE(agreeOnVendorAndFeatures(cpuid, BV_CPUInfo::fromCpuinfoText(withoutAvx2)));
+    leaves[{0, 0}] = vendorLeaf(0x10, "GenuineIntel");
+    EXPECT_FALSE(agreeOnVendorAndFeatures(BV_CPUInfo(answers(leaves)), kernel));
 }
 
 class Readers : public ovttest::TempHomeTest {};

@@ -18,6 +18,7 @@
 #include "ovtHost.h"
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
+#include "ovtTestProtect.h"
 
 // Starting the GUI toolkit (or failing to, without a display) leaves allocations inside the
 // toolkit's own libraries that the leak checker would otherwise report against this program.
@@ -418,11 +419,11 @@ TEST_F(HostSettings, SaveFailureAfterLoadIsNotedWithoutStoppingAnything)
 // A settings file the user made read-only is still read, reported, and never replaced.
 TEST_F(HostSettings, ReadOnlySettingsFileIsReadButKept)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the super-user";
     const std::string text = "version=11102\nwriteLog=1\n";
     PlaceConfig(text);
-    chmod(ConfigPath().c_str(), 0444);
+    ovttest::WriteProtected readOnly(ConfigPath());
+    if (!readOnly.active())
+        GTEST_SKIP() << "no way to protect a file on this file system";
     auto host = NewHost();
     EXPECT_EQ(host->configCreated, 0);
     EXPECT_TRUE(host->writeLog);

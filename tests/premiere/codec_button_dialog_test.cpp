@@ -3,9 +3,12 @@
 // again afterwards, and a movie exported from the shell with the codec chosen in the dialog.
 #include <sys/wait.h>
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/window.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "DialogIds.h"
 #include "PremiereTestSupport.h"
@@ -130,6 +133,30 @@ TEST_F(CodecDialog, OkOverAShorterRecordStoresAllOfIt)
     ExpectBalancedClose();
 }
 
+// Runs an action once, inside the dialog's own event loop: when the dialog's codec choice first
+// reports a selection, before the dialog handles it.
+class OnFirstCodecChoice : public wxEventFilter {
+public:
+    explicit OnFirstCodecChoice(std::function<void()> action) : action_(std::move(action))
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~OnFirstCodecChoice() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (action_ && event.GetEventType() == wxEVT_CHOICE && event.GetId() == ID_CODEC_CHOICE) {
+            const std::function<void()> action = std::move(action_);
+            action_ = nullptr;
+            action();
+        }
+        return Event_Skip;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
 // A press while the dialog is on screen does nothing at all, and the dialog's own answer still
 // lands where it belongs.
 TEST_F(CodecDialog, APressWhileTheDialogIsOpenIsRefused)
@@ -139,21 +166,15 @@ TEST_F(CodecDialog, APressWhileTheDialogIsOpenIsRefused)
     int callsInNestedPress = -1;
     bool dialogShown = false;
     int calls = 0;
-    int reads = 0;
-    host.onParamCall = [&](const std::string& function, const std::string& id) {
-        ++calls;
-        // The second read of the options comes right before the dialog opens: the press is
-        // queued for the dialog's own event loop.
-        if (function != "GetArbData" || id != kCodecButton || ++reads != 2)
-            return;
-        wxTheApp->CallAfter([&] {
-            dialogShown = wxWindow::FindWindowById(ID_CODEC_CHOICE) != nullptr;
-            const int before = calls;
-            nestedResult = host.Button(kCodecButton);
-            callsInNestedPress = calls - before;
-        });
-    };
-    Script("wait 600\ncodec 3\nok\n");
+    host.onParamCall = [&](const std::string&, const std::string&) { ++calls; };
+    // The press comes while the dialog handles the user's codec choice, before its OK.
+    const OnFirstCodecChoice press([&] {
+        dialogShown = wxWindow::FindWindowById(ID_CODEC_CHOICE) != nullptr;
+        const int before = calls;
+        nestedResult = host.Button(kCodecButton);
+        callsInNestedPress = calls - before;
+    });
+    Script("codec 3\nok\n");
     EXPECT_EQ(host.Button(kCodecButton), exportReturn_ParamsChanged);
     EXPECT_TRUE(dialogShown);
     EXPECT_EQ(nestedResult, exportReturn_ButtonCancelled);
