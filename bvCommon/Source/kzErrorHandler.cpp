@@ -67,8 +67,9 @@ void kzErrorHandler::Reset()
 
 wxString kzErrorHandler::Error(wxString text)
 {
-    errorOccurred = 1;
+    // The text goes first: a thread that sees the flag must find the error it stands for.
     lastError = text;
+    errorOccurred = 1;
     wxString message = title + L"\n" + text;
     if (showMessages && wxLog::IsLevelEnabled(wxLOG_Message, wxLOG_COMPONENT)) {
         // Passed as an argument, never as the format: a "%" in the text stays as it is.
