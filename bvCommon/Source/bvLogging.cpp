@@ -53,8 +53,8 @@ bool isPlainFileName(const std::string& name)
 void openLogFile(std::wofstream& stream, const std::wstring& path, std::ios::openmode mode)
 {
     const std::string bytes = bvString::from_wstring_to_utf8String(path);
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC |
-                      ((mode & std::ios::app) ? O_APPEND : O_TRUNC);
+    const int flags =
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | ((mode & std::ios::app) ? O_APPEND : O_TRUNC);
     const int fd = ::open(bytes.c_str(), flags, 0666);
     if (fd < 0)
         return;

@@ -14,7 +14,8 @@ namespace {
 struct Spawner {
     std::mutex mutex;
     std::condition_variable changed;
-    const std::function<void()>* job = nullptr;  // the job handed over, until its caller takes it back
+    // The job handed over, until its caller takes it back.
+    const std::function<void()>* job = nullptr;
     bool jobDone = false;
     bool started = false;
     bool stopping = false;
@@ -89,7 +90,8 @@ bool startLocked(Spawner& s)
     if (s.started)
         return true;
     static std::once_flag registered;
-    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, forgetSpawnerInForkedChild); });
+    std::call_once(registered,
+                   [] { pthread_atfork(nullptr, nullptr, forgetSpawnerInForkedChild); });
     try {
         s.thread = std::thread(run, std::ref(s));
     } catch (const std::system_error&) {

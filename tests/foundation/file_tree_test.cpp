@@ -242,8 +242,8 @@ TEST_F(Tree, RemovalNeverFollowsAFolderSwappedForALink)
         swaps.emplace_back(sub, link);
     }
     auto exchange = [](const std::pair<std::string, std::string>& s) {
-        return renameat2(AT_FDCWD, s.first.c_str(), AT_FDCWD, s.second.c_str(),
-                         RENAME_EXCHANGE) == 0;
+        return renameat2(AT_FDCWD, s.first.c_str(), AT_FDCWD, s.second.c_str(), RENAME_EXCHANGE) ==
+               0;
     };
     if (!exchange(swaps[0]) || !exchange(swaps[0]))
         GTEST_SKIP() << "this file system cannot exchange two names";

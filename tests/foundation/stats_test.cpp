@@ -48,8 +48,7 @@ TEST(Stats, FiguresTable)
         // Sums beyond 64 bits, samples close together: Σx²/n − mean² cancels to 0 there.
         {"many large samples close together",
          alternating(20000, std::uint64_t(1) << 50, (std::uint64_t(1) << 50) + 2),
-         1125899906842625.0,
-         1,
+         1125899906842625.0, 1,
          L"[1125899906842624 ; 1125899906842625 \u00B1 1 ; 1125899906842626 ] #20000"},
         {"largest value",
          {kMax},
