@@ -174,12 +174,7 @@ TEST_F(SpinSliderTest, SpinFitsEveryValueOnScreen)
         s->UpdateFromSpin();
         frame->Layout();
         uitest::Pump(100);
-        const std::string complaints = testing::internal::GetCapturedStderr();
-        const int needed = uitest::GtkMinimumWidth(s->realSpin);
-        ASSERT_GT(needed, 0);
-        EXPECT_LE(needed, s->realSpin->GetSize().x) << "text " << s->realSpin->GetTextValue();
-        EXPECT_LE(s->realSpin->GetRect().GetRight(), s->label->GetRect().GetLeft());
-        EXPECT_EQ(complaints.find("CRITICAL"), std::string::npos) << complaints;
+        uitest::ExpectSpinFits(s, testing::internal::GetCapturedStderr());
     }
 }
 
