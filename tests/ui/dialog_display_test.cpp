@@ -143,7 +143,8 @@ TEST_F(DialogDisplayTest, DisabledChoicesLookDisabled)
             ASSERT_FALSE(disabled->IsEnabled());
             EXPECT_TRUE(PumpUntil([&] {
                 return DarkestText(disabled) >= DarkestText(enabled) + kLighter;
-            })) << "disabled " << DarkestText(disabled) << ", enabled " << DarkestText(enabled);
+            })) << "disabled "
+                << DarkestText(disabled) << ", enabled " << DarkestText(enabled);
         }
         EXPECT_FALSE(SaveScreenshot(dialog, "dialog_h264_rgb_disabled").empty());
 
@@ -151,8 +152,8 @@ TEST_F(DialogDisplayTest, DisabledChoicesLookDisabled)
         ASSERT_TRUE(dialog->colorRangeChoice->IsEnabled());
         EXPECT_TRUE(PumpUntil([&] {
             return std::abs(DarkestText(dialog->colorRangeChoice) - DarkestText(enabled)) < 20;
-        })) << "enabled again " << DarkestText(dialog->colorRangeChoice) << ", enabled "
-            << DarkestText(enabled);
+        })) << "enabled again "
+            << DarkestText(dialog->colorRangeChoice) << ", enabled " << DarkestText(enabled);
         PressButton(dialog->cancelButton);
     });
 }

@@ -21,7 +21,11 @@ namespace {
 constexpr int kStepIntervalMs = 30;
 constexpr size_t kMaxScriptBytes = 64 * 1024;
 
-enum class ScriptRead { Read, Unreadable, TooLarge };
+enum class ScriptRead {
+    Read,
+    Unreadable,
+    TooLarge
+};
 
 // Reads until the end, or until more than a script may hold has arrived, so that neither a folder
 // (which opens but cannot be read) nor an endless source such as a device ends the program or
