@@ -201,17 +201,15 @@ int main(int argc, char** argv)
     // Every frame's number is formatted as an int.
     if (first > INT_MAX - (frames - 1))
         return Usage("-first and -frames give frame numbers beyond " + std::to_string(INT_MAX));
-    if (opt.count(L"-size") &&
-        !ParsePair(opt[L"-size"], L'x', 1, kMaxSide, &width, &height, false))
+    if (opt.count(L"-size") && !ParsePair(opt[L"-size"], L'x', 1, kMaxSide, &width, &height, false))
         return Usage("-size needs <width>x<height>, each 1 to " + std::to_string(kMaxSide));
     // A rate no host or codec takes would make a movie of absurd length: at 1/1000000 two frames
     // last 23 days, and the sound is written for all of it.
     if (opt.count(L"-rate") &&
         (!ParsePair(opt[L"-rate"], L'/', 1, kMaxRateTerm, &rateNum, &rateDen, true) ||
          rateNum < kMinFramesPerSecond * rateDen || rateNum > kMaxFramesPerSecond * rateDen))
-        return Usage("-rate needs <num> or <num>/<den>, each 1 to " +
-                     std::to_string(kMaxRateTerm) + ", giving " +
-                     std::to_string(kMinFramesPerSecond) + " to " +
+        return Usage("-rate needs <num> or <num>/<den>, each 1 to " + std::to_string(kMaxRateTerm) +
+                     ", giving " + std::to_string(kMinFramesPerSecond) + " to " +
                      std::to_string(kMaxFramesPerSecond) + " frames a second");
     const bool alpha = opt.count(L"--alpha") != 0;
     const bool fromImages = opt.count(L"-in") != 0;

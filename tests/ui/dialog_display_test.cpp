@@ -46,6 +46,16 @@ protected:
         Pump(150);
     }
 
+    // The desktop tool's dialog on its Encoding page, H.264, the pointer out of the way.
+    void RunDesktopDialog(const std::function<void(MyDialog*)>& action)
+    {
+        MakeHost(OVT_HOST_DESKTOP);
+        auto info = InfoFrom(DefaultRecord(OVT_HOST_DESKTOP, OVT_PLUGIN_MOV));
+        info->videoCodec = OVT_CODEC_H264;
+        PointerAway();
+        RunDialog(info.get(), false, action);
+    }
+
     wxUIActionSimulator simulator;
 };
 
@@ -122,11 +132,7 @@ int DarkestText(wxWindow* choice)
 // dark again once it is enabled. H.264 RGB disables the colour range, chroma and profile choices.
 TEST_F(DialogDisplayTest, DisabledChoicesLookDisabled)
 {
-    MakeHost(OVT_HOST_DESKTOP);
-    auto info = InfoFrom(DefaultRecord(OVT_HOST_DESKTOP, OVT_PLUGIN_MOV));
-    info->videoCodec = OVT_CODEC_H264;
-    PointerAway();
-    RunDialog(info.get(), false, [&](MyDialog* dialog) {
+    RunDesktopDialog([&](MyDialog* dialog) {
         constexpr int kLighter = 50;  // grey levels between usable and unusable text
         wxWindow* enabled = dialog->bitDepthChoice;
         SelectCodec(dialog, OVT_CODEC_H264_RGB);
@@ -137,7 +143,8 @@ TEST_F(DialogDisplayTest, DisabledChoicesLookDisabled)
             ASSERT_FALSE(disabled->IsEnabled());
             EXPECT_TRUE(PumpUntil([&] {
                 return DarkestText(disabled) >= DarkestText(enabled) + kLighter;
-            })) << "disabled " << DarkestText(disabled) << ", enabled " << DarkestText(enabled);
+            })) << "disabled "
+                << DarkestText(disabled) << ", enabled " << DarkestText(enabled);
         }
         EXPECT_FALSE(SaveScreenshot(dialog, "dialog_h264_rgb_disabled").empty());
 
@@ -145,8 +152,8 @@ TEST_F(DialogDisplayTest, DisabledChoicesLookDisabled)
         ASSERT_TRUE(dialog->colorRangeChoice->IsEnabled());
         EXPECT_TRUE(PumpUntil([&] {
             return std::abs(DarkestText(dialog->colorRangeChoice) - DarkestText(enabled)) < 20;
-        })) << "enabled again " << DarkestText(dialog->colorRangeChoice) << ", enabled "
-            << DarkestText(enabled);
+        })) << "enabled again "
+            << DarkestText(dialog->colorRangeChoice) << ", enabled " << DarkestText(enabled);
         PressButton(dialog->cancelButton);
     });
 }
@@ -155,11 +162,7 @@ TEST_F(DialogDisplayTest, DisabledChoicesLookDisabled)
 // fits, both buttons stay inside the control, and GTK has nothing to complain about.
 TEST_F(DialogDisplayTest, FileSizeSpinFitsItsSmallValues)
 {
-    MakeHost(OVT_HOST_DESKTOP);
-    auto info = InfoFrom(DefaultRecord(OVT_HOST_DESKTOP, OVT_PLUGIN_MOV));
-    info->videoCodec = OVT_CODEC_H264;
-    PointerAway();
-    RunDialog(info.get(), false, [&](MyDialog* dialog) {
+    RunDesktopDialog([&](MyDialog* dialog) {
         ClickRadio(dialog->fileSizeRadio);
         kzSpinSlider* slider = dialog->fileSizeSlider;
         for (double value : {0.05, 0.5, 5.0, 50.0}) {
@@ -168,11 +171,7 @@ TEST_F(DialogDisplayTest, FileSizeSpinFitsItsSmallValues)
             slider->SetValue(value);
             slider->UpdateFromSpin();
             Pump(200);
-            const std::string complaints = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(complaints.find("CRITICAL"), std::string::npos) << complaints;
-            EXPECT_LE(GtkMinimumWidth(slider->realSpin), slider->realSpin->GetSize().x);
-            EXPECT_LE(slider->realSpin->GetScreenRect().GetRight(),
-                      slider->label->GetScreenRect().GetLeft());
+            ExpectSpinFits(slider, testing::internal::GetCapturedStderr());
             if (value == 0.05) {
                 EXPECT_FALSE(SaveScreenshot(dialog, "dialog_filesize_small").empty());
             }

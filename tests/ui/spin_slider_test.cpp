@@ -157,15 +157,15 @@ TEST_F(SpinSliderTest, SpinFitsEveryValueOnScreen)
         double min, max;
         long long extra;
         double value;
-    } cases[] = {{0.001, 400, 1, 0.05}, {0.001, 400, 1, 0.5}, {0.001, 400, 1, 5},
-                 {0.001, 400, 1, 50},   {0.001, 400, 1, 400}, {0.01, 900, 1, 0.05},
+    } cases[] = {{0.001, 400, 1, 0.05}, {0.001, 400, 1, 0.5},  {0.001, 400, 1, 5},
+                 {0.001, 400, 1, 50},   {0.001, 400, 1, 400},  {0.01, 900, 1, 0.05},
                  {0.01, 900, 0, 0.05},  {0.001, 400, 3, 0.002}};
     wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
     frame->SetSizer(column);
     frame->Show();
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " +" << c.extra << " at "
-                                        << c.value);
+        SCOPED_TRACE(testing::Message()
+                     << c.min << ".." << c.max << " +" << c.extra << " at " << c.value);
         testing::internal::CaptureStderr();
         kzSpinSlider* s = Real(c.min, c.min, c.max, c.extra);
         column->Add(s, 0, wxEXPAND);
@@ -174,12 +174,7 @@ TEST_F(SpinSliderTest, SpinFitsEveryValueOnScreen)
         s->UpdateFromSpin();
         frame->Layout();
         uitest::Pump(100);
-        const std::string complaints = testing::internal::GetCapturedStderr();
-        const int needed = uitest::GtkMinimumWidth(s->realSpin);
-        ASSERT_GT(needed, 0);
-        EXPECT_LE(needed, s->realSpin->GetSize().x) << "text " << s->realSpin->GetTextValue();
-        EXPECT_LE(s->realSpin->GetRect().GetRight(), s->label->GetRect().GetLeft());
-        EXPECT_EQ(complaints.find("CRITICAL"), std::string::npos) << complaints;
+        uitest::ExpectSpinFits(s, testing::internal::GetCapturedStderr());
     }
 }
 

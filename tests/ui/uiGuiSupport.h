@@ -5,6 +5,7 @@
 #include "bksHost.h"
 #include "bksHostDialog.h"
 #include "bvPopup.h"
+#include "kzSpinSlider.h"
 #include "ovtHost.h"
 #include "ovtTestEnv.h"
 
@@ -99,6 +100,16 @@ inline std::string OutputFolder()
 // The narrowest width GTK itself can draw `window`'s widget in, whatever size the program asked
 // for (-1 when it cannot be asked): a widget given less overflows its room and GTK complains.
 int GtkMinimumWidth(wxWindow* window);
+
+// A spin-slider's spin on the screen has the room GTK needs for its field and both buttons, it ends
+// before the label, and GTK printed no critical (in `gtkOutput`) while it was laid out.
+inline void ExpectSpinFits(kzSpinSlider* slider, const std::string& gtkOutput)
+{
+    EXPECT_EQ(gtkOutput.find("CRITICAL"), std::string::npos) << gtkOutput;
+    wxSpinCtrlDouble* spin = slider->realSpin;
+    EXPECT_LE(GtkMinimumWidth(spin), spin->GetSize().x) << "text " << spin->GetTextValue();
+    EXPECT_LE(spin->GetScreenRect().GetRight(), slider->label->GetScreenRect().GetLeft());
+}
 
 // What the display shows in a rectangle of the screen; an invalid image on failure.
 wxImage CaptureScreen(const wxRect& screenRect);

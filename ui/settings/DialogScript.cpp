@@ -21,10 +21,15 @@ namespace {
 constexpr int kStepIntervalMs = 30;
 constexpr size_t kMaxScriptBytes = 64 * 1024;
 
-enum class ScriptRead { Read, Unreadable, TooLarge };
+enum class ScriptRead {
+    Read,
+    Unreadable,
+    TooLarge
+};
 
-// Reads at most one byte more than a script may hold, so that neither a folder (which opens but
-// cannot be read) nor an endless source such as a device ends the program or keeps it reading.
+// Reads until the end, or until more than a script may hold has arrived, so that neither a folder
+// (which opens but cannot be read) nor an endless source such as a device ends the program or
+// keeps it reading.
 ScriptRead ReadScriptFile(const char* path, std::string* bytes)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
