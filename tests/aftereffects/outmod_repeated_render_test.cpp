@@ -17,8 +17,7 @@ class RepeatedRenders : public OutmodTest {
 protected:
     [[noreturn]] void RenderTenTimesWithoutDisplay()
     {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        ovttest::UseDisplay(nullptr);
         sae::Composition comp;
         comp.width = 64;
         comp.height = 48;

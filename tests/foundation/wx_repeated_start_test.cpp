@@ -19,11 +19,7 @@ namespace {
 
 [[noreturn]] void RepeatedStartsWithDisplay(const char* display)
 {
-    if (display)
-        setenv("DISPLAY", display, 1);
-    else
-        unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    ovttest::UseDisplay(display);
     for (int i = 0; i < 10; ++i) {
         wxStart(false, false, true, true, "Ovelta", "Brenvik");
         wxEnd();
