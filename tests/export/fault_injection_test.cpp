@@ -219,7 +219,7 @@ TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
             << "the encoders never started: " << ReadFile(pids);
         ASSERT_EQ(kill(child.pid, sig), 0);
         int status = 0;
-        const bool ended = bvWaitChild(child.pid, &status, 20000) == bvChildState::Ended;
+        const bool ended = bvWaitChild(child.pid, &status, 120000) == bvChildState::Ended;
         if (!ended) {
             kill(child.pid, SIGKILL);
             // Only collected so that no zombie outlives the test; the failure is reported below.

@@ -21,11 +21,7 @@ protected:
 // Child process body: no display at all, or one that cannot be reached.
 [[noreturn]] void startWithout(const char* display)
 {
-    if (display)
-        setenv("DISPLAY", display, 1);
-    else
-        unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    ovttest::UseDisplay(display);
     const bool answered = wxStart(true, true, true, true, "Ovelta", "Brenvik");
     const bool noApp = wxApp::GetInstance() == nullptr;
     wxEnd();

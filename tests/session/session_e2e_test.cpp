@@ -141,8 +141,11 @@ TEST_F(SessionExport, AudioOnlyExportsWriteTheOutputFile)
         {"AAC in MP4, audio first", OVT_CODEC_H264, "aacfirst.mov", true, 190000, 2000,
          "aacfirst.mp4"},
     };
+    std::vector<std::string> results;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        results.push_back(c.file);
+        std::sort(results.begin(), results.end());
         ASSERT_TRUE(StartAudioOnly(c.codec, c.name, c.audioFirst))
             << S(codec->errorHandler->lastError.Get());
         ASSERT_TRUE(Deliver(c.delivered));
@@ -160,9 +163,8 @@ TEST_F(SessionExport, AudioOnlyExportsWriteTheOutputFile)
                 std::string::npos)
                 logged = true;
         EXPECT_TRUE(logged);
-        // No temporary audio, no report file, no log without writeLog.
-        EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
-        EXPECT_TRUE(FilesContaining(dir, ".log").empty());
+        // The movies alone: no temporary, no report file, no log without writeLog.
+        EXPECT_EQ(Listing(dir), results);
         codec.reset();
     }
 }
@@ -187,9 +189,9 @@ TEST_F(SessionExport, WriteLogOnLeavesTheSessionLogWithTheEncoderReport)
     EXPECT_NE(log.find("Adding silenced samples : \t 0"), std::string::npos);
     EXPECT_NE(log.find("\n-- Audio encoding \n"), std::string::npos);
     EXPECT_NE(log.find("-c:a pcm_s16le"), std::string::npos);
-    // The encoder's own report was copied in, then removed.
+    // The encoder's own report was copied in, then removed with the private folder.
     EXPECT_NE(log.find("started on"), std::string::npos);
-    EXPECT_TRUE(FilesContaining(dir, "_1.log").empty());
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"logged.mov", "logged.mov.log"}));
 
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].kind, bvLaunchRequest::RevealFile);
@@ -215,9 +217,7 @@ TEST_F(SessionExport, VideoWithoutAudioIsRenamedInsteadOfMuxed)
     EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
     EXPECT_TRUE(codec->renameVideo);
     EXPECT_EQ(ReadFile(dir + "/renamed.mov"), std::string(frame, 16));
-    EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
-    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
-    EXPECT_TRUE(FilesContaining(dir, ".log").empty());
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"renamed.mov"});
 }
 
 TEST_F(SessionExport, EncoderThatDiesMidStreamIsRecordedLoggedAndCleanedUp)
@@ -249,9 +249,8 @@ TEST_F(SessionExport, EncoderThatDiesMidStreamIsRecordedLoggedAndCleanedUp)
     EXPECT_NE(log.find("fake encoder: crashed on purpose"), std::string::npos) << log;
     EXPECT_NE(log.find("fake report body"), std::string::npos) << log;
     EXPECT_NE(log.find("Error while writing"), std::string::npos) << log;
-    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
-    // The log holds the report, so the report file is gone.
-    EXPECT_TRUE(FilesContaining(dir, "_1.log").empty());
+    // No temporary, and the log holds the report, so the report file is gone.
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"dies.mov.log", "fake-ffmpeg.sh"}));
     codec.reset();
     EXPECT_FALSE(HasChildren());
 }
@@ -264,7 +263,7 @@ TEST_F(SessionExport, AbandonedExportLeavesNoTemporaryFileOrEncoder)
     EXPECT_TRUE(HasChildren());
     codec.reset();
     EXPECT_FALSE(HasChildren());
-    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{});
 }
 
 TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritten)
@@ -304,8 +303,6 @@ TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritte
     const std::string file = dir + "/muxed.mov";
     EXPECT_EQ(ProbeSamples(file), 19200);
     EXPECT_TRUE(HasVideoStream(file));
-    EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
-    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
     const std::string log = ReadFile(dir + "/muxed.mov.log");
     EXPECT_NE(log.find("Adding silenced samples : \t 1000"), std::string::npos);
     EXPECT_NE(log.find("Rendering done. Muxing..."), std::string::npos);
@@ -314,8 +311,8 @@ TEST_F(SessionExport, InterleavedVideoAndAudioAreMuxedAndPaddedToTheFramesWritte
     for (const char* section :
          {"\n-- Video Encoding \n", "\n-- Audio encoding \n", "\n-- AV Muxing \n"})
         EXPECT_NE(log.find(section), std::string::npos) << section;
-    // Only the session log stays: the three reports were copied in and removed.
-    EXPECT_EQ(FilesContaining(dir, ".log"), std::vector<std::string>{"muxed.mov.log"});
+    // The movie and the session log alone: no temporary, the three reports copied in and removed.
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"muxed.mov", "muxed.mov.log"}));
 }
 
 TEST_F(SessionExport, RecordedErrorEndsWithoutTemporariesOrEncoders)
@@ -349,14 +346,11 @@ TEST_F(SessionExport, RecordedErrorEndsWithoutTemporariesOrEncoders)
     codec->EndCompression();
 
     EXPECT_TRUE(codec->HasError());
-    EXPECT_FALSE(Exists(dir + "/refused.mov"));
-    EXPECT_TRUE(FilesContaining(dir, ".video.").empty());
-    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
     EXPECT_FALSE(HasChildren());
     const std::string log = ReadFile(dir + "/refused.mov.log");
     EXPECT_NE(log.find("refused: rows of 32 bytes, 64 needed"), std::string::npos) << log;
-    // The reports were copied into the log and removed.
-    EXPECT_EQ(FilesContaining(dir, ".log"), std::vector<std::string>{"refused.mov.log"});
+    // No movie, no temporary; the reports were copied into the log and removed.
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"refused.mov.log"});
     codec.reset();
     EXPECT_FALSE(HasChildren());
 }
@@ -394,8 +388,7 @@ TEST_F(SessionExport, AudioRenderedFirstIsTakenByTheVideoEncoderAndThenRemoved)
     const std::string file = dir + "/audiofirst.mov";
     EXPECT_EQ(ProbeSamples(file), 19200);
     EXPECT_TRUE(HasVideoStream(file));
-    EXPECT_TRUE(FilesContaining(dir, ".audio.").empty());
-    EXPECT_FALSE(Exists(work));
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"audiofirst.mov", "audiofirst.mov.log"}));
     const std::string log = ReadFile(dir + "/audiofirst.mov.log");
     EXPECT_NE(log.find("Adding silenced samples : \t 1200"), std::string::npos) << log;
     EXPECT_NE(log.find("Audio content generated before video"), std::string::npos) << log;

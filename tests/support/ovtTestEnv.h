@@ -129,6 +129,17 @@ inline std::string BinDir()
     return self.substr(0, self.rfind('/'));
 }
 
+// Points the GUI library of this process at `display`, or at no display at all when null (for
+// child processes that play a machine without one).
+inline void UseDisplay(const char* display)
+{
+    if (display)
+        setenv("DISPLAY", display, 1);
+    else
+        unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+}
+
 // The source tree: OVT_SOURCE_DIR as the test command sets it, else the tree this header is in.
 inline std::string SourceDir()
 {

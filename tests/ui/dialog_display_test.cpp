@@ -17,8 +17,7 @@ protected:
     // Moves the real pointer and lets the dialog see it.
     void PointAt(const wxPoint& screen)
     {
-        simulator.MouseMove(screen);
-        Pump(150);
+        EXPECT_TRUE(MovePointer(simulator, screen)) << screen.x << "," << screen.y;
     }
     void PointAt(wxWindow* window, int dx = 0)
     {
@@ -31,7 +30,7 @@ protected:
     {
         TestFrame* frame = new TestFrame;
         frame->Show();
-        Pump(100);
+        EXPECT_TRUE(PumpUntilShown(frame));
         PointAt(wxPoint(1, 1));
         frame->Destroy();
         Pump(50);

@@ -6,7 +6,9 @@
 
 namespace {
 
+using uitest::MovePointer;
 using uitest::Pump;
+using uitest::PumpUntil;
 using uitest::StubPopup;
 
 class DisplayTest : public uitest::PopupTest {};
@@ -23,9 +25,8 @@ TEST_F(DisplayTest, SimulatedClicksAndKeys)
     {
         StubPopup* dialog = new StubPopup(host.get(), {});
         const int code = RunModal(dialog, [&] {
-            Pump(200);
-            sim.MouseMove(centre(dialog->okButton));
-            Pump(100);
+            EXPECT_TRUE(PumpUntilShown(dialog));
+            EXPECT_TRUE(MovePointer(sim, centre(dialog->okButton)));
             sim.MouseClick();
         });
         EXPECT_EQ(code, kPopupResultOK) << "clicking OK";
@@ -34,11 +35,11 @@ TEST_F(DisplayTest, SimulatedClicksAndKeys)
     {
         StubPopup* dialog = new StubPopup(host.get(), {});
         const int code = RunModal(dialog, [&] {
-            Pump(200);
-            sim.MouseMove(centre(dialog->pageText));
-            Pump(50);
+            EXPECT_TRUE(PumpUntilShown(dialog));
+            EXPECT_TRUE(MovePointer(sim, centre(dialog->pageText)));
             sim.MouseClick();
-            Pump(100);
+            // The key goes where the focus is: wait until the click has put it in the field.
+            EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == dialog->pageText; }));
             sim.Char(WXK_ESCAPE);
         });
         EXPECT_EQ(code, kPopupResultCancel) << "Esc in the text field";
@@ -52,7 +53,7 @@ TEST_F(DisplayTest, ScreenshotOfTheFrameWithStubPages)
     dialog.Show();
     // Centring happens before the frame takes its final width; keep the whole frame on the picture.
     dialog.Move(0, 0);
-    Pump(300);
+    ASSERT_TRUE(PumpUntilShown(&dialog));
     const std::string path = uitest::SaveScreenshot(&dialog, "frame_stub_pages");
     ASSERT_FALSE(path.empty());
     wxImage image(path, wxBITMAP_TYPE_PNG);

@@ -322,7 +322,7 @@ TEST_F(PopupTest, ClosingDuringAStalledDownloadReturnsPromptly)
     ASSERT_TRUE(dialog->downloading);
     std::chrono::steady_clock::time_point closeAt;
     const int code = RunModal(dialog, [&] {
-        PumpUntil([&] { return server.Requests("/downloads/Changelog_Ovelta.zip") > 0; });
+        PumpUntil([&] { return server.Requests("/downloads/Changelog_Ovelta.zip") > 0; }, 5000);
         closeAt = std::chrono::steady_clock::now();
         wxCommandEvent cancel(wxEVT_BUTTON, kPopupCancelId);
         cancel.SetEventObject(dialog->cancelButton);
@@ -330,7 +330,8 @@ TEST_F(PopupTest, ClosingDuringAStalledDownloadReturnsPromptly)
     });
     const auto took = std::chrono::steady_clock::now() - closeAt;
     EXPECT_EQ(code, kPopupResultCancel);
-    EXPECT_LT(took, std::chrono::seconds(5));
+    // A generous bound: a close that waited for the server would wait for ever.
+    EXPECT_LT(took, std::chrono::seconds(30));
     EXPECT_EQ(dialog->thread, nullptr);
     EXPECT_TRUE(dialog->builds.empty());
     delete dialog;

@@ -169,7 +169,7 @@ protected:
                 return;
             }
             ran = true;
-            Pump(100);
+            EXPECT_TRUE(PumpUntilShown(dialog)) << "the dialog never reached the screen";
             action(dialog);
         });
         wxTimer watchdog;

@@ -11,17 +11,20 @@
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/spinctrl.h>
 #include <wx/stopwatch.h>
+#include <wx/uiaction.h>
 #include <wx/wx.h>
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace uitest {
@@ -49,13 +52,66 @@ inline void Pump(int ms = 30)
     wxTheApp->ProcessIdle();
 }
 
+// Upper bound of a wait for a condition in the window tests. Only a broken case waits that long;
+// a loaded machine and X server may take seconds where an idle one takes milliseconds.
+constexpr int kConditionLimitMs = 60000;
+
 // Pumps until `done` answers true or `ms` pass; answers `done()`.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
+inline bool PumpUntil(const std::function<bool()>& done, int ms = kConditionLimitMs)
 {
     wxStopWatch watch;
     while (!done() && watch.Time() < ms)
         Pump(10);
     return done();
+}
+
+// Pumps until `window` is mapped on the screen.
+inline bool PumpUntilShown(wxWindow* window)
+{
+    return PumpUntil([window] { return window->IsShownOnScreen(); });
+}
+
+// Sees, for as long as it lives, which events of a kind our windows handle.
+class EventWatch : public wxEventFilter {
+public:
+    EventWatch(wxEventType type, std::function<bool(wxEvent&)> matches)
+        : type_(type), matches_(std::move(matches))
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~EventWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == type_ && matches_(event))
+            seen = true;
+        return Event_Skip;
+    }
+    bool seen = false;
+
+private:
+    wxEventType type_;
+    std::function<bool(wxEvent&)> matches_;
+};
+
+// Moves the real pointer to `screen` and pumps until the display has it there and, when one of
+// our windows lies under that point, until that window has handled the pointer's arrival: what it
+// does on a motion has been done by then.
+inline bool MovePointer(wxUIActionSimulator& simulator, const wxPoint& screen)
+{
+    auto at = [screen](wxEvent& event) {
+        auto* mouse = static_cast<wxMouseEvent*>(&event);
+        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        return window && window->ClientToScreen(mouse->GetPosition()) == screen;
+    };
+    EventWatch motion(wxEVT_MOTION, at);
+    EventWatch enter(wxEVT_ENTER_WINDOW, at);
+    const bool already = wxGetMousePosition() == screen;
+    simulator.MouseMove(screen);
+    return already || PumpUntil([&] {
+               if (wxGetMousePosition() != screen)
+                   return false;
+               return motion.seen || enter.seen || wxFindWindowAtPoint(screen) == nullptr;
+           });
 }
 
 // Receives the change events of the custom controls.

@@ -82,10 +82,18 @@ int GtkMinimumWidth(wxWindow* window)
 
 std::string SaveScreenshot(wxWindow* window, const std::string& name)
 {
+    // On the screen, then painted afresh: the picture is read once the window has handled a
+    // paint asked for after it appeared.
+    PumpUntilShown(window);
     window->Raise();
+    EventWatch painted(wxEVT_PAINT, [window](wxEvent& event) {
+        auto* painting = wxDynamicCast(event.GetEventObject(), wxWindow);
+        return painting && (painting == window || window->IsDescendant(painting));
+    });
     window->Refresh();
     window->Update();
-    Pump(300);
+    PumpUntil([&] { return painted.seen; });
+    Pump();
 
     const auto getWindow = Lookup<GetWindowFn>("gtk_widget_get_window");
     const auto width = Lookup<WindowSizeFn>("gdk_window_get_width");

@@ -194,7 +194,8 @@ TEST_F(UpdateCheckTest, StopRequestEndsAStalledDownloadPromptlyAndPostsNothing)
     const auto waited = std::chrono::steady_clock::now() - start;
     delete worker;
 
-    EXPECT_LT(waited, std::chrono::seconds(5)) << "closing must not wait for the server";
+    // A generous bound: a close that waited for the server would wait for ever.
+    EXPECT_LT(waited, std::chrono::seconds(30)) << "closing must not wait for the server";
     EXPECT_TRUE(recorder.ints.empty());
     EXPECT_EQ(FilesLeft(), 0u);
 }

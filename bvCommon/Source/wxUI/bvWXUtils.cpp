@@ -1,5 +1,6 @@
 #include "bvWXUtils.h"
 
+#include <wx/gdicmn.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
@@ -15,6 +16,14 @@ struct AppCreatorRegistration {
     }
 };
 const AppCreatorRegistration appCreatorRegistration;
+
+// Every initialisation of the library sets these up afresh, and only the clean-up of a running
+// application frees them: the stock pen, brush and font lists and the colour database.
+void FreeStockObjects()
+{
+    wxDeleteStockLists();
+    wxDELETE(wxTheColourDatabase);
+}
 
 }  // namespace
 
@@ -36,6 +45,11 @@ bool wxStart(bool force, bool restart, bool init, bool skipOnInit, const char* a
     if (!wxApp::GetInitializerFunction())
         wxApp::SetInitializerFunction(wxCreateApp);
 
+    // Initialising again an application that runs would lose the stock objects of its first
+    // start: let them go first.
+    if (wxApp::GetInstance())
+        FreeStockObjects();
+
     int argc = 0;
     bool started;
     {
@@ -44,8 +58,12 @@ bool wxStart(bool force, bool restart, bool init, bool skipOnInit, const char* a
         wxLogNull quiet;
         started = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
     }
-    if (!started)
+    if (!started) {
+        // The refused start had already set up the stock objects and undoes nothing: without
+        // this, each export a host runs without a display would leave them behind.
+        FreeStockObjects();
         return true;
+    }
 
     wxAppConsole* app = wxApp::GetInstance();
     if (!app || !init)
