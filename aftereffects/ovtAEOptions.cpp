@@ -125,8 +125,13 @@ A_Err My_GetFlatOutputOptions(AEIO_InData* in, AEIO_OutSpecH out, AEIO_Handle* f
             (err = liveLock.Lock(live)) != A_Err_NONE)
             return err;
         ovtAEData* copy = static_cast<ovtAEData*>(flatLock.data());
-        ovtAE_LoadOptions(liveLock.data(), liveSize, &copy->options);
-        ovtOS_Seal(&copy->options);
+        // Options this run of the module holds (a handle with its own session) are sealed for
+        // the project. Options as a project held them, which fail their check, stay damaged:
+        // sealed, they would pass for the user's choice.
+        ovtAEData* liveRec = static_cast<ovtAEData*>(liveLock.data());
+        const bool ours = liveSize == OVTAE_DATA_SIZE && ovtAE_OwnSession(live, liveRec);
+        if (ovtAE_LoadOptions(liveRec, liveSize, &copy->options) || ours)
+            ovtOS_Seal(&copy->options);
         copy->session = nullptr;
         if ((err = flatLock.Unlock()) != A_Err_NONE || (err = liveLock.Unlock()) != A_Err_NONE)
             return err;
@@ -179,23 +184,23 @@ A_Err My_GetOutputInfo(AEIO_InData* in, AEIO_OutSpecH out, AEIO_Verbiage* verbia
         ovtAEData* rec = static_cast<ovtAEData*>(lock.data());
 
         suites.ANSICallbacksSuite1()->strcpy(verbiage->name, "Ovelta");
-        bvHostSession* session = size == OVTAE_DATA_SIZE ? ovtAE_OwnSession(handle, rec) : nullptr;
-        if (session && session->info) {
-            ovtOS_ToCodecInfo(&rec->options, session->info, false);
-            wxCodecInfo_SetInfo(session->info);
-            CopyText(session->info->productTag, verbiage->type, sizeof verbiage->type);
-            CopyText(session->info->longDescription, verbiage->sub_type, sizeof verbiage->sub_type);
-        } else {
-            // A handle without a session of its own (a reopened project, a copy the host made)
-            // is described from its stored options.
-            ovtOptionsSealed stored;
-            ovtAE_LoadOptions(rec, size, &stored);
-            wxCodecInfo info;
-            ovtOS_ToCodecInfo(&stored, &info, false);
-            wxCodecInfo_SetInfo(&info);
-            CopyText(info.productTag, verbiage->type, sizeof verbiage->type);
-            CopyText(info.longDescription, verbiage->sub_type, sizeof verbiage->sub_type);
+        // Described from what a render would use: options that fail their check are not shown
+        // as a codec, since no render takes them.
+        ovtOptionsSealed stored;
+        if (!ovtAE_LoadOptions(rec, size, &stored)) {
+            CopyText("Damaged settings", verbiage->type, sizeof verbiage->type);
+            CopyText(kOvtAEDamagedOptionsText, verbiage->sub_type, sizeof verbiage->sub_type);
+            return lock.Unlock();
         }
+        bvHostSession* session = size == OVTAE_DATA_SIZE ? ovtAE_OwnSession(handle, rec) : nullptr;
+        // A handle without a session of its own (a reopened project, a copy the host made) is
+        // described from its stored options.
+        wxCodecInfo own;
+        wxCodecInfo* info = session && session->info ? session->info : &own;
+        ovtOS_ToCodecInfo(&stored, info, false);
+        wxCodecInfo_SetInfo(info);
+        CopyText(info->productTag, verbiage->type, sizeof verbiage->type);
+        CopyText(info->longDescription, verbiage->sub_type, sizeof verbiage->sub_type);
         return lock.Unlock();
     });
 }

@@ -25,6 +25,12 @@ public:
     void* Allocate(uint64_t bytes) override;
     void Free(void* block) override;
 
+    // A handle is locked only while a callback runs, as the host wants: locked again when a
+    // callback binds the allocator, unlocked when it lets go. False when the host's lock fails or
+    // moved the block (the run still holds its old address): the frame must not be written.
+    bool Relock();
+    void UnlockBetweenCallbacks();
+
 private:
     bvHostSession* session_;
     const AEGP_SuiteHandler* suites_ = nullptr;
@@ -32,12 +38,15 @@ private:
     ovtAEData* rec_ = nullptr;
     AEGP_PluginID memId_ = 0;
     bool locked_ = false;
+    void* address_ = nullptr;
 };
 
 class ovtAERender {
 public:
-    // The session's host holds the render's encoding session as its current codec.
-    explicit ovtAERender(bvHostSession* session);
+    // The session's host holds the render's encoding session as its current codec; `spec` is the
+    // output spec After Effects renders through, by which every later callback finds the render
+    // even when the options handle cannot be had.
+    ovtAERender(bvHostSession* session, AEIO_OutSpecH spec);
     // Gives the buffer back (the allocator must be bound), then deletes the encoding session and
     // the record made for it. A run not finished is abandoned: its encoders are stopped and
     // nothing of it stays on disk.
@@ -46,6 +55,8 @@ public:
     ovtAERender& operator=(const ovtAERender&) = delete;
 
     wxCodec* codec() const { return codec_; }
+    bvHostSession* session() const { return session_; }
+    AEIO_OutSpecH spec() const { return spec_; }
     ovtExportRun& run() { return *run_; }
     ovtAEBufferAllocator& allocator() { return allocator_; }
     // EndCompression and the verdict; only the first call runs it.
@@ -54,6 +65,7 @@ public:
 
 private:
     bvHostSession* session_;
+    AEIO_OutSpecH spec_;
     wxCodec* codec_;
     ovtAEBufferAllocator allocator_;
     std::unique_ptr<ovtExportRun> run_;
@@ -76,8 +88,13 @@ private:
 
 // The session's render, or null.
 ovtAERender* ovtAE_RenderOf(const bvHostSession* session);
+// The render running through the output spec, or null.
+ovtAERender* ovtAE_RenderOfSpec(AEIO_OutSpecH spec);
 // Starts keeping a render for the session, whose host's current codec it drives.
-ovtAERender* ovtAE_BeginRender(bvHostSession* session);
+ovtAERender* ovtAE_BeginRender(bvHostSession* session, AEIO_OutSpecH spec);
+// A frame or sound callback of the spec's render failed with `err`: the render fails with that
+// cause (unless it already failed for another), so that its end writes no movie and says why.
+void ovtAE_RenderCallbackFailed(AEIO_OutSpecH spec, A_Err err, const char* during);
 // Ends the session's render, if any, with the callback's suites: finished or abandoned, its buffer
 // goes back to the host and its encoding session is deleted.
 void ovtAE_DropRender(bvHostSession* session, const AEGP_SuiteHandler& suites);

@@ -54,10 +54,10 @@ ovtAERender* RunningRender(ovtAERenderState& state, AEGP_SuiteHandler& suites, A
 }  // namespace
 
 A_Err My_AddFrame(AEIO_InData* in, AEIO_OutSpecH out, A_long, A_long, const PF_LayerDef* frame,
-                  const A_LPoint*, A_Boolean, AEIO_InterruptFuncs*, AEGP_PluginID memId)
+                  const A_LPoint*, A_Boolean, AEIO_InterruptFuncs* interrupt, AEGP_PluginID memId)
 {
     AEGPEnterFunction(OVTAE_AddFrame);
-    return ovtAE_Guard([&]() -> A_Err {
+    const A_Err result = ovtAE_Guard([&]() -> A_Err {
         AEGP_SuiteHandler suites(in ? in->pica_basicP : nullptr);
         ovtAERenderState state(suites.MemorySuite1());
         A_Err err = A_Err_NONE;
@@ -66,6 +66,13 @@ A_Err My_AddFrame(AEIO_InData* in, AEIO_OutSpecH out, A_long, A_long, const PF_L
         if (!render)
             return err;
         wxCodec* codec = render->codec();
+        // The user's cancel: the render ends without a movie, as a stopped one must.
+        if (interrupt && interrupt->abort0) {
+            if (const A_Err abort = interrupt->abort0(interrupt->refcon)) {
+                codec->ShowErrorIfEmpty("The render was cancelled.");
+                return abort;
+            }
+        }
         if (!FrameAccepted(codec, frame))
             return A_Err_GENERIC;
 
@@ -82,18 +89,27 @@ A_Err My_AddFrame(AEIO_InData* in, AEIO_OutSpecH out, A_long, A_long, const PF_L
         bool ok = false;
         {
             ovtAERenderBinding binding(render, suites, state.rec, memId);
+            if (!render->allocator().Relock()) {
+                codec->ShowErrorIfEmpty("After Effects could not lock the frame conversion buffer "
+                                        "again where it was.");
+                return A_Err_GENERIC;
+            }
             ok = render->run().WriteFrame();
         }
         err = state.lock.Unlock();
         return ok ? err : A_Err_GENERIC;
     });
+    // A frame that did not reach the movie leaves it short: the render must not end as a success.
+    if (result != A_Err_NONE)
+        ovtAE_RenderCallbackFailed(out, result, "while a frame was handed over");
+    return result;
 }
 
 A_Err My_AddSoundChunk(AEIO_InData* in, AEIO_OutSpecH out, const A_Time*, A_u_long samples,
                        const void* data, AEGP_PluginID)
 {
     AEGPEnterFunction(OVTAE_AddSoundChunk);
-    return ovtAE_Guard([&]() -> A_Err {
+    const A_Err result = ovtAE_Guard([&]() -> A_Err {
         AEGP_SuiteHandler suites(in ? in->pica_basicP : nullptr);
         ovtAERenderState state(suites.MemorySuite1());
         A_Err err = A_Err_NONE;
@@ -113,4 +129,7 @@ A_Err My_AddSoundChunk(AEIO_InData* in, AEIO_OutSpecH out, const A_Time*, A_u_lo
         err = state.lock.Unlock();
         return ok ? err : A_Err_GENERIC;
     });
+    if (result != A_Err_NONE)
+        ovtAE_RenderCallbackFailed(out, result, "while sound was handed over");
+    return result;
 }

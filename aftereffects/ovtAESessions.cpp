@@ -66,6 +66,12 @@ void ovtAE_ForgetSession(bvHostSession* session, const AEGP_SuiteHandler& suites
     delete session;
 }
 
+void ovtAE_AbandonSession(bvHostSession* session)
+{
+    const AEGP_SuiteHandler none(nullptr);
+    ovtAE_ForgetSession(session, none);
+}
+
 ovtHost* ovtAE_NewHost(bvHostSession* session, const AEGP_SuiteHandler& suites)
 {
     ovtAE_DropRender(session, suites);
