@@ -251,8 +251,15 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     const std::string failing = kFailingCalls[pick(sizeof kFailingCalls / sizeof kFailingCalls[0])];
     const std::string suite = kSuites[pick(sizeof kSuites / sizeof kSuites[0])];
     v.fault |= faultAt > 0;
+    // The user's cancel comes at a random moment of the render and stays.
+    const long cancelAt = chance(10) ? 1 + static_cast<long>(pick(80)) : 0;
+    bool cancelled = false;
+    v.fault |= cancelAt > 0;
     host.onCall = [&](const std::string&) {
-        if (++calls != faultAt)
+        ++calls;
+        if (calls == cancelAt)
+            cancelled = true;
+        if (calls != faultAt)
             return;
         if (missing)
             host.missingSuitesThisCallback.insert(suite);
@@ -263,11 +270,7 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
         v.fault = true;
         host.memory().SetAllocationLimit(static_cast<AEGP_MemSize>(pick(20000)));
     }
-    int framesSeen = 0;
-    const int cancelAfter = chance(10) ? static_cast<int>(pick(static_cast<unsigned>(comp.frames)))
-                                       : -1;
-    v.fault |= cancelAfter >= 0;
-    host.cancelRequested = [&]() { return cancelAfter >= 0 && framesSeen++ >= cancelAfter; };
+    host.cancelRequested = [&]() { return cancelled; };
 
     const RenderResult r = host.Render(item, module, path);
     host.onCall = nullptr;

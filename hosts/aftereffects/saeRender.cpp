@@ -188,13 +188,12 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
             }
         }
         FillFrame(pixels.get(), rowBytes, comp.width, comp.height, deep, i, style);
-        // A cancel reaches the module through its abort check in the frame it comes in; then
-        // the host stops delivering and ends the render.
+        // A cancel reaches the module through its abort check in the frame the host delivers
+        // next; then the host stops delivering and ends the render.
+        const bool cancelBefore = cancelRequested && cancelRequested();
         const A_Err err = AddFrame(module, i, &world);
-        if (cancelRequested && cancelRequested()) {
+        if (cancelBefore || (err != A_Err_NONE && cancelRequested && cancelRequested())) {
             result.cancelled = true;
-            if (err == A_Err_NONE)
-                ++result.framesDelivered;
             break;
         }
         if (err != A_Err_NONE) {
