@@ -4,8 +4,10 @@
 // memory handle, made and given back through the Memory suite of the callback that needs it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ovtAE.h"
 #include "ovtAEHandles.h"
@@ -59,6 +61,8 @@ public:
     AEIO_OutSpecH spec() const { return spec_; }
     ovtExportRun& run() { return *run_; }
     ovtAEBufferAllocator& allocator() { return allocator_; }
+    // Where a float frame is brought to 16 bits per channel before the session reads it.
+    std::vector<uint16_t>& deepFrame() { return deepFrame_; }
     // EndCompression and the verdict; only the first call runs it.
     const ovtExportResult& Finish();
     bool finished() const { return finished_; }
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<ovtExportRun> run_;
     ovtExportResult result_;
     bool finished_ = false;
+    std::vector<uint16_t> deepFrame_;
 };
 
 // Binds a render's allocator to the callback now running, for the callback's length.

@@ -203,6 +203,7 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     OutputSettings settings;
     static const int kDepths[] = {24, 32, 48, 64};
     settings.depth = kDepths[pick(4)];
+    settings.projectBitsPerChannel = chance(25) ? 32 : 0;
     settings.rowPadding = chance(40) ? static_cast<int>(pick(48)) : 0;
     settings.audioChunkFrames = 1 + static_cast<int>(pick(4));
     if (chance(25)) {

@@ -149,14 +149,13 @@ bool Host::AddFault(const std::string& spec, std::string* why)
     return true;
 }
 
-A_Err Host::AfterCallback(const char* callback, A_Err err)
+void Host::AfterCallback(const char* callback, long locksBefore)
 {
     missingSuitesThisCallback.clear();
     const long held = memory_.locksHeld();
-    if (held > 0)
+    if (held > locksBefore)
         locksKeptAcross_.push_back(std::string(callback) + " returned with " +
-                                   std::to_string(held) + " lock(s) held");
-    return err;
+                                   std::to_string(held - locksBefore) + " more lock(s) held");
 }
 
 AEIO_SupportedDepthFlags DepthFlag(int depth)
@@ -183,9 +182,10 @@ void Host::AskDepths(OutputModule* module)
         return;
     AEIO_BasicData data = BasicData(module);
     AEIO_SupportedDepthFlags depths = 0;
-    if (AfterCallback("GetDepths", io->block.AEIO_GetDepths(
-                                       &data, reinterpret_cast<AEIO_OutSpecH>(module), &depths)) ==
-        A_Err_NONE)
+    if (Invoke("GetDepths", [&] {
+            return io->block.AEIO_GetDepths(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                            &depths);
+        }) == A_Err_NONE)
         module->depths = depths;
 }
 
@@ -196,9 +196,9 @@ A_Err Host::ChangeSettings(OutputModule* module, const OutputSettings& settings)
     if (!io || !io->block.AEIO_OutputInfoChanged)
         return A_Err_NONE;
     AEIO_BasicData data = BasicData(module);
-    const A_Err err = AfterCallback(
-        "OutputInfoChanged",
-        io->block.AEIO_OutputInfoChanged(&data, reinterpret_cast<AEIO_OutSpecH>(module)));
+    const A_Err err = Invoke("OutputInfoChanged", [&] {
+        return io->block.AEIO_OutputInfoChanged(&data, reinterpret_cast<AEIO_OutSpecH>(module));
+    });
     RefreshInfo(module);
     return err;
 }
@@ -335,6 +335,13 @@ void Host::SetComment(RenderQueueItem* item, const char* comment)
     commentsSet_.push_back(item->comment);
 }
 
+PF_PixelFormat Host::PixelFormatOf(const PF_LayerDef* world) const
+{
+    if (floatPixels_ && world->data == floatPixels_)
+        return PF_PixelFormat_ARGB128;
+    return (world->world_flags & PF_WorldFlag_DEEP) ? PF_PixelFormat_ARGB64 : PF_PixelFormat_ARGB32;
+}
+
 AEGP_MemHandle Host::TextHandle(const std::string& utf8)
 {
     const std::vector<A_UTF16Char> text = ToUTF16(utf8);
@@ -407,9 +414,10 @@ A_Err Host::InitOutputSpec(OutputModule* module, A_Boolean* userInteracted)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
     A_Boolean interacted = 0;
-    const A_Err err = AfterCallback(
-        "InitOutputSpec",
-        io->block.AEIO_InitOutputSpec(&data, reinterpret_cast<AEIO_OutSpecH>(module), &interacted));
+    const A_Err err = Invoke("InitOutputSpec", [&] {
+        return io->block.AEIO_InitOutputSpec(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                             &interacted);
+    });
     if (userInteracted)
         *userInteracted = interacted;
     // The formats the module offers decide which depths the host lets the user choose.
@@ -439,9 +447,10 @@ A_Err Host::OutputInfo(OutputModule* module, AEIO_Verbiage* verbiage)
     if (!io || !io->block.AEIO_GetOutputInfo)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
-    return AfterCallback("GetOutputInfo", io->block.AEIO_GetOutputInfo(
-                                              &data, reinterpret_cast<AEIO_OutSpecH>(module),
-                                              verbiage));
+    return Invoke("GetOutputInfo", [&] {
+        return io->block.AEIO_GetOutputInfo(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                            verbiage);
+    });
 }
 
 void Host::RefreshInfo(OutputModule* module)
@@ -461,9 +470,10 @@ A_Err Host::FlatOptions(OutputModule* module, std::vector<unsigned char>* bytes)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
     AEIO_Handle flat = nullptr;
-    const A_Err err = AfterCallback(
-        "GetFlatOutputOptions",
-        io->block.AEIO_GetFlatOutputOptions(&data, reinterpret_cast<AEIO_OutSpecH>(module), &flat));
+    const A_Err err = Invoke("GetFlatOutputOptions", [&] {
+        return io->block.AEIO_GetFlatOutputOptions(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                                   &flat);
+    });
     if (flat) {
         *bytes = memory_.Bytes(flat);
         // The host keeps the flat form in the project file and frees the handle.
@@ -479,10 +489,10 @@ A_Err Host::OptionsDialog(OutputModule* module, A_Boolean* userInteracted)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
     A_Boolean interacted = 0;
-    const A_Err err = AfterCallback("UserOptionsDialog",
-                                    io->block.AEIO_UserOptionsDialog(
-                                        &data, reinterpret_cast<AEIO_OutSpecH>(module), nullptr,
-                                        &interacted));
+    const A_Err err = Invoke("UserOptionsDialog", [&] {
+        return io->block.AEIO_UserOptionsDialog(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                                nullptr, &interacted);
+    });
     if (userInteracted)
         *userInteracted = interacted;
     RefreshInfo(module);
@@ -499,7 +509,8 @@ A_Err Host::DisposeOptions(OutputModule* module)
     if (!io || !io->block.AEIO_DisposeOutputOptions)
         return memory_.Free(options);
     AEIO_BasicData data = BasicData(module);
-    return AfterCallback("DisposeOutputOptions", io->block.AEIO_DisposeOutputOptions(&data, options));
+    return Invoke("DisposeOutputOptions",
+                  [&] { return io->block.AEIO_DisposeOutputOptions(&data, options); });
 }
 
 void Host::CloseProject()

@@ -46,6 +46,9 @@ struct OutputSettings {
     A_long channels = 2;
     A_long sampleSize = 2;
     A_long encoding = AEIO_E_SIGNED_PCM;
+    // Bits per channel of the project, in which the host renders the frames it hands over: 0
+    // follows the output depth (8 or 16); 32 gives 32-bit float frames whatever the output.
+    int projectBitsPerChannel = 0;
     int rowPadding = 0;        // extra bytes after each frame row
     int audioChunkFrames = 1;  // frames covered by one audio chunk
 };
@@ -243,6 +246,8 @@ public:
     OutputModule* ModuleOf(AEIO_OutSpecH spec) const;
     RenderQueueItem* ItemOfModule(const OutputModule* module) const;
     void SetComment(RenderQueueItem* item, const char* comment);
+    // The pixel format of a world the host handed over (by its flags when it is not the host's).
+    PF_PixelFormat PixelFormatOf(const PF_LayerDef* world) const;
     AEGP_MemHandle TextHandle(const std::string& utf8);
     void RefreshInfo(OutputModule* module);
 
@@ -250,8 +255,17 @@ public:
 
 private:
     AEIO_BasicData BasicData(const OutputModule* module) const;
-    // Notes a callback after which the plug-in still holds locks; answers `err`.
-    A_Err AfterCallback(const char* callback, A_Err err);
+    // Runs one callback of the plug-in and notes it when the plug-in returns from it holding more
+    // locks than when it was called (a callback may run inside another, as a dialog's do).
+    template <class Call>
+    A_Err Invoke(const char* callback, Call&& call)
+    {
+        const long before = memory_.locksHeld();
+        const A_Err err = call();
+        AfterCallback(callback, before);
+        return err;
+    }
+    void AfterCallback(const char* callback, long locksBefore);
     void AskDepths(OutputModule* module);
     const IOModule* IOOf(const OutputModule* module) const;
 
@@ -276,6 +290,7 @@ private:
     std::vector<std::string> calls_;
     std::map<std::string, long> callCounts_;
     std::vector<std::string> locksKeptAcross_;
+    const void* floatPixels_ = nullptr;  // the float frame of the render now running
 };
 
 // The bit of AEIO_SupportedDepthFlags for a depth in bits per pixel (0 when there is none).

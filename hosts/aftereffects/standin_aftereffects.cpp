@@ -31,6 +31,7 @@ const char kUsage[] =
     "  --premultiplied             alpha labelled premultiplied (straight otherwise)\n"
     "  --audio <rate>:<channels>:<bytes>:<encoding>  sound; encoding u, s or f (48000:2:2:s)\n"
     "  --no-audio                  no sound\n"
+    "  --float-frames              frames in a 32-bit float project's depth\n"
     "  --row-padding <bytes>       extra bytes after each frame row (0)\n"
     "  --audio-chunk <frames>      video frames of sound per audio chunk (1)\n"
     "  --placeholder               make an empty file at the output path before the render\n"
@@ -169,7 +170,7 @@ bool Parse(int argc, char** argv, Options* o)
         {"--save", true},          {"--row-padding", true},
         {"--audio-chunk", true},   {"--placeholder", false},
         {"--fault", true},         {"--chaos", true},
-        {"--seed", true}};
+        {"--seed", true},          {"--float-frames", false}};
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
         auto it = takesValue.find(key);
@@ -246,6 +247,8 @@ bool Parse(int argc, char** argv, Options* o)
             o->settings.audioChunkFrames = static_cast<int>(std::strtol(value.c_str(), &end, 10));
             if (*end || o->settings.audioChunkFrames <= 0)
                 return Usage("bad audio chunk " + value);
+        } else if (key == "--float-frames") {
+            o->settings.projectBitsPerChannel = 32;
         } else if (key == "--placeholder") {
             o->placeholder = true;
         } else if (key == "--fault") {
