@@ -151,16 +151,21 @@ A_Err My_DisposeOutputOptions(AEIO_InData* in, void* options)
         AEGP_MemHandle handle = static_cast<AEGP_MemHandle>(options);
         AEGP_MemSize size = 0;
         A_Err err = memory->AEGP_GetMemHandleSize(handle, &size);
-        if (err != A_Err_NONE)
-            return err;
-        ovtAELock lock(memory);
-        if ((err = lock.Lock(handle)) != A_Err_NONE)
-            return err;
-        if (size == OVTAE_DATA_SIZE)
-            ovtAE_DeleteSession(handle, static_cast<ovtAEData*>(lock.data()), suites);
-        if ((err = lock.Unlock()) != A_Err_NONE)
-            return err;
-        return memory->AEGP_FreeMemHandle(handle);
+        if (err == A_Err_NONE) {
+            ovtAELock lock(memory);
+            if ((err = lock.Lock(handle)) == A_Err_NONE && size == OVTAE_DATA_SIZE)
+                ovtAE_DeleteSession(handle, static_cast<ovtAEData*>(lock.data()), suites);
+            if (lock.locked()) {
+                const A_Err unlocked = lock.Unlock();
+                if (err == A_Err_NONE)
+                    err = unlocked;
+            }
+        }
+        // The host lets go of the handle whatever failed on the way: the handle and the session
+        // it held go, or nothing would ever give them back.
+        ovtAE_DeleteSessionOfHandle(handle, suites);
+        const A_Err freed = memory->AEGP_FreeMemHandle(handle);
+        return err != A_Err_NONE ? err : freed;
     });
 }
 

@@ -170,6 +170,7 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     const auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
     const auto chance = [&](unsigned percent) { return pick(100) < percent; };
     Verdict v;
+    std::ostringstream plan;  // what this run did, told with a failing verdict
 
     const std::string home = work + "/home", out = work + "/out", pids = work + "/pids";
     ::mkdir(home.c_str(), 0700);
@@ -187,6 +188,9 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
         setenv("CHAOS_DEATH_ROLE", kRoles[pick(3)], 1);
         setenv("CHAOS_DEATH_SIGNAL", kSignals[pick(4)], 1);
         setenv("CHAOS_DEATH_AFTER", std::to_string(pick(400) / 1000.0).c_str(), 1);
+        plan << "encoder " << std::getenv("CHAOS_DEATH_ROLE") << " killed (SIG"
+             << std::getenv("CHAOS_DEATH_SIGNAL") << ") after " << std::getenv("CHAOS_DEATH_AFTER")
+             << " s; ";
     } else {
         setenv("CHAOS_DEATH_ROLE", "none", 1);
     }
@@ -236,6 +240,8 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     if (chance(85))
         host.SetOptionsBytes(module, RecordBytes(rng, mp4, &damaged));
     v.fault |= damaged;
+    if (damaged)
+        plan << "damaged record; ";
 
     const std::string path = out + "/movie." + (mp4 ? "mp4" : "mov");
     const bool oldThere = chance(50);
@@ -252,10 +258,15 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     const std::string failing = kFailingCalls[pick(sizeof kFailingCalls / sizeof kFailingCalls[0])];
     const std::string suite = kSuites[pick(sizeof kSuites / sizeof kSuites[0])];
     v.fault |= faultAt > 0;
+    if (faultAt > 0)
+        plan << (missing ? "suite " + suite + " missing" : failing + " failing") << " at call "
+             << faultAt << "; ";
     // The user's cancel comes at a random moment of the render and stays.
     const long cancelAt = chance(10) ? 1 + static_cast<long>(pick(80)) : 0;
     bool cancelled = false;
     v.fault |= cancelAt > 0;
+    if (cancelAt > 0)
+        plan << "cancel at call " << cancelAt << "; ";
     host.onCall = [&](const std::string&) {
         ++calls;
         if (calls == cancelAt)
@@ -269,7 +280,9 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     };
     if (chance(8)) {
         v.fault = true;
-        host.memory().SetAllocationLimit(static_cast<AEGP_MemSize>(pick(20000)));
+        const AEGP_MemSize limit = pick(20000);
+        host.memory().SetAllocationLimit(limit);
+        plan << "handles above " << limit << " bytes refused; ";
     }
     host.cancelRequested = [&]() { return cancelled; };
 
@@ -311,7 +324,13 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
             detail << "private folder " << name << " left; ";
         }
     }
-    v.detail = detail.str();
+    plan << comp.width << "x" << comp.height << ", " << comp.frames << " frames, depth "
+         << settings.depth << (settings.projectBitsPerChannel == 32 ? " (float frames)" : "")
+         << ", padding " << settings.rowPadding << ", sound " << settings.soundRate << "/"
+         << settings.channels << "/" << settings.sampleSize << ", " << (mp4 ? "mp4" : "mov")
+         << " module; render: start " << r.startAdding << ", frames " << r.firstFailure << ", end "
+         << r.endAdding << (r.cancelled ? ", cancelled" : "");
+    v.detail = detail.str() + "[" + plan.str() + "]";
     return v;
 }
 
