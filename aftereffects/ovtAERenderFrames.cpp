@@ -32,8 +32,7 @@ PF_PixelFormat FrameFormat(const AEGP_SuiteHandler& suites, const PF_LayerDef* f
             return format;
     } catch (const AEGP_SuiteError&) {
     }
-    return (frame->world_flags & PF_WorldFlag_DEEP) ? PF_PixelFormat_ARGB64
-                                                    : PF_PixelFormat_ARGB32;
+    return (frame->world_flags & PF_WorldFlag_DEEP) ? PF_PixelFormat_ARGB64 : PF_PixelFormat_ARGB32;
 }
 
 // A float frame at 16 bits per channel (After Effects' 0..32768), rows packed; values outside
@@ -44,17 +43,16 @@ void FloatToDeep(const PF_LayerDef* frame, std::vector<uint16_t>* deep)
     const size_t height = static_cast<size_t>(frame->height);
     deep->resize(width * height * 4);
     for (size_t y = 0; y < height; ++y) {
-        const unsigned char* row =
-            static_cast<const unsigned char*>(frame->data) + y * static_cast<size_t>(frame->rowbytes);
+        const unsigned char* row = static_cast<const unsigned char*>(frame->data) +
+                                   y * static_cast<size_t>(frame->rowbytes);
         uint16_t* out = deep->data() + y * width * 4;
         for (size_t i = 0; i < width * 4; ++i) {
             float v;
             std::memcpy(&v, row + i * 4, 4);
             const float scaled = v * 32768.0f;
-            out[i] = !(scaled > 0.0f) ? 0
-                     : scaled >= 32768.0f
-                         ? 32768
-                         : static_cast<uint16_t>(std::lround(scaled));
+            out[i] = !(scaled > 0.0f)     ? 0
+                     : scaled >= 32768.0f ? 32768
+                                          : static_cast<uint16_t>(std::lround(scaled));
         }
     }
 }
@@ -142,10 +140,9 @@ A_Err My_AddFrame(AEIO_InData* in, AEIO_OutSpecH out, A_long, A_long, const PF_L
         // Only the x26x family and GIF take 8-bit frames as they come.
         info->deepOutput =
             (info->codecFamily == 1 || info->videoCodec == OVT_CODEC_GIF) ? info->deepSource : 1;
-        codec->UpdatePxConv(static_cast<uint64_t>(frame->width),
-                            static_cast<uint64_t>(frame->height), rowBytes, 1,
-                            const_cast<char*>(pixels), false, false, false, PIXEL_FORMAT_ARGB,
-                            PIXEL_FORMAT_NONE);
+        codec->UpdatePxConv(
+            static_cast<uint64_t>(frame->width), static_cast<uint64_t>(frame->height), rowBytes, 1,
+            const_cast<char*>(pixels), false, false, false, PIXEL_FORMAT_ARGB, PIXEL_FORMAT_NONE);
         // The first frame starts the video encoder; the conversion buffer is a host handle.
         bool ok = false;
         {

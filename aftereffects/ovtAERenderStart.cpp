@@ -56,8 +56,11 @@ bool OutputLandsAtTheHostsPath(wxCodec* codec, const wxString& hostPath)
                          ". Choose a codec that writes that kind of file, or the Ovelta output "
                          "module of its container.");
     else
-        codec->ShowError("Ovelta would write " + real + " where After Effects renders this output "
-                         "to " + hostPath + " (a name suffix or the encoding options added to the "
+        codec->ShowError("Ovelta would write " + real +
+                         " where After Effects renders this output "
+                         "to " +
+                         hostPath +
+                         " (a name suffix or the encoding options added to the "
                          "name in Ovelta Settings, or characters a file name cannot hold). Turn "
                          "them off or rename the output.");
     return false;
@@ -66,8 +69,7 @@ bool OutputLandsAtTheHostsPath(wxCodec* codec, const wxString& hostPath)
 // Builds the render's host object and encoding session for the copy `rec`, describes the export
 // and launches it. False when the render cannot go on; the session holds the reason.
 bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSession* session,
-                      ovtAEData* rec, bool optionsIntact, wxString outputPath,
-                      wxString projectPath)
+                      ovtAEData* rec, bool optionsIntact, wxString outputPath, wxString projectPath)
 {
     ovtHost* host = ovtAE_NewHost(session, suites);
     SetupHostAppearance(host, &suites, false);

@@ -24,10 +24,12 @@ namespace {
 // Suite functions a fault may hit; release-type calls (unlock, free) are left alone, as no
 // plug-in can give back what the host refuses to take.
 const char* const kFailingCalls[] = {
-    "AEGP_GetOutSpecOptionsHandle", "AEGP_LockMemHandle",         "AEGP_GetMemHandleSize",
-    "AEGP_NewMemHandle",            "AEGP_GetOutSpecFilePath",    "AEGP_GetProjectPath",
-    "AEGP_GetOutSpecDuration",      "AEGP_GetOutSpecSoundRate",   "AEGP_SetOutSpecOptionsHandle",
-    "AEGP_GetCompFromRQItem",       "AEGP_GetOutSpecDimensions",  "AEGP_GetOutSpecDepth",
+    "AEGP_GetOutSpecOptionsHandle", "AEGP_LockMemHandle",
+    "AEGP_GetMemHandleSize",        "AEGP_NewMemHandle",
+    "AEGP_GetOutSpecFilePath",      "AEGP_GetProjectPath",
+    "AEGP_GetOutSpecDuration",      "AEGP_GetOutSpecSoundRate",
+    "AEGP_SetOutSpecOptionsHandle", "AEGP_GetCompFromRQItem",
+    "AEGP_GetOutSpecDimensions",    "AEGP_GetOutSpecDepth",
 };
 const char* const kSuites[] = {"AEGP Memory Suite", "AEGP IO Out Suite", "AEGP Utility Suite",
                                "AEGP Comp Suite", "PF AE App Suite"};
@@ -139,8 +141,9 @@ void WriteEncoderScript(const std::string& path)
 std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, bool* damaged)
 {
     // A record as a project keeps it: the sealed options and an empty session pointer.
-    static const int kCodecs[] = {OVT_CODEC_H264, OVT_CODEC_PRORES_PROXY, OVT_CODEC_PRORES_HQ,
-                                  OVT_CODEC_PRORES_4444, OVT_CODEC_HAP, OVT_CODEC_GIF};
+    static const int kCodecs[] = {OVT_CODEC_H264,      OVT_CODEC_PRORES_PROXY,
+                                  OVT_CODEC_PRORES_HQ, OVT_CODEC_PRORES_4444,
+                                  OVT_CODEC_HAP,       OVT_CODEC_GIF};
     ovtOptionsSealed record;
     std::memset(&record, 0, sizeof record);
     ovtOS_Default(&record);
@@ -198,8 +201,8 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     Composition comp;
     comp.width = 2 + static_cast<int>(pick(63));
     comp.height = 2 + static_cast<int>(pick(47));
-    static const long long kRates[][2] = {{24, 1},       {25, 1},       {30000, 1001},
-                                          {24000, 1001}, {60, 1},       {12, 1}};
+    static const long long kRates[][2] = {{24, 1},       {25, 1}, {30000, 1001},
+                                          {24000, 1001}, {60, 1}, {12, 1}};
     const auto& rate = kRates[pick(6)];
     comp.rateNum = rate[0];
     comp.rateDen = rate[1];

@@ -109,8 +109,8 @@ struct RenderResult {
     bool cancelled = false;  // the user stopped the render (the host's cancel)
     bool ok() const
     {
-        return startAdding == A_Err_NONE && firstFailure == A_Err_NONE &&
-               endAdding == A_Err_NONE && !cancelled;
+        return startAdding == A_Err_NONE && firstFailure == A_Err_NONE && endAdding == A_Err_NONE &&
+               !cancelled;
     }
 };
 
@@ -208,7 +208,7 @@ public:
     const std::vector<std::string>& locksKeptAcross() const { return locksKeptAcross_; }
 
     // ---- Faults to hand the plug-in ----
-    std::set<std::string> missingSuites;        // suite names AcquireSuite refuses
+    std::set<std::string> missingSuites;  // suite names AcquireSuite refuses
     // Refused like missingSuites, until the plug-in's callback now running returns.
     std::set<std::string> missingSuitesThisCallback;
     std::map<std::string, A_Err> failingCalls;  // suite function name -> error it answers

@@ -158,19 +158,15 @@ struct Options {
 bool Parse(int argc, char** argv, Options* o)
 {
     const std::map<std::string, bool> takesValue = {
-        {"--plugin", true},        {"--api", true},
-        {"--module", true},        {"--comp", true},
-        {"--seconds", true},       {"--frames", true},
-        {"--display-start", true}, {"--drop-frame", false},
-        {"--depth", true},         {"--premultiplied", false},
-        {"--audio", true},         {"--no-audio", false},
-        {"--options", true},       {"--open", true},
-        {"--dialog", false},       {"--settings", false},
-        {"--describe", false},     {"--render", true},
-        {"--save", true},          {"--row-padding", true},
-        {"--audio-chunk", true},   {"--placeholder", false},
-        {"--fault", true},         {"--chaos", true},
-        {"--seed", true},          {"--float-frames", false}};
+        {"--plugin", true},         {"--api", true},          {"--module", true},
+        {"--comp", true},           {"--seconds", true},      {"--frames", true},
+        {"--display-start", true},  {"--drop-frame", false},  {"--depth", true},
+        {"--premultiplied", false}, {"--audio", true},        {"--no-audio", false},
+        {"--options", true},        {"--open", true},         {"--dialog", false},
+        {"--settings", false},      {"--describe", false},    {"--render", true},
+        {"--save", true},           {"--row-padding", true},  {"--audio-chunk", true},
+        {"--placeholder", false},   {"--fault", true},        {"--chaos", true},
+        {"--seed", true},           {"--float-frames", false}};
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
         auto it = takesValue.find(key);

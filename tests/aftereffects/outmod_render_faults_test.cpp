@@ -46,6 +46,26 @@ public:
         EXPECT_FALSE(HasChildren());
     }
 
+    // A fresh host rendering `frames` small ProRes Proxy frames of a .mov module to clip.mov,
+    // where an older file lies, started; the movie's path in `movie`.
+    sae::OutputModule* StartSmallRender(int frames, std::string* movie)
+    {
+        NewHost(true);
+        sae::Composition comp;
+        comp.width = kWidth;
+        comp.height = kHeight;
+        comp.frames = frames;
+        sae::OutputModule* module = AddModule(mov, comp);
+        host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
+                                  i.videoCodec = OVT_CODEC_PRORES_PROXY;
+                              })));
+        *movie = outDir + "/clip.mov";
+        WriteFile(*movie, "OLD MOVIE");
+        return host->StartRender(module, *movie) == A_Err_NONE ? module : nullptr;
+    }
+
+    static constexpr int kWidth = 64, kHeight = 36;
+    static constexpr uint64_t kSamplesPerFrame = 2000;  // 48 kHz at 24 frames per second
     std::string pids;
 };
 
@@ -151,25 +171,17 @@ TEST_F(RenderFaults, FailedCallbackAfterTheFirstFrameFailsTheWholeRender)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        NewHost(true);
-        sae::Composition comp;
-        comp.width = 64;
-        comp.height = 36;
-        comp.frames = 4;
-        sae::OutputModule* module = AddModule(mov, comp);
-        host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
-                                  i.videoCodec = OVT_CODEC_PRORES_PROXY;
-                              })));
-        const std::string movie = outDir + "/clip.mov";
-        WriteFile(movie, "OLD MOVIE");
-        ASSERT_EQ(host->StartRender(module, movie), A_Err_NONE);
+        std::string movie;
+        const int frames = 4;
+        sae::OutputModule* module = StartSmallRender(frames, &movie);
+        ASSERT_NE(module, nullptr);
 
-        std::vector<unsigned char> pixels(64 * 36 * 4);
-        PF_LayerDef frame = {0, pixels.data(), 64 * 4, 64, 36, {}, {1, 1}, nullptr, 0};
-        const uint64_t perFrame = 2000;  // 48 kHz at 24 frames per second
+        std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+        PF_LayerDef frame = {0, pixels.data(), kWidth * 4, kWidth, kHeight, {}, {1, 1}, nullptr, 0};
         A_Err failed = A_Err_NONE;
-        for (int i = 0; i < comp.frames && failed == A_Err_NONE; ++i) {
-            sae::FillFrame(pixels.data(), 64 * 4, 64, 36, false, i, sae::PictureStyle());
+        for (int i = 0; i < frames && failed == A_Err_NONE; ++i) {
+            sae::FillFrame(pixels.data(), kWidth * 4, kWidth, kHeight, false, i,
+                           sae::PictureStyle());
             const bool faultNow = i == 2;
             for (const bool sound : {true, false}) {
                 const bool inject = faultNow && sound == row.sound;
@@ -177,8 +189,9 @@ TEST_F(RenderFaults, FailedCallbackAfterTheFirstFrameFailsTheWholeRender)
                     host->failingCalls[row.call] = A_Err_PARAMETER;
                 if (inject && row.suite)
                     host->missingSuites.insert(row.suite);
-                const A_Err err = sound ? host->AddSound(module, i * perFrame, perFrame)
-                                        : host->AddFrame(module, i, &frame);
+                const A_Err err =
+                    sound ? host->AddSound(module, i * kSamplesPerFrame, kSamplesPerFrame)
+                          : host->AddFrame(module, i, &frame);
                 host->failingCalls.clear();
                 host->missingSuites.clear();
                 EXPECT_EQ(err != A_Err_NONE, inject) << "frame " << i;
@@ -229,19 +242,13 @@ TEST_F(RenderFaults, EndWithoutTheOptionsHandleStopsTheRenderAndSaysWhy)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        NewHost(true);
-        sae::Composition comp;
-        comp.width = 64;
-        comp.height = 36;
-        comp.frames = 3;
-        sae::OutputModule* module = AddModule(mov, comp);
-        const std::string movie = outDir + "/clip.mov";
-        WriteFile(movie, "OLD MOVIE");
-        ASSERT_EQ(host->StartRender(module, movie), A_Err_NONE);
-        std::vector<unsigned char> pixels(64 * 36 * 4);
-        PF_LayerDef frame = {0, pixels.data(), 64 * 4, 64, 36, {}, {1, 1}, nullptr, 0};
-        for (int i = 0; i < comp.frames; ++i) {
-            ASSERT_EQ(host->AddSound(module, i * 2000ull, 2000), A_Err_NONE);
+        std::string movie;
+        sae::OutputModule* module = StartSmallRender(3, &movie);
+        ASSERT_NE(module, nullptr);
+        std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+        PF_LayerDef frame = {0, pixels.data(), kWidth * 4, kWidth, kHeight, {}, {1, 1}, nullptr, 0};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(host->AddSound(module, i * kSamplesPerFrame, kSamplesPerFrame), A_Err_NONE);
             ASSERT_EQ(host->AddFrame(module, i, &frame), A_Err_NONE);
         }
         if (row.call)

@@ -86,9 +86,8 @@ TEST_F(RenderStops, AudioFormatTheEncoderCannotTakeStopsBeforeAnyEncoderStarts)
 // before any encoder starts instead of writing the defaults into another file than the one named.
 TEST_F(RenderStops, DamagedOptionsAreShownAsDamagedAndNeverRendered)
 {
-    std::vector<unsigned char> flipped = Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_HAP;
-    }));
+    std::vector<unsigned char> flipped =
+        Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_HAP; }));
     flipped[40] ^= 0x01;
     std::vector<unsigned char> cut(10, 0x5A);
     for (const std::vector<unsigned char>* bytes : {&flipped, &cut}) {

@@ -128,9 +128,8 @@ TEST_F(StandinProgram, TerminationSignalCancelsTheRenderAndLeavesNothing)
         setenv("FAKE_ROLE", "none", 1);
         if (freopen(printed.c_str(), "w", stdout) == nullptr)
             _exit(126);
-        execl(program.c_str(), program.c_str(), "--plugin", plugin.c_str(), "--comp",
-              "320x180@25", "--frames", "100000", "--render", movie.c_str(),
-              static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "--plugin", plugin.c_str(), "--comp", "320x180@25",
+              "--frames", "100000", "--render", movie.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     // The render runs once its private folder is there and its video encoder has started.
