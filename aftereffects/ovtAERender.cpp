@@ -143,6 +143,10 @@ ovtAERender::ovtAERender(bvHostSession* session, AEIO_OutSpecH spec)
     : session_(session), spec_(spec), codec_(session->host->currentCodec), allocator_(session),
       run_(new ovtExportRun(session->host, codec_, &allocator_))
 {
+    // The user's cancel reaches an output module only through the abort check of a frame.
+    run_->SetCancelCheck([this] {
+        return interrupt_ && interrupt_->abort0 && interrupt_->abort0(interrupt_->refcon) != 0;
+    });
 }
 
 ovtAERender::~ovtAERender()
@@ -209,7 +213,8 @@ ovtAERender* ovtAE_BeginRender(bvHostSession* session, AEIO_OutSpecH spec)
 void ovtAE_RenderCallbackFailed(AEIO_OutSpecH spec, A_Err err, const char* during)
 {
     ovtAERender* render = ovtAE_RenderOfSpec(spec);
-    if (!render || !render->codec())
+    // A cancelled render fails as cancelled, not as a fault of the host's.
+    if (!render || !render->codec() || render->run().Cancelled())
         return;
     render->codec()->ShowErrorIfEmpty(
         wxString::Format("After Effects failed a call %s (error %d); the render stops.", during,

@@ -61,6 +61,9 @@ public:
     AEIO_OutSpecH spec() const { return spec_; }
     ovtExportRun& run() { return *run_; }
     ovtAEBufferAllocator& allocator() { return allocator_; }
+    // The host's abort check of the frame callback now running (null between frames): the run
+    // asks it before a frame and while a write into an encoder waits.
+    void SetInterrupt(AEIO_InterruptFuncs* interrupt) { interrupt_ = interrupt; }
     // Where a float frame is brought to 16 bits per channel before the session reads it.
     std::vector<uint16_t>& deepFrame() { return deepFrame_; }
     // EndCompression and the verdict; only the first call runs it.
@@ -76,6 +79,7 @@ private:
     ovtExportResult result_;
     bool finished_ = false;
     std::vector<uint16_t> deepFrame_;
+    AEIO_InterruptFuncs* interrupt_ = nullptr;
 };
 
 // Binds a render's allocator to the callback now running, for the callback's length.

@@ -19,11 +19,13 @@ A_Err EndRenderOf(bvHostSession* session, AEGP_MemHandle handle, ovtAEData* rec,
                   const AEGP_SuiteHandler& suites)
 {
     bool failed = false;
+    bool cancelled = false;
     std::string report;
     if (ovtAERender* render = ovtAE_RenderOf(session)) {
         ovtAERenderBinding binding(render, suites, rec, 0);
         const ovtExportResult& result = render->Finish();
         failed = result.failed;
+        cancelled = result.cancelled;
         if (failed)
             report = ovtAE_FailureReport(result);
     }
@@ -32,8 +34,8 @@ A_Err EndRenderOf(bvHostSession* session, AEGP_MemHandle handle, ovtAEData* rec,
     else
         ovtAE_ForgetSession(session, suites);
     // A movie that was not written must not pass for one: the host hears of it, with the cause
-    // and the session log.
-    if (!failed)
+    // and the session log. A render the user cancelled needs no error: the host stopped it.
+    if (!failed || cancelled)
         return A_Err_NONE;
     suites.UtilitySuite7()->AEGP_ReportInfo(S_plugin_id, report.c_str());
     return A_Err_GENERIC;

@@ -114,13 +114,15 @@ A_Err My_AddFrame(AEIO_InData* in, AEIO_OutSpecH out, A_long, A_long, const PF_L
         if (!render)
             return err;
         wxCodec* codec = render->codec();
-        // The user's cancel: the render ends without a movie, as a stopped one must.
-        if (interrupt && interrupt->abort0) {
-            if (const A_Err abort = interrupt->abort0(interrupt->refcon)) {
-                codec->ShowErrorIfEmpty("The render was cancelled.");
-                return abort;
-            }
-        }
+        // The user's cancel, asked before the frame and while it is written: the render then
+        // ends without a movie, its encoders stopped.
+        struct InterruptBinding {
+            ovtAERender* render;
+            ~InterruptBinding() { render->SetInterrupt(nullptr); }
+        } bound{render};
+        render->SetInterrupt(interrupt);
+        if (render->run().Stopped())
+            return A_Err_GENERIC;
         if (!frame || !frame->data)
             return FrameAccepted(codec, frame, PF_PixelFormat_ARGB32) ? A_Err_NONE : A_Err_GENERIC;
         const PF_PixelFormat format = FrameFormat(suites, frame);

@@ -73,9 +73,7 @@ bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSessio
 {
     ovtHost* host = ovtAE_NewHost(session, suites);
     SetupHostAppearance(host, &suites, false);
-    wxCodec* codec = new wxCodec(nullptr);
-    host->currentCodec = codec;
-    codec->SetHost(host);
+    wxCodec* codec = ovtExportRun::NewSession(host, nullptr);
     ovtAERender* render = ovtAE_BeginRender(session, out);
 
     ovtOS_Unseal(&rec->options);
@@ -99,9 +97,12 @@ bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSessio
     }
     if (!AudioFormatAccepted(codec))
         return false;
+    // The paths the codec would write are known before anything starts: a file other than the
+    // one the host named is refused, and the run then starts nothing.
     const wxString hostPath = outputPath;
-    return codec->ValidateFilePath(codec->info, outputPath, projectPath) == 0 &&
-           OutputLandsAtTheHostsPath(codec, hostPath) && !render->run().Launch();
+    if (codec->ValidateFilePath(codec->info, outputPath, projectPath) == 0)
+        OutputLandsAtTheHostsPath(codec, hostPath);
+    return render->run().Begin(outputPath, projectPath);
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ TEST_F(StandinProgram, TerminationSignalCancelsTheRenderAndLeavesNothing)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string out = ReadFile(printed);
     EXPECT_NE(out.find(", cancelled"), std::string::npos) << out;
-    EXPECT_NE(out.find("The render was cancelled."), std::string::npos) << out;
+    // The user stopped it: no error to report.
+    EXPECT_EQ(out.find("reported:"), std::string::npos) << out;
     EXPECT_NE(out.find("0 live; locks held 0; misuse 0"), std::string::npos) << out;
     EXPECT_FALSE(ovttest::Exists(movie));
     for (const std::string& name : ovttest::Listing(Folder()))
