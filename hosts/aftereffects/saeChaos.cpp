@@ -394,8 +394,13 @@ int RunChaos(const ChaosOptions& options)
             if (line[1] == '1' || line[2] == '1' || line[3] == '1')
                 std::printf("chaos: seed %llu failed: %s\n", seed, line.c_str() + 4);
         }
-        std::fflush(stdout);
         RemoveTree(work);
+        // A long run tells how far it got, so that a run cut short still has its figures.
+        if ((i + 1) % 250 == 0 && i + 1 < options.runs)
+            std::printf("chaos: after %ld runs: faults=%ld wrong=%ld imbalances=%ld leftovers=%ld "
+                        "crashes=%ld\n",
+                        i + 1, faults, wrong, imbalances, leftovers, crashes);
+        std::fflush(stdout);
     }
     std::printf("chaos: runs=%ld faults=%ld wrong=%ld imbalances=%ld leftovers=%ld crashes=%ld\n",
                 options.runs, faults, wrong, imbalances, leftovers, crashes);
