@@ -46,24 +46,32 @@ A_Err ovtAEOwnedHandle::Free()
     return memory_->AEGP_FreeMemHandle(h);
 }
 
-void ovtAE_DecodeOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* out)
+const char* const kOvtAEDamagedOptionsText =
+    "The Ovelta settings of this output module are damaged and cannot be used: open the format "
+    "options and choose the codec again.";
+
+bool ovtAE_DecodeOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* out)
 {
     // The record is the handle less its trailing session pointer.
     const AEGP_MemSize length = size > 8 ? size - 8 : 0;
     std::memset(out, 0, sizeof *out);
-    // A record that does not verify is replaced by the defaults; nothing is reported.
-    static_cast<void>(ovtOS_DecodeMemory(
+    return ovtOS_DecodeMemory(
         static_cast<const unsigned char*>(data),
         static_cast<unsigned long>(length < OVTAE_DATA_SIZE ? length : OVTAE_DATA_SIZE), out,
-        nullptr));
+        nullptr);
 }
 
-void ovtAE_LoadOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* out)
+bool ovtAE_LoadOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* out)
 {
-    if (size == OVTAE_DATA_SIZE)
+    if (size == OVTAE_DATA_SIZE) {
         std::memcpy(out, data, sizeof(ovtOptionsSealed));
-    else
-        ovtAE_DecodeOptions(data, size, out);
+        return ovtOS_ComputeHash(out) == out->checkValue;
+    }
+    if (ovtAE_DecodeOptions(data, size, out))
+        return true;
+    // The defaults stand in, marked as failing their check like the record they replace.
+    out->checkValue = ~ovtOS_ComputeHash(out);
+    return false;
 }
 
 A_Err ovtAE_NormalizeOptionsHandle(const AEGP_SuiteHandler& suites, AEGP_MemHandle handle)

@@ -47,13 +47,19 @@ private:
 };
 
 // The options stored in a locked options handle of `size` bytes, verified and migrated: the
-// record is the handle less its trailing 8 bytes, and nothing past the handle's end is read.
-void ovtAE_DecodeOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* out);
+// record is the handle less its trailing 8 bytes, and nothing past the handle's end is read. A
+// record that does not verify gives the defaults; the answer says whether it verified.
+bool ovtAE_DecodeOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* out);
 
 // Options of a locked options handle of `size` bytes: a 272-byte handle is taken as it stands,
 // one of any other size (an older project) is decoded by its real size and never read past its
-// end. The session pointer is not copied.
-void ovtAE_LoadOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* out);
+// end. The session pointer is not copied. False when the stored record fails its check (a
+// damaged project): what `out` then holds still fails it, so it is never taken for the user's
+// choice.
+bool ovtAE_LoadOptions(const void* data, AEGP_MemSize size, ovtOptionsSealed* out);
+
+// What an output module with damaged options shows and what its render answers.
+extern const char* const kOvtAEDamagedOptionsText;
 
 // Brings an options handle of another size to the 272-byte form in place: resized, its stored
 // options decoded by their real size, no session. A 272-byte handle is left alone.

@@ -125,8 +125,13 @@ A_Err My_GetFlatOutputOptions(AEIO_InData* in, AEIO_OutSpecH out, AEIO_Handle* f
             (err = liveLock.Lock(live)) != A_Err_NONE)
             return err;
         ovtAEData* copy = static_cast<ovtAEData*>(flatLock.data());
-        ovtAE_LoadOptions(liveLock.data(), liveSize, &copy->options);
-        ovtOS_Seal(&copy->options);
+        // Options this run of the module holds (a handle with its own session) are sealed for
+        // the project. Options as a project held them, which fail their check, stay damaged:
+        // sealed, they would pass for the user's choice.
+        ovtAEData* liveRec = static_cast<ovtAEData*>(liveLock.data());
+        const bool ours = liveSize == OVTAE_DATA_SIZE && ovtAE_OwnSession(live, liveRec);
+        if (ovtAE_LoadOptions(liveRec, liveSize, &copy->options) || ours)
+            ovtOS_Seal(&copy->options);
         copy->session = nullptr;
         if ((err = flatLock.Unlock()) != A_Err_NONE || (err = liveLock.Unlock()) != A_Err_NONE)
             return err;
@@ -146,16 +151,21 @@ A_Err My_DisposeOutputOptions(AEIO_InData* in, void* options)
         AEGP_MemHandle handle = static_cast<AEGP_MemHandle>(options);
         AEGP_MemSize size = 0;
         A_Err err = memory->AEGP_GetMemHandleSize(handle, &size);
-        if (err != A_Err_NONE)
-            return err;
-        ovtAELock lock(memory);
-        if ((err = lock.Lock(handle)) != A_Err_NONE)
-            return err;
-        if (size == OVTAE_DATA_SIZE)
-            ovtAE_DeleteSession(handle, static_cast<ovtAEData*>(lock.data()), suites);
-        if ((err = lock.Unlock()) != A_Err_NONE)
-            return err;
-        return memory->AEGP_FreeMemHandle(handle);
+        if (err == A_Err_NONE) {
+            ovtAELock lock(memory);
+            if ((err = lock.Lock(handle)) == A_Err_NONE && size == OVTAE_DATA_SIZE)
+                ovtAE_DeleteSession(handle, static_cast<ovtAEData*>(lock.data()), suites);
+            if (lock.locked()) {
+                const A_Err unlocked = lock.Unlock();
+                if (err == A_Err_NONE)
+                    err = unlocked;
+            }
+        }
+        // The host lets go of the handle whatever failed on the way: the handle and the session
+        // it held go, or nothing would ever give them back.
+        ovtAE_DeleteSessionOfHandle(handle, suites);
+        const A_Err freed = memory->AEGP_FreeMemHandle(handle);
+        return err != A_Err_NONE ? err : freed;
     });
 }
 
@@ -179,23 +189,23 @@ A_Err My_GetOutputInfo(AEIO_InData* in, AEIO_OutSpecH out, AEIO_Verbiage* verbia
         ovtAEData* rec = static_cast<ovtAEData*>(lock.data());
 
         suites.ANSICallbacksSuite1()->strcpy(verbiage->name, "Ovelta");
-        bvHostSession* session = size == OVTAE_DATA_SIZE ? ovtAE_OwnSession(handle, rec) : nullptr;
-        if (session && session->info) {
-            ovtOS_ToCodecInfo(&rec->options, session->info, false);
-            wxCodecInfo_SetInfo(session->info);
-            CopyText(session->info->productTag, verbiage->type, sizeof verbiage->type);
-            CopyText(session->info->longDescription, verbiage->sub_type, sizeof verbiage->sub_type);
-        } else {
-            // A handle without a session of its own (a reopened project, a copy the host made)
-            // is described from its stored options.
-            ovtOptionsSealed stored;
-            ovtAE_LoadOptions(rec, size, &stored);
-            wxCodecInfo info;
-            ovtOS_ToCodecInfo(&stored, &info, false);
-            wxCodecInfo_SetInfo(&info);
-            CopyText(info.productTag, verbiage->type, sizeof verbiage->type);
-            CopyText(info.longDescription, verbiage->sub_type, sizeof verbiage->sub_type);
+        // Described from what a render would use: options that fail their check are not shown
+        // as a codec, since no render takes them.
+        ovtOptionsSealed stored;
+        if (!ovtAE_LoadOptions(rec, size, &stored)) {
+            CopyText("Damaged settings", verbiage->type, sizeof verbiage->type);
+            CopyText(kOvtAEDamagedOptionsText, verbiage->sub_type, sizeof verbiage->sub_type);
+            return lock.Unlock();
         }
+        bvHostSession* session = size == OVTAE_DATA_SIZE ? ovtAE_OwnSession(handle, rec) : nullptr;
+        // A handle without a session of its own (a reopened project, a copy the host made) is
+        // described from its stored options.
+        wxCodecInfo own;
+        wxCodecInfo* info = session && session->info ? session->info : &own;
+        ovtOS_ToCodecInfo(&stored, info, false);
+        wxCodecInfo_SetInfo(info);
+        CopyText(info->productTag, verbiage->type, sizeof verbiage->type);
+        CopyText(info->longDescription, verbiage->sub_type, sizeof verbiage->sub_type);
         return lock.Unlock();
     });
 }

@@ -69,8 +69,13 @@ void ovtAEBufferAllocator::Bind(const AEGP_SuiteHandler* suites, ovtAEData* rec,
                                 AEGP_PluginID memId)
 {
     suites_ = suites;
-    // Taken now, outside the engine's calls: a suite that cannot be had ends the callback here.
-    memory_ = suites ? suites->MemorySuite1() : nullptr;
+    // Taken now, outside the engine's calls. Without the Memory suite no buffer is made, and one
+    // made earlier cannot be given back: it stays the session's, and the run ends without it.
+    memory_ = nullptr;
+    try {
+        memory_ = suites ? suites->MemorySuite1() : nullptr;
+    } catch (const AEGP_SuiteError&) {
+    }
     rec_ = rec;
     memId_ = memId;
 }
@@ -86,6 +91,7 @@ void* ovtAEBufferAllocator::Allocate(uint64_t bytes)
         if (acquirePixBuffer(rec_, *suites_, size, 0, address, static_cast<int>(memId_)) ==
             A_Err_NONE) {
             locked_ = true;
+            address_ = address;
             return address;
         }
     } catch (const AEGP_SuiteError&) {
@@ -105,15 +111,42 @@ void ovtAEBufferAllocator::Free(void*)
     if (locked_)
         memory_->AEGP_UnlockMemHandle(handle);
     locked_ = false;
+    address_ = nullptr;
     memory_->AEGP_FreeMemHandle(handle);
+}
+
+bool ovtAEBufferAllocator::Relock()
+{
+    if (locked_ || !session_->pixBuffer)
+        return true;
+    if (!memory_)
+        return false;
+    void* address = nullptr;
+    if (memory_->AEGP_LockMemHandle(static_cast<AEGP_MemHandle>(session_->pixBuffer), &address) !=
+        A_Err_NONE)
+        return false;
+    locked_ = true;
+    return address == address_;
+}
+
+void ovtAEBufferAllocator::UnlockBetweenCallbacks()
+{
+    if (!locked_ || !memory_ || !session_->pixBuffer)
+        return;
+    memory_->AEGP_UnlockMemHandle(static_cast<AEGP_MemHandle>(session_->pixBuffer));
+    locked_ = false;
 }
 
 // ---- One render ----
 
-ovtAERender::ovtAERender(bvHostSession* session)
-    : session_(session), codec_(session->host->currentCodec), allocator_(session),
+ovtAERender::ovtAERender(bvHostSession* session, AEIO_OutSpecH spec)
+    : session_(session), spec_(spec), codec_(session->host->currentCodec), allocator_(session),
       run_(new ovtExportRun(session->host, codec_, &allocator_))
 {
+    // The user's cancel reaches an output module only through the abort check of a frame.
+    run_->SetCancelCheck([this] {
+        return interrupt_ && interrupt_->abort0 && interrupt_->abort0(interrupt_->refcon) != 0;
+    });
 }
 
 ovtAERender::~ovtAERender()
@@ -150,8 +183,10 @@ ovtAERenderBinding::ovtAERenderBinding(ovtAERender* render, const AEGP_SuiteHand
 
 ovtAERenderBinding::~ovtAERenderBinding()
 {
-    if (render_)
+    if (render_) {
+        render_->allocator().UnlockBetweenCallbacks();
         render_->allocator().Unbind();
+    }
 }
 
 ovtAERender* ovtAE_RenderOf(const bvHostSession* session)
@@ -160,11 +195,30 @@ ovtAERender* ovtAE_RenderOf(const bvHostSession* session)
     return it != Renders().end() ? it->second.get() : nullptr;
 }
 
-ovtAERender* ovtAE_BeginRender(bvHostSession* session)
+ovtAERender* ovtAE_RenderOfSpec(AEIO_OutSpecH spec)
+{
+    for (const auto& entry : Renders())
+        if (entry.second->spec() == spec && !entry.second->finished())
+            return entry.second.get();
+    return nullptr;
+}
+
+ovtAERender* ovtAE_BeginRender(bvHostSession* session, AEIO_OutSpecH spec)
 {
     std::unique_ptr<ovtAERender>& slot = Renders()[session];
-    slot.reset(new ovtAERender(session));
+    slot.reset(new ovtAERender(session, spec));
     return slot.get();
+}
+
+void ovtAE_RenderCallbackFailed(AEIO_OutSpecH spec, A_Err err, const char* during)
+{
+    ovtAERender* render = ovtAE_RenderOfSpec(spec);
+    // A cancelled render fails as cancelled, not as a fault of the host's.
+    if (!render || !render->codec() || render->run().Cancelled())
+        return;
+    render->codec()->ShowErrorIfEmpty(
+        wxString::Format("After Effects failed a call %s (error %d); the render stops.", during,
+                         static_cast<int>(err)));
 }
 
 void ovtAE_DropRender(bvHostSession* session, const AEGP_SuiteHandler& suites)

@@ -4,8 +4,10 @@
 // memory handle, made and given back through the Memory suite of the callback that needs it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ovtAE.h"
 #include "ovtAEHandles.h"
@@ -25,6 +27,12 @@ public:
     void* Allocate(uint64_t bytes) override;
     void Free(void* block) override;
 
+    // A handle is locked only while a callback runs, as the host wants: locked again when a
+    // callback binds the allocator, unlocked when it lets go. False when the host's lock fails or
+    // moved the block (the run still holds its old address): the frame must not be written.
+    bool Relock();
+    void UnlockBetweenCallbacks();
+
 private:
     bvHostSession* session_;
     const AEGP_SuiteHandler* suites_ = nullptr;
@@ -32,12 +40,15 @@ private:
     ovtAEData* rec_ = nullptr;
     AEGP_PluginID memId_ = 0;
     bool locked_ = false;
+    void* address_ = nullptr;
 };
 
 class ovtAERender {
 public:
-    // The session's host holds the render's encoding session as its current codec.
-    explicit ovtAERender(bvHostSession* session);
+    // The session's host holds the render's encoding session as its current codec; `spec` is the
+    // output spec After Effects renders through, by which every later callback finds the render
+    // even when the options handle cannot be had.
+    ovtAERender(bvHostSession* session, AEIO_OutSpecH spec);
     // Gives the buffer back (the allocator must be bound), then deletes the encoding session and
     // the record made for it. A run not finished is abandoned: its encoders are stopped and
     // nothing of it stays on disk.
@@ -46,19 +57,29 @@ public:
     ovtAERender& operator=(const ovtAERender&) = delete;
 
     wxCodec* codec() const { return codec_; }
+    bvHostSession* session() const { return session_; }
+    AEIO_OutSpecH spec() const { return spec_; }
     ovtExportRun& run() { return *run_; }
     ovtAEBufferAllocator& allocator() { return allocator_; }
+    // The host's abort check of the frame callback now running (null between frames): the run
+    // asks it before a frame and while a write into an encoder waits.
+    void SetInterrupt(AEIO_InterruptFuncs* interrupt) { interrupt_ = interrupt; }
+    // Where a float frame is brought to 16 bits per channel before the session reads it.
+    std::vector<uint16_t>& deepFrame() { return deepFrame_; }
     // EndCompression and the verdict; only the first call runs it.
     const ovtExportResult& Finish();
     bool finished() const { return finished_; }
 
 private:
     bvHostSession* session_;
+    AEIO_OutSpecH spec_;
     wxCodec* codec_;
     ovtAEBufferAllocator allocator_;
     std::unique_ptr<ovtExportRun> run_;
     ovtExportResult result_;
     bool finished_ = false;
+    std::vector<uint16_t> deepFrame_;
+    AEIO_InterruptFuncs* interrupt_ = nullptr;
 };
 
 // Binds a render's allocator to the callback now running, for the callback's length.
@@ -76,8 +97,13 @@ private:
 
 // The session's render, or null.
 ovtAERender* ovtAE_RenderOf(const bvHostSession* session);
+// The render running through the output spec, or null.
+ovtAERender* ovtAE_RenderOfSpec(AEIO_OutSpecH spec);
 // Starts keeping a render for the session, whose host's current codec it drives.
-ovtAERender* ovtAE_BeginRender(bvHostSession* session);
+ovtAERender* ovtAE_BeginRender(bvHostSession* session, AEIO_OutSpecH spec);
+// A frame or sound callback of the spec's render failed with `err`: the render fails with that
+// cause (unless it already failed for another), so that its end writes no movie and says why.
+void ovtAE_RenderCallbackFailed(AEIO_OutSpecH spec, A_Err err, const char* during);
 // Ends the session's render, if any, with the callback's suites: finished or abandoned, its buffer
 // goes back to the host and its encoding session is deleted.
 void ovtAE_DropRender(bvHostSession* session, const AEGP_SuiteHandler& suites);

@@ -168,7 +168,9 @@ A_Err SetupCodecInformation(AEGP_SuiteHandler& suites, wxCodec* codec, AEIO_OutS
     info->bytesPerSample = sampleSize == 1 || sampleSize == 2 || sampleSize == 4
                                ? static_cast<uint32_t>(sampleSize)
                                : static_cast<uint32_t>(-1);
-    info->channels = channels == 2 ? 2 : 1;
+    // Mono and stereo are what the module writes; any other count is kept so that the start of
+    // the render refuses it instead of reading the samples as mono.
+    info->channels = channels > 0 ? static_cast<int32_t>(channels) : 1;
     info->sampleType = encoding >= 1 && encoding <= 3 ? encoding : 0;
     info->sampleRate = static_cast<int32_t>(rate);
     info->allChannels = 0;

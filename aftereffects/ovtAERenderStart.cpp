@@ -7,6 +7,7 @@
 #include "ovtAEHandles.h"
 #include "ovtAERender.h"
 #include "ovtAESessions.h"
+#include "bvPathUtils.h"
 #include "ovtHost.h"
 #include "wxCodec.h"
 #include "wxCodecInfo.h"
@@ -19,6 +20,14 @@ bool AudioFormatAccepted(wxCodec* codec)
     const wxCodecInfo* info = codec->info;
     if (!info->hasAudio)
         return true;
+    // Read as one or two channels, any other layout would come out as noise.
+    if (info->channels != 1 && info->channels != 2) {
+        codec->ShowError(wxString::Format(
+            "The output module's sound has %d channels; Ovelta writes mono or stereo sound from "
+            "After Effects. Choose mono or stereo in the output module settings.",
+            static_cast<int>(info->channels)));
+        return false;
+    }
     const bool size =
         info->bytesPerSample == 1 || info->bytesPerSample == 2 || info->bytesPerSample == 4;
     const bool encoding = info->sampleType >= 1 && info->sampleType <= 3;
@@ -31,15 +40,41 @@ bool AudioFormatAccepted(wxCodec* codec)
     return false;
 }
 
+// The movie must land where After Effects looks for it: a codec whose container or name rules
+// would make another file than the one the host named is refused before an encoder starts.
+bool OutputLandsAtTheHostsPath(wxCodec* codec, const wxString& hostPath)
+{
+    wxString asked = hostPath;
+    ExpandHomeDirectory(asked);
+    if (codec->outputPath == asked)
+        return true;
+    const wxString real = codec->outputPath;
+    const wxString ext = real.AfterLast('.');
+    if (!asked.Lower().EndsWith("." + ext.Lower()))
+        codec->ShowError("The codec chosen (" + wxString(codec->info->productTag) + ") writes ." +
+                         ext + " files, but After Effects renders this output to " + hostPath +
+                         ". Choose a codec that writes that kind of file, or the Ovelta output "
+                         "module of its container.");
+    else
+        codec->ShowError("Ovelta would write " + real +
+                         " where After Effects renders this output "
+                         "to " +
+                         hostPath +
+                         " (a name suffix or the encoding options added to the "
+                         "name in Ovelta Settings, or characters a file name cannot hold). Turn "
+                         "them off or rename the output.");
+    return false;
+}
+
 // Builds the render's host object and encoding session for the copy `rec`, describes the export
 // and launches it. False when the render cannot go on; the session holds the reason.
 bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSession* session,
-                      ovtAEData* rec, wxString outputPath, wxString projectPath)
+                      ovtAEData* rec, bool optionsIntact, wxString outputPath, wxString projectPath)
 {
     ovtHost* host = ovtAE_NewHost(session, suites);
     SetupHostAppearance(host, &suites, false);
     wxCodec* codec = ovtExportRun::NewSession(host, nullptr);
-    ovtAERender* render = ovtAE_BeginRender(session);
+    ovtAERender* render = ovtAE_BeginRender(session, out);
 
     ovtOS_Unseal(&rec->options);
     const A_Err setupErr = SetupCodecInformation(suites, codec, out, &rec->options);
@@ -54,8 +89,19 @@ bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSessio
                              static_cast<int>(setupErr)));
         return false;
     }
+    // Damaged options are not the user's choice: rendering the defaults instead would make
+    // another movie, possibly in another container, than the one the user asked for.
+    if (!optionsIntact) {
+        codec->ShowError(kOvtAEDamagedOptionsText);
+        return false;
+    }
     if (!AudioFormatAccepted(codec))
         return false;
+    // The paths the codec would write are known before anything starts: a file other than the
+    // one the host named is refused, and the run then starts nothing.
+    const wxString hostPath = outputPath;
+    if (codec->ValidateFilePath(codec->info, outputPath, projectPath) == 0)
+        OutputLandsAtTheHostsPath(codec, hostPath);
     return render->run().Begin(outputPath, projectPath);
 }
 
@@ -114,7 +160,7 @@ A_Err My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID m
         ovtAEData* rec = static_cast<ovtAEData*>(copyLock.data());
         bvHostSession* session =
             optionsBytes == OVTAE_DATA_SIZE ? ovtAE_OwnSession(original, source) : nullptr;
-        ovtAE_LoadOptions(source, optionsBytes, &rec->options);
+        const bool optionsIntact = ovtAE_LoadOptions(source, optionsBytes, &rec->options);
         const bool sessionIsNew = session == nullptr;
         if (sessionIsNew)
             session = ovtAE_NewSession(copy.get(), rec);
@@ -122,7 +168,7 @@ A_Err My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID m
             rec->session = session;
         session->optionsDialogOpened = 0;
 
-        const bool launched = PrepareAndLaunch(suites, out, session, rec,
+        const bool launched = PrepareAndLaunch(suites, out, session, rec, optionsIntact,
                                                ovtAE_WidenUTF16(outputLock.data(), outputBytes),
                                                ovtAE_WidenUTF16(projectLock.data(), projectBytes));
 

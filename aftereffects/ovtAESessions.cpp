@@ -66,6 +66,22 @@ void ovtAE_ForgetSession(bvHostSession* session, const AEGP_SuiteHandler& suites
     delete session;
 }
 
+void ovtAE_DeleteSessionOfHandle(AEGP_MemHandle handle, const AEGP_SuiteHandler& suites)
+{
+    for (const auto& entry : Owners()) {
+        if (entry.second == handle) {
+            ovtAE_ForgetSession(const_cast<bvHostSession*>(entry.first), suites);
+            return;
+        }
+    }
+}
+
+void ovtAE_AbandonSession(bvHostSession* session)
+{
+    const AEGP_SuiteHandler none(nullptr);
+    ovtAE_ForgetSession(session, none);
+}
+
 ovtHost* ovtAE_NewHost(bvHostSession* session, const AEGP_SuiteHandler& suites)
 {
     ovtAE_DropRender(session, suites);

@@ -18,6 +18,12 @@ bvHostSession* ovtAE_NewSession(AEGP_MemHandle handle, ovtAEData* rec);
 void ovtAE_MoveSession(bvHostSession* session, AEGP_MemHandle to);
 // Deletes a session this callback made for a handle it then could not install.
 void ovtAE_ForgetSession(bvHostSession* session, const AEGP_SuiteHandler& suites);
+// Deletes the session the handle holds, found by the handle alone (its contents may not be
+// readable); nothing when it holds none.
+void ovtAE_DeleteSessionOfHandle(AEGP_MemHandle handle, const AEGP_SuiteHandler& suites);
+// Deletes a session when no host suite can be had: its render is abandoned (encoders stopped,
+// nothing left on disk); a buffer handle it still holds cannot go back to the host.
+void ovtAE_AbandonSession(bvHostSession* session);
 // Deletes the handle's own session, if any, with the render it ran; rec->session is cleared
 // either way.
 void ovtAE_DeleteSession(AEGP_MemHandle handle, ovtAEData* rec, const AEGP_SuiteHandler& suites);

@@ -21,6 +21,7 @@ const SuiteName kSuites[] = {
     {kAEGPItemSuite, kAEGPItemSuiteVersion13},
     {kAEGPProjSuite, kAEGPProjSuiteVersion9},
     {kPFAppSuite, kPFAppSuiteVersion7},
+    {kPFWorldSuite, kPFWorldSuiteVersion2},
 };
 
 }  // namespace
@@ -70,5 +71,6 @@ OVT_SUITE_ACCESSOR(AEGP_CompSuite21, CompSuite21, kComp)
 OVT_SUITE_ACCESSOR(AEGP_ItemSuite13, ItemSuite13, kItem)
 OVT_SUITE_ACCESSOR(AEGP_ProjSuite9, ProjSuite9, kProj)
 OVT_SUITE_ACCESSOR(PFAppSuite7, AppSuite7, kApp)
+OVT_SUITE_ACCESSOR(PF_WorldSuite2, WorldSuite2, kWorld)
 
 #undef OVT_SUITE_ACCESSOR

@@ -30,6 +30,7 @@ public:
     const AEGP_ItemSuite13* ItemSuite13() const;
     const AEGP_ProjSuite9* ProjSuite9() const;
     const PFAppSuite7* AppSuite7() const;
+    const PF_WorldSuite2* WorldSuite2() const;
 
     // Called when the basic suite is missing or a suite cannot be had; defined by the plug-in.
     // Throws AEGP_SuiteError.
@@ -49,6 +50,7 @@ private:
         kItem,
         kProj,
         kApp,
+        kWorld,
         kSlotCount
     };
     const void* Get(Slot slot) const;

@@ -148,4 +148,20 @@ struct PFAppSuite7 {
     A_Err (*PF_AppGetColor)(PF_App_ColorType type, PF_App_Color* color);
 };
 
+// Image buffers: what a world holds. Frames handed to an output module come in the project's
+// depth, 8 or 16 bits per channel or 32-bit float.
+inline constexpr char kPFWorldSuite[] = "PF World Suite";
+constexpr A_long kPFWorldSuiteVersion2 = 2;
+typedef A_long PF_PixelFormat;
+enum : A_long {
+    PF_PixelFormat_ARGB32 = 0x61726762,   // 'argb': 8 bits per channel
+    PF_PixelFormat_ARGB64 = 0x61623634,   // 'ab64': 16 bits per channel, 0..32768
+    PF_PixelFormat_ARGB128 = 0x61313238,  // 'a128': 32-bit float per channel, 0..1 nominal
+};
+struct PF_WorldSuite2 {
+    void* PF_NewWorld;      // not used by the output module
+    void* PF_DisposeWorld;  // not used by the output module
+    A_Err (*PF_GetPixelFormat)(const PF_LayerDef* world, PF_PixelFormat* format);
+};
+
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -86,10 +87,120 @@ const MenuEntry* Host::FindMenu(const std::string& name) const
 A_Err Host::Call(const char* name)
 {
     calls_.push_back(name);
+    const long count = ++callCounts_[name];
     if (onCall)
         onCall(name);
+    auto nth = failingNthCall.find(name);
+    if (nth != failingNthCall.end() && nth->second.second == count)
+        return nth->second.first;
     auto it = failingCalls.find(name);
     return it == failingCalls.end() ? A_Err_NONE : it->second;
+}
+
+bool Host::AddFault(const std::string& spec, std::string* why)
+{
+    const size_t colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon);
+    const std::string value = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+    const auto refuse = [&](const std::string& reason) {
+        if (why)
+            *why = reason + ": " + spec;
+        return false;
+    };
+    if (value.empty())
+        return refuse("a fault is fail:NAME[=ERROR][@N], missing:SUITE or alloc-limit:BYTES");
+    char* end = nullptr;
+    if (kind == "missing") {
+        missingSuites.insert(value);
+        return true;
+    }
+    if (kind == "alloc-limit") {
+        const unsigned long long limit = std::strtoull(value.c_str(), &end, 10);
+        if (*end)
+            return refuse("bad byte count");
+        memory_.SetAllocationLimit(limit);
+        return true;
+    }
+    if (kind != "fail")
+        return refuse("unknown fault");
+    std::string name = value;
+    long nth = 0;
+    A_Err err = A_Err_GENERIC;
+    const size_t at = name.find('@');
+    if (at != std::string::npos) {
+        nth = std::strtol(name.c_str() + at + 1, &end, 10);
+        if (*end || nth <= 0)
+            return refuse("bad call number");
+        name.erase(at);
+    }
+    const size_t eq = name.find('=');
+    if (eq != std::string::npos) {
+        err = static_cast<A_Err>(std::strtol(name.c_str() + eq + 1, &end, 10));
+        if (*end || err == A_Err_NONE)
+            return refuse("bad error number");
+        name.erase(eq);
+    }
+    if (name.empty())
+        return refuse("no suite function named");
+    if (nth > 0)
+        failingNthCall[name] = {err, nth};
+    else
+        failingCalls[name] = err;
+    return true;
+}
+
+void Host::AfterCallback(const char* callback, long locksBefore)
+{
+    missingSuitesThisCallback.clear();
+    const long held = memory_.locksHeld();
+    if (held > locksBefore)
+        locksKeptAcross_.push_back(std::string(callback) + " returned with " +
+                                   std::to_string(held - locksBefore) + " more lock(s) held");
+}
+
+AEIO_SupportedDepthFlags DepthFlag(int depth)
+{
+    switch (depth) {
+    case 24:
+        return 1 << 6;
+    case 32:
+        return 1 << 7;
+    case 48:
+        return 1 << 11;
+    case 64:
+        return 1 << 12;
+    default:
+        return 0;
+    }
+}
+
+void Host::AskDepths(OutputModule* module)
+{
+    const IOModule* io = IOOf(module);
+    module->depths = 0;
+    if (!io || !io->block.AEIO_GetDepths)
+        return;
+    AEIO_BasicData data = BasicData(module);
+    AEIO_SupportedDepthFlags depths = 0;
+    if (Invoke("GetDepths", [&] {
+            return io->block.AEIO_GetDepths(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                            &depths);
+        }) == A_Err_NONE)
+        module->depths = depths;
+}
+
+A_Err Host::ChangeSettings(OutputModule* module, const OutputSettings& settings)
+{
+    module->settings = settings;
+    const IOModule* io = IOOf(module);
+    if (!io || !io->block.AEIO_OutputInfoChanged)
+        return A_Err_NONE;
+    AEIO_BasicData data = BasicData(module);
+    const A_Err err = Invoke("OutputInfoChanged", [&] {
+        return io->block.AEIO_OutputInfoChanged(&data, reinterpret_cast<AEIO_OutSpecH>(module));
+    });
+    RefreshInfo(module);
+    return err;
 }
 
 A_Err Host::AcquireSuite(const char* name, A_long version, const void** suite)
@@ -97,7 +208,7 @@ A_Err Host::AcquireSuite(const char* name, A_long version, const void** suite)
     if (!suite)
         return A_Err_PARAMETER;
     *suite = nullptr;
-    if (!name || missingSuites.count(name))
+    if (!name || missingSuites.count(name) || missingSuitesThisCallback.count(name))
         return A_Err_GENERIC;
     const void* table = FindSuite(name, version);
     if (!table)
@@ -224,6 +335,13 @@ void Host::SetComment(RenderQueueItem* item, const char* comment)
     commentsSet_.push_back(item->comment);
 }
 
+PF_PixelFormat Host::PixelFormatOf(const PF_LayerDef* world) const
+{
+    if (floatPixels_ && world->data == floatPixels_)
+        return PF_PixelFormat_ARGB128;
+    return (world->world_flags & PF_WorldFlag_DEEP) ? PF_PixelFormat_ARGB64 : PF_PixelFormat_ARGB32;
+}
+
 AEGP_MemHandle Host::TextHandle(const std::string& utf8)
 {
     const std::vector<A_UTF16Char> text = ToUTF16(utf8);
@@ -296,10 +414,14 @@ A_Err Host::InitOutputSpec(OutputModule* module, A_Boolean* userInteracted)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
     A_Boolean interacted = 0;
-    const A_Err err =
-        io->block.AEIO_InitOutputSpec(&data, reinterpret_cast<AEIO_OutSpecH>(module), &interacted);
+    const A_Err err = Invoke("InitOutputSpec", [&] {
+        return io->block.AEIO_InitOutputSpec(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                             &interacted);
+    });
     if (userInteracted)
         *userInteracted = interacted;
+    // The formats the module offers decide which depths the host lets the user choose.
+    AskDepths(module);
     RefreshInfo(module);
     return err;
 }
@@ -325,7 +447,10 @@ A_Err Host::OutputInfo(OutputModule* module, AEIO_Verbiage* verbiage)
     if (!io || !io->block.AEIO_GetOutputInfo)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
-    return io->block.AEIO_GetOutputInfo(&data, reinterpret_cast<AEIO_OutSpecH>(module), verbiage);
+    return Invoke("GetOutputInfo", [&] {
+        return io->block.AEIO_GetOutputInfo(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                            verbiage);
+    });
 }
 
 void Host::RefreshInfo(OutputModule* module)
@@ -345,8 +470,10 @@ A_Err Host::FlatOptions(OutputModule* module, std::vector<unsigned char>* bytes)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
     AEIO_Handle flat = nullptr;
-    const A_Err err =
-        io->block.AEIO_GetFlatOutputOptions(&data, reinterpret_cast<AEIO_OutSpecH>(module), &flat);
+    const A_Err err = Invoke("GetFlatOutputOptions", [&] {
+        return io->block.AEIO_GetFlatOutputOptions(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                                   &flat);
+    });
     if (flat) {
         *bytes = memory_.Bytes(flat);
         // The host keeps the flat form in the project file and frees the handle.
@@ -362,8 +489,10 @@ A_Err Host::OptionsDialog(OutputModule* module, A_Boolean* userInteracted)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
     A_Boolean interacted = 0;
-    const A_Err err = io->block.AEIO_UserOptionsDialog(
-        &data, reinterpret_cast<AEIO_OutSpecH>(module), nullptr, &interacted);
+    const A_Err err = Invoke("UserOptionsDialog", [&] {
+        return io->block.AEIO_UserOptionsDialog(&data, reinterpret_cast<AEIO_OutSpecH>(module),
+                                                nullptr, &interacted);
+    });
     if (userInteracted)
         *userInteracted = interacted;
     RefreshInfo(module);
@@ -380,7 +509,8 @@ A_Err Host::DisposeOptions(OutputModule* module)
     if (!io || !io->block.AEIO_DisposeOutputOptions)
         return memory_.Free(options);
     AEIO_BasicData data = BasicData(module);
-    return io->block.AEIO_DisposeOutputOptions(&data, options);
+    return Invoke("DisposeOutputOptions",
+                  [&] { return io->block.AEIO_DisposeOutputOptions(&data, options); });
 }
 
 void Host::CloseProject()
@@ -440,7 +570,7 @@ A_Err Host::RunMenu(const std::string& name, A_Boolean* handled)
 bool Host::Balanced() const
 {
     return memory_.live() == 0 && memory_.locksHeld() == 0 && memory_.misuse().empty() &&
-           SuiteImbalance().empty();
+           SuiteImbalance().empty() && locksKeptAcross_.empty();
 }
 
 std::string Host::BalanceText() const
@@ -461,10 +591,51 @@ std::string Host::BalanceText() const
             << ", locks " << h.locks;
     for (const std::string& m : memory_.misuse())
         out << "\n  " << m;
+    for (const std::string& m : locksKeptAcross_)
+        out << "\n  " << m;
     return out.str();
 }
 
 // ---- Text ----
+
+bool ValidUtf8(const std::string& bytes)
+{
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        int more = 0;
+        uint32_t value = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            value = c & 0x1Fu;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            value = c & 0x0Fu;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            value = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(more) >= n)
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const unsigned char d = static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]);
+            if ((d & 0xC0u) != 0x80u)
+                return false;
+            value = (value << 6) | (d & 0x3Fu);
+        }
+        const uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
+        if (value < least || value > 0x10FFFFu || (value >= 0xD800u && value <= 0xDFFFu))
+            return false;
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
+}
 
 std::vector<A_UTF16Char> ToUTF16(const std::string& utf8)
 {

@@ -46,6 +46,9 @@ struct OutputSettings {
     A_long channels = 2;
     A_long sampleSize = 2;
     A_long encoding = AEIO_E_SIGNED_PCM;
+    // Bits per channel of the project, in which the host renders the frames it hands over: 0
+    // follows the output depth (8 or 16); 32 gives 32-bit float frames whatever the output.
+    int projectBitsPerChannel = 0;
     int rowPadding = 0;        // extra bytes after each frame row
     int audioChunkFrames = 1;  // frames covered by one audio chunk
 };
@@ -53,6 +56,7 @@ struct OutputSettings {
 struct OutputModule {
     int ioIndex = -1;  // registered module, or -1 for a format of the host's own
     AEGP_MemHandle options = nullptr;
+    AEIO_SupportedDepthFlags depths = 0;  // what the module offers (GetDepths), asked on setup
     OutputSettings settings;
     std::string path;        // output file, UTF-8
     std::string formatText;  // what the host shows as the module's format and info
@@ -101,9 +105,12 @@ struct RenderResult {
     A_Err firstFailure = A_Err_NONE;  // of the frames and chunks
     int framesDelivered = 0;
     uint64_t samplesDelivered = 0;
+    bool ran = false;        // the host got as far as StartAdding
+    bool cancelled = false;  // the user stopped the render (the host's cancel)
     bool ok() const
     {
-        return startAdding == A_Err_NONE && firstFailure == A_Err_NONE && endAdding == A_Err_NONE;
+        return startAdding == A_Err_NONE && firstFailure == A_Err_NONE && endAdding == A_Err_NONE &&
+               !cancelled;
     }
 };
 
@@ -196,10 +203,29 @@ public:
     // A one-line account of handles, locks and suites ("handles 12 made, 12 freed, ...").
     std::string BalanceText() const;
     bool Balanced() const;
+    // Callbacks after which the plug-in still held a lock on a handle (the guide wants every
+    // lock given back before the callback returns).
+    const std::vector<std::string>& locksKeptAcross() const { return locksKeptAcross_; }
 
     // ---- Faults to hand the plug-in ----
-    std::set<std::string> missingSuites;        // suite names AcquireSuite refuses
+    std::set<std::string> missingSuites;  // suite names AcquireSuite refuses
+    // Refused like missingSuites, until the plug-in's callback now running returns.
+    std::set<std::string> missingSuitesThisCallback;
     std::map<std::string, A_Err> failingCalls;  // suite function name -> error it answers
+    // Suite function name -> (error, n): only the n-th call (counted from 1) answers the error.
+    std::map<std::string, std::pair<A_Err, long>> failingNthCall;
+    // A fault from the command line: "fail:NAME[=ERROR][@N]" (a suite function fails, every time
+    // or only its N-th call), "missing:SUITE" (a suite that cannot be had) or "alloc-limit:BYTES"
+    // (larger memory handles are refused). False, with the reason, for anything else.
+    bool AddFault(const std::string& spec, std::string* why);
+    // Makes an empty file at the output path before the render when none is there, as the host
+    // may; a failed render's placeholder is removed again.
+    bool createPlaceholder = false;
+    // Asked between the callbacks of a render and by the plug-in's abort check: true once the
+    // user cancels (Ctrl-C in the shell).
+    std::function<bool()> cancelRequested;
+    // The output module's settings changed in the host's dialog: the module hears of it.
+    A_Err ChangeSettings(OutputModule* module, const OutputSettings& settings);
     // Called at the start of every suite function with its name, before it does anything.
     std::function<void(const std::string&)> onCall;
 
@@ -220,6 +246,8 @@ public:
     OutputModule* ModuleOf(AEIO_OutSpecH spec) const;
     RenderQueueItem* ItemOfModule(const OutputModule* module) const;
     void SetComment(RenderQueueItem* item, const char* comment);
+    // The pixel format of a world the host handed over (by its flags when it is not the host's).
+    PF_PixelFormat PixelFormatOf(const PF_LayerDef* world) const;
     AEGP_MemHandle TextHandle(const std::string& utf8);
     void RefreshInfo(OutputModule* module);
 
@@ -227,6 +255,18 @@ public:
 
 private:
     AEIO_BasicData BasicData(const OutputModule* module) const;
+    // Runs one callback of the plug-in and notes it when the plug-in returns from it holding more
+    // locks than when it was called (a callback may run inside another, as a dialog's do).
+    template <class Call>
+    A_Err Invoke(const char* callback, Call&& call)
+    {
+        const long before = memory_.locksHeld();
+        const A_Err err = call();
+        AfterCallback(callback, before);
+        return err;
+    }
+    void AfterCallback(const char* callback, long locksBefore);
+    void AskDepths(OutputModule* module);
     const IOModule* IOOf(const OutputModule* module) const;
 
     void* library_ = nullptr;
@@ -248,7 +288,17 @@ private:
     std::map<std::string, long> suiteBalance_;
     long suitesAcquired_ = 0;
     std::vector<std::string> calls_;
+    std::map<std::string, long> callCounts_;
+    std::vector<std::string> locksKeptAcross_;
+    const void* floatPixels_ = nullptr;  // the float frame of the render now running
 };
+
+// The bit of AEIO_SupportedDepthFlags for a depth in bits per pixel (0 when there is none).
+AEIO_SupportedDepthFlags DepthFlag(int depth);
+
+// Whether the bytes are well-formed UTF-8 (no stray continuation bytes, overlong forms,
+// surrogates or values past U+10FFFF).
+bool ValidUtf8(const std::string& bytes);
 
 // UTF-8 to UTF-16 with the terminating zero, and back.
 std::vector<A_UTF16Char> ToUTF16(const std::string& utf8);

@@ -98,6 +98,24 @@ void FillFrame(void* data, long rowBytes, int width, int height, bool deep, int 
     }
 }
 
+void FillFloatFrame(void* data, long rowBytes, int width, int height, int index,
+                    const PictureStyle& style)
+{
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = static_cast<unsigned char*>(data) + static_cast<long>(y) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            const Pixel8 p = PixelAt(x, y, index, width, height, style);
+            unsigned char* out = row + x * 16L;
+            Store<float>(out, p.a / 255.0f);
+            Store<float>(out + 4, p.r / 255.0f);
+            Store<float>(out + 8, p.g / 255.0f);
+            Store<float>(out + 12, p.b / 255.0f);
+        }
+        if (rowBytes > width * 16L)
+            std::memset(row + width * 16L, 0xA5, static_cast<size_t>(rowBytes - width * 16L));
+    }
+}
+
 double SampleAt(uint64_t index, int channel, double rate)
 {
     const double frequency = 440.0 * (channel + 2) / 2.0;  // 440, 660, 880 Hz ...

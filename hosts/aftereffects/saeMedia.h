@@ -30,6 +30,10 @@ inline uint16_t Deep(uint8_t v) { return static_cast<uint16_t>((v * 32768u + 127
 void FillFrame(void* data, long rowBytes, int width, int height, bool deep, int index,
                const PictureStyle& style);
 
+// The same as 32-bit float channels (0..1), the way a 32-bit project renders.
+void FillFloatFrame(void* data, long rowBytes, int width, int height, int index,
+                    const PictureStyle& style);
+
 // Sample `index` of channel `channel` as a value in [-0.5, 0.5]: a tone per channel.
 double SampleAt(uint64_t index, int channel, double rate);
 

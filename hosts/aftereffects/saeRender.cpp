@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "saeHost.h"
 #include "saeSuites.h"
 
@@ -24,6 +27,21 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
+// The plug-in's abort check during a frame: the user's cancel, as the host reports it.
+A_Err AbortCheck(void* refcon)
+{
+    const Host* host = static_cast<const Host*>(refcon);
+    return host->cancelRequested && host->cancelRequested() ? A_Err_GENERIC : A_Err_NONE;
+}
+
+A_Err Progress(void*, A_long, A_long) { return A_Err_NONE; }
+
+bool FileThere(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 A_Err Host::StartRender(OutputModule* module, const std::string& path, A_Err* setOutputFile)
@@ -31,14 +49,19 @@ A_Err Host::StartRender(OutputModule* module, const std::string& path, A_Err* se
     const IOModule* io = IOOf(module);
     if (!io)
         return A_Err_PARAMETER;
+    // After Effects hands the path over as UTF-16: bytes that are not UTF-8 have no such form,
+    // and any guess would render into another name than the one asked for.
+    if (!ValidUtf8(path))
+        return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
     AEIO_OutSpecH spec = reinterpret_cast<AEIO_OutSpecH>(module);
     module->path = path;
     const std::vector<A_UTF16Char> path16 = ToUTF16(path);
-    const A_Err fileErr = io->block.AEIO_SetOutputFile(&data, spec, path16.data());
+    const A_Err fileErr = Invoke(
+        "SetOutputFile", [&] { return io->block.AEIO_SetOutputFile(&data, spec, path16.data()); });
     if (setOutputFile)
         *setOutputFile = fileErr;
-    return io->block.AEIO_StartAdding(&data, spec, 0);
+    return Invoke("StartAdding", [&] { return io->block.AEIO_StartAdding(&data, spec, 0); });
 }
 
 A_Err Host::AddFrame(OutputModule* module, int index, const PF_LayerDef* frame)
@@ -49,8 +72,11 @@ A_Err Host::AddFrame(OutputModule* module, int index, const PF_LayerDef* frame)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
     const A_LPoint origin = {0, 0};
-    return io->block.AEIO_AddFrame(&data, reinterpret_cast<AEIO_OutSpecH>(module), index,
-                                   item->comp.frames, frame, &origin, 0, nullptr);
+    AEIO_InterruptFuncs interrupt = {this, AbortCheck, Progress};
+    return Invoke("AddFrame", [&] {
+        return io->block.AEIO_AddFrame(&data, reinterpret_cast<AEIO_OutSpecH>(module), index,
+                                       item->comp.frames, frame, &origin, 0, &interrupt);
+    });
 }
 
 A_Err Host::AddSound(OutputModule* module, uint64_t first, uint64_t count)
@@ -63,8 +89,10 @@ A_Err Host::AddSound(OutputModule* module, uint64_t first, uint64_t count)
     const std::vector<unsigned char> samples =
         MakeSamples(first, count, s.channels, s.soundRate, s.sampleSize, s.encoding);
     const A_Time start = {static_cast<A_long>(first), static_cast<A_u_long>(s.soundRate)};
-    return io->block.AEIO_AddSoundChunk(&data, reinterpret_cast<AEIO_OutSpecH>(module), &start,
-                                        static_cast<A_u_long>(count), samples.data());
+    return Invoke("AddSoundChunk", [&] {
+        return io->block.AEIO_AddSoundChunk(&data, reinterpret_cast<AEIO_OutSpecH>(module), &start,
+                                            static_cast<A_u_long>(count), samples.data());
+    });
 }
 
 A_Err Host::EndRender(OutputModule* module)
@@ -73,7 +101,9 @@ A_Err Host::EndRender(OutputModule* module)
     if (!io)
         return A_Err_PARAMETER;
     AEIO_BasicData data = BasicData(module);
-    return io->block.AEIO_EndAdding(&data, reinterpret_cast<AEIO_OutSpecH>(module), 0);
+    return Invoke("EndAdding", [&] {
+        return io->block.AEIO_EndAdding(&data, reinterpret_cast<AEIO_OutSpecH>(module), 0);
+    });
 }
 
 RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std::string& path,
@@ -86,11 +116,53 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
     }
     const Composition& comp = item->comp;
     const OutputSettings& settings = module->settings;
+    const IOModule* io = IOOf(module);
+    AEIO_BasicData data = BasicData(module);
+    AEIO_OutSpecH spec = reinterpret_cast<AEIO_OutSpecH>(module);
+    if (!ValidUtf8(path)) {
+        result.startAdding = A_Err_PARAMETER;
+        return result;
+    }
+    // The host offers only the depths the module named; another never reaches it.
+    if (module->depths != 0 && (module->depths & DepthFlag(settings.depth)) == 0) {
+        result.startAdding = A_Err_PARAMETER;
+        return result;
+    }
+    // Room on the disk first: the module may answer, or leave it to the host.
+    if (io->block.AEIO_GetSizes) {
+        A_u_longlong freeSpace = 0, fileSize = 0;
+        const A_Err sizes = Invoke("GetSizes", [&] {
+            return io->block.AEIO_GetSizes(&data, spec, &freeSpace, &fileSize);
+        });
+        if (sizes != A_Err_NONE && sizes != AEIO_Err_USE_DFLT_CALLBACK) {
+            result.startAdding = sizes;
+            return result;
+        }
+    }
+    const bool placeholder = createPlaceholder && !FileThere(path);
+    if (placeholder) {
+        if (FILE* f = std::fopen(path.c_str(), "wb"))
+            std::fclose(f);
+    }
+    result.ran = true;
     result.startAdding = StartRender(module, path, &result.setOutputFile);
+    // Labels (alpha and field interpretation) go with the file once it is started.
+    if (result.startAdding == A_Err_NONE && io->block.AEIO_WriteLabels) {
+        AEIO_LabelFlags written = 0;
+        const A_Err labels = Invoke(
+            "WriteLabels", [&] { return io->block.AEIO_WriteLabels(&data, spec, &written); });
+        if (labels != A_Err_NONE && labels != AEIO_Err_USE_DFLT_CALLBACK)
+            result.firstFailure = labels;
+    }
 
-    // Frames: 16 bits per channel above 32 bits per pixel, rows as long as asked.
-    const bool deep = settings.depth > 32;
-    const long rowBytes = static_cast<long>(comp.width) * (deep ? 8 : 4) + settings.rowPadding;
+    // Frames in the project's depth: 32-bit float in a 32-bit project, else 16 bits per channel
+    // above 32 bits per pixel of output; rows as long as asked.
+    const bool floats = settings.projectBitsPerChannel == 32;
+    const bool deep = !floats && settings.depth > 32;
+    const long rowBytes = static_cast<long>(comp.width) * (floats ? 16
+                                                           : deep ? 8
+                                                                  : 4) +
+                          settings.rowPadding;
     const size_t bytes = static_cast<size_t>(rowBytes > 0 ? rowBytes : 0) *
                          static_cast<size_t>(comp.height > 0 ? comp.height : 0);
     std::unique_ptr<unsigned char, FreeDeleter> pixels(
@@ -104,6 +176,7 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
     world.extent_hint = A_LRect{0, 0, comp.width, comp.height};
     world.pix_aspect_ratio = PF_RationalScale{settings.pixelAspect.num, settings.pixelAspect.den};
 
+    floatPixels_ = floats ? pixels.get() : nullptr;
     const bool sound = settings.soundRate > 0.0;
     const int chunkFrames = settings.audioChunkFrames > 0 ? settings.audioChunkFrames : 1;
     for (int i = 0;
@@ -123,8 +196,18 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
                 result.samplesDelivered += to - from;
             }
         }
-        FillFrame(pixels.get(), rowBytes, comp.width, comp.height, deep, i, style);
+        if (floats)
+            FillFloatFrame(pixels.get(), rowBytes, comp.width, comp.height, i, style);
+        else
+            FillFrame(pixels.get(), rowBytes, comp.width, comp.height, deep, i, style);
+        // A cancel reaches the module through its abort check in the frame the host delivers
+        // next; then the host stops delivering and ends the render.
+        const bool cancelBefore = cancelRequested && cancelRequested();
         const A_Err err = AddFrame(module, i, &world);
+        if (cancelBefore || (err != A_Err_NONE && cancelRequested && cancelRequested())) {
+            result.cancelled = true;
+            break;
+        }
         if (err != A_Err_NONE) {
             result.firstFailure = err;
             break;
@@ -133,6 +216,12 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
     }
     // After Effects ends every render it started, also one that failed on the way.
     result.endAdding = EndRender(module);
+    floatPixels_ = nullptr;
+    if (placeholder && !result.ok()) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && st.st_size == 0)
+            ::unlink(path.c_str());
+    }
     return result;
 }
 

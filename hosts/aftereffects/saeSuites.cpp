@@ -423,6 +423,17 @@ A_Err AppGetColor(PF_App_ColorType type, PF_App_Color* color)
     return A_Err_NONE;
 }
 
+// ---- World suite ----
+
+A_Err GetPixelFormat(const PF_LayerDef* world, PF_PixelFormat* format)
+{
+    SAE_ENTER("PF_GetPixelFormat");
+    if (!world || !format)
+        return A_Err_PARAMETER;
+    *format = H()->PixelFormatOf(world);
+    return A_Err_NONE;
+}
+
 // ---- Tables ----
 
 const SPBasicSuite kBasic = {AcquireSuite, ReleaseSuite,    IsEqual,  AllocateBlock,
@@ -450,6 +461,7 @@ const AEGP_CompSuite21 kComp = {GetItemFromComp, GetCompWorkAreaStart, GetCompWo
 const AEGP_ItemSuite13 kItem = {GetItemID};
 const AEGP_ProjSuite9 kProj = {GetProjectByIndex, GetProjectPath};
 const PFAppSuite7 kApp = {AppGetColor};
+const PF_WorldSuite2 kWorld = {nullptr, nullptr, GetPixelFormat};
 
 struct SuiteEntry {
     const char* name;
@@ -469,6 +481,7 @@ const SuiteEntry kSuiteTable[] = {
     {kAEGPItemSuite, kAEGPItemSuiteVersion13, &kItem},
     {kAEGPProjSuite, kAEGPProjSuiteVersion9, &kProj},
     {kPFAppSuite, kPFAppSuiteVersion7, &kApp},
+    {kPFWorldSuite, kPFWorldSuiteVersion2, &kWorld},
 };
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <ctime>
+
+#include "saeChaos.h"
 #include "saeHost.h"
 
 namespace {
@@ -27,6 +31,14 @@ const char kUsage[] =
     "  --premultiplied             alpha labelled premultiplied (straight otherwise)\n"
     "  --audio <rate>:<channels>:<bytes>:<encoding>  sound; encoding u, s or f (48000:2:2:s)\n"
     "  --no-audio                  no sound\n"
+    "  --float-frames              frames in a 32-bit float project's depth\n"
+    "  --row-padding <bytes>       extra bytes after each frame row (0)\n"
+    "  --audio-chunk <frames>      video frames of sound per audio chunk (1)\n"
+    "  --placeholder               make an empty file at the output path before the render\n"
+    "  --fault <fault>             a host fault: fail:NAME[=ERROR][@N] (a suite function fails,\n"
+    "                              always or at its N-th call), missing:SUITE, alloc-limit:BYTES;\n"
+    "                              may be given more than once\n"
+    "  --chaos <runs> [--seed <s>] random renders with random host faults, each checked\n"
     "  --options <Base64>          options record to start from, as the desktop tools print it\n"
     "  --open <project>            open a project instead of making the queue\n"
     "  --dialog                    run the output module's options dialog\n"
@@ -34,7 +46,9 @@ const char kUsage[] =
     "  --describe                  run Composition > Describe Codecs in RQ Comments\n"
     "  --render <movie>            render the queue's first item into <movie>\n"
     "  --save <project>            save the project\n"
-    "exit status: 0 done, 1 a step failed, 2 usage, 3 handles, locks or suites left unbalanced\n";
+    "Ctrl-C or SIGTERM during a render is the user's cancel.\n"
+    "exit status: 0 done, 1 a step failed (or a render asked for could not run), 2 usage,\n"
+    "3 handles, locks or suites left unbalanced\n";
 
 bool Usage(const std::string& why)
 {
@@ -129,6 +143,11 @@ bool DecodeBase64(const std::string& text, std::vector<unsigned char>* out)
 
 struct Options {
     std::string plugin, module = "mov", options, open, render, save;
+    std::vector<std::string> faults;
+    bool placeholder = false;
+    long chaosRuns = 0;
+    unsigned long long seed = 0;
+    bool seedGiven = false;
     long major = 124, minor = 0;
     sae::Composition comp;
     sae::OutputSettings settings;
@@ -139,16 +158,15 @@ struct Options {
 bool Parse(int argc, char** argv, Options* o)
 {
     const std::map<std::string, bool> takesValue = {
-        {"--plugin", true},        {"--api", true},
-        {"--module", true},        {"--comp", true},
-        {"--seconds", true},       {"--frames", true},
-        {"--display-start", true}, {"--drop-frame", false},
-        {"--depth", true},         {"--premultiplied", false},
-        {"--audio", true},         {"--no-audio", false},
-        {"--options", true},       {"--open", true},
-        {"--dialog", false},       {"--settings", false},
-        {"--describe", false},     {"--render", true},
-        {"--save", true}};
+        {"--plugin", true},         {"--api", true},          {"--module", true},
+        {"--comp", true},           {"--seconds", true},      {"--frames", true},
+        {"--display-start", true},  {"--drop-frame", false},  {"--depth", true},
+        {"--premultiplied", false}, {"--audio", true},        {"--no-audio", false},
+        {"--options", true},        {"--open", true},         {"--dialog", false},
+        {"--settings", false},      {"--describe", false},    {"--render", true},
+        {"--save", true},           {"--row-padding", true},  {"--audio-chunk", true},
+        {"--placeholder", false},   {"--fault", true},        {"--chaos", true},
+        {"--seed", true},           {"--float-frames", false}};
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
         auto it = takesValue.find(key);
@@ -217,14 +235,54 @@ bool Parse(int argc, char** argv, Options* o)
             o->render = value;
         } else if (key == "--save") {
             o->save = value;
+        } else if (key == "--row-padding") {
+            o->settings.rowPadding = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+            if (*end || o->settings.rowPadding < 0 || o->settings.rowPadding > 4096)
+                return Usage("bad row padding " + value);
+        } else if (key == "--audio-chunk") {
+            o->settings.audioChunkFrames = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+            if (*end || o->settings.audioChunkFrames <= 0)
+                return Usage("bad audio chunk " + value);
+        } else if (key == "--float-frames") {
+            o->settings.projectBitsPerChannel = 32;
+        } else if (key == "--placeholder") {
+            o->placeholder = true;
+        } else if (key == "--fault") {
+            o->faults.push_back(value);
+        } else if (key == "--chaos") {
+            o->chaosRuns = std::strtol(value.c_str(), &end, 10);
+            if (*end || o->chaosRuns <= 0)
+                return Usage("bad run count " + value);
+        } else if (key == "--seed") {
+            o->seed = std::strtoull(value.c_str(), &end, 10);
+            o->seedGiven = true;
+            if (*end || value.empty())
+                return Usage("bad seed " + value);
         }
     }
     if (o->plugin.empty())
         return Usage("--plugin is required");
+    // The host hands the path on as UTF-16: bytes that are not UTF-8 would become another name.
+    if (!o->render.empty() && !sae::ValidUtf8(o->render))
+        return Usage("the output path is not valid UTF-8: " + o->render);
     if (o->seconds > 0)
         o->comp.frames = static_cast<int>(
             std::llround(o->seconds * static_cast<double>(o->comp.rateNum) / o->comp.rateDen));
     return true;
+}
+
+volatile std::sig_atomic_t g_cancel = 0;
+
+void OnCancelSignal(int) { g_cancel = 1; }
+
+// Ctrl-C and SIGTERM are the user's cancel: the render in progress is stopped as the host stops it.
+void CatchCancelSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnCancelSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -234,9 +292,25 @@ int main(int argc, char** argv)
     Options o;
     if (!Parse(argc, argv, &o))
         return 2;
+    if (o.chaosRuns > 0) {
+        sae::ChaosOptions chaos;
+        chaos.plugin = o.plugin;
+        chaos.runs = o.chaosRuns;
+        chaos.seed = o.seedGiven ? o.seed : static_cast<unsigned long long>(std::time(nullptr));
+        return sae::RunChaos(chaos);
+    }
 
     sae::Host host;
     std::string why;
+    for (const std::string& fault : o.faults) {
+        if (!host.AddFault(fault, &why)) {
+            Usage(why);
+            return 2;
+        }
+    }
+    host.createPlaceholder = o.placeholder;
+    CatchCancelSignals();
+    host.cancelRequested = []() { return g_cancel != 0; };
     if (!host.Load(o.plugin, &why)) {
         std::fprintf(stderr, "standin-aftereffects: cannot load %s: %s\n", o.plugin.c_str(),
                      why.c_str());
@@ -310,13 +384,18 @@ int main(int argc, char** argv)
             std::printf("  item %zu comment: %s\n", i + 1, host.queue()[i]->comment.c_str());
         failed |= err != A_Err_NONE;
     }
-    if (!o.render.empty() && item && module) {
+    if (!o.render.empty() && item && module && module->ioIndex >= 0) {
         const sae::RenderResult r = host.Render(item, module, o.render);
-        std::printf("render: start %d, frames %d, samples %llu, first failure %d, end %d\n",
+        std::printf("render: start %d, frames %d, samples %llu, first failure %d, end %d%s\n",
                     static_cast<int>(r.startAdding), r.framesDelivered,
                     static_cast<unsigned long long>(r.samplesDelivered),
-                    static_cast<int>(r.firstFailure), static_cast<int>(r.endAdding));
+                    static_cast<int>(r.firstFailure), static_cast<int>(r.endAdding),
+                    r.cancelled ? ", cancelled" : "");
         failed |= !r.ok();
+    } else if (!o.render.empty()) {
+        // Asked for, a render that could not even start is a failed step.
+        std::fprintf(stderr, "standin-aftereffects: no output module of the plug-in to render\n");
+        failed = true;
     }
     if (!o.save.empty()) {
         if (!host.SaveProject(o.save, &why)) {

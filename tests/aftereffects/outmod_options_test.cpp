@@ -251,4 +251,20 @@ TEST_F(OptionsHandle, HostCallFailuresLeaveTheInstalledHandleAndFreeWhatWasMade)
     ExpectAllGivenBack();
 }
 
+// Disposing is the host letting go of the handle: a host call that fails on the way is answered,
+// but the handle and the session it held are given back all the same.
+TEST_F(OptionsHandle, DisposeGivesTheHandleBackWhenAHostCallFails)
+{
+    for (const char* call : {"AEGP_GetMemHandleSize", "AEGP_LockMemHandle"}) {
+        SCOPED_TRACE(call);
+        sae::OutputModule* module = AddModule(mov);
+        const long live = host->memory().live();
+        host->failingCalls[call] = A_Err_PARAMETER;
+        EXPECT_EQ(host->DisposeOptions(module), A_Err_PARAMETER);
+        host->failingCalls.clear();
+        EXPECT_EQ(host->memory().live(), live - 1);
+    }
+    ExpectAllGivenBack();
+}
+
 }  // namespace

@@ -197,6 +197,47 @@ TEST_F(OutmodRender, SoundOfEveryHostFormatArrivesInterleavedWithTheFrames)
     }
 }
 
+// Frames arrive in the project's depth, 32-bit float included, whatever the output's depth, and
+// with rows longer than their pixels: each comes back as the host rendered it.
+TEST_F(OutmodRender, FramesOfEveryProjectDepthAndPaddedRowsComeBackAsRendered)
+{
+    struct Case {
+        const char* what;
+        OVTCODECS codec;
+        int depth;
+        int projectBits;
+        int padding;
+        const char* matrix;
+        double minPsnr;
+    } cases[] = {
+        {"8-bit rows padded, H.264", OVT_CODEC_H264, 24, 0, 12, "bt601", 30},
+        {"16-bit rows padded, ProRes HQ", OVT_CODEC_PRORES_HQ, 48, 0, 24, "bt709", 35},
+        {"float frames, H.264", OVT_CODEC_H264, 24, 32, 0, "bt601", 30},
+        {"float frames with padded rows, ProRes HQ", OVT_CODEC_PRORES_HQ, 24, 32, 40, "bt709", 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const sae::Composition comp = Comp();
+        sae::OutputSettings settings;
+        settings.depth = c.depth;
+        settings.projectBitsPerChannel = c.projectBits;
+        settings.rowPadding = c.padding;
+        settings.audioChunkFrames = 4;
+        const ovtOptionsSealed record =
+            Record(OVT_PLUGIN_MOV, [&](wxCodecInfo& i) { i.videoCodec = c.codec; });
+        const std::string path =
+            RenderMovie(OVT_PLUGIN_MOV, record, comp, settings, sae::PictureStyle(), "depth.mov");
+        EXPECT_EQ(StreamField(Probe(path), "video", "nb_read_frames"), "6");
+        for (int index : {0, 5}) {
+            EXPECT_GE(Psnr(ovttest::FrameRgb(path, index, c.matrix),
+                           HostFrame(comp, index, sae::PictureStyle(), false)),
+                      c.minPsnr)
+                << "frame " << index;
+        }
+        ::remove(path.c_str());
+    }
+}
+
 TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
 {
     WriteSettings("writeLog=1\n");

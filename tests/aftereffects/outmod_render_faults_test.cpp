@@ -46,6 +46,26 @@ public:
         EXPECT_FALSE(HasChildren());
     }
 
+    // A fresh host rendering `frames` small ProRes Proxy frames of a .mov module to clip.mov,
+    // where an older file lies, started; the movie's path in `movie`.
+    sae::OutputModule* StartSmallRender(int frames, std::string* movie)
+    {
+        NewHost(true);
+        sae::Composition comp;
+        comp.width = kWidth;
+        comp.height = kHeight;
+        comp.frames = frames;
+        sae::OutputModule* module = AddModule(mov, comp);
+        host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
+                                  i.videoCodec = OVT_CODEC_PRORES_PROXY;
+                              })));
+        *movie = outDir + "/clip.mov";
+        WriteFile(*movie, "OLD MOVIE");
+        return host->StartRender(module, *movie) == A_Err_NONE ? module : nullptr;
+    }
+
+    static constexpr int kWidth = 64, kHeight = 36;
+    static constexpr uint64_t kSamplesPerFrame = 2000;  // 48 kHz at 24 frames per second
     std::string pids;
 };
 
@@ -124,6 +144,132 @@ TEST_F(RenderFaults, EveryFailureIsToldAndLeavesTheOutputAsItWas)
     }
     EXPECT_TRUE(Listing(outDir).empty());
     ExpectAllGivenBack();
+}
+
+// One failed frame or sound callback after the first frame: After Effects stops handing over and
+// ends the render. The end must fail with the cause and leave no movie, however the callback
+// failed (a host call on the options handle, or a suite it could not have for that one call).
+TEST_F(RenderFaults, FailedCallbackAfterTheFirstFrameFailsTheWholeRender)
+{
+    setenv("FAKE_ROLE", "none", 1);
+    struct Row {
+        const char* what;
+        bool sound;         // the failing callback: a sound chunk, else a frame
+        const char* call;   // the host call that fails, or null
+        const char* suite;  // the suite that cannot be had, or null
+        int error;
+        bool locksBalance;  // a failed unlock leaves the host's lock held
+    } rows[] = {
+        {"frame: options handle not had", false, "AEGP_GetOutSpecOptionsHandle", nullptr, 3, true},
+        {"frame: options handle size not had", false, "AEGP_GetMemHandleSize", nullptr, 3, true},
+        {"frame: options handle not locked", false, "AEGP_LockMemHandle", nullptr, 3, true},
+        {"frame: options handle not unlocked", false, "AEGP_UnlockMemHandle", nullptr, 3, false},
+        {"sound: options handle not had", true, "AEGP_GetOutSpecOptionsHandle", nullptr, 3, true},
+        {"sound: options handle not locked", true, "AEGP_LockMemHandle", nullptr, 3, true},
+        {"frame: no Memory suite", false, nullptr, kAEGPMemorySuite, 516, true},
+        {"sound: no IO Out suite", true, nullptr, kAEGPIOOutSuite, 516, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string movie;
+        const int frames = 4;
+        sae::OutputModule* module = StartSmallRender(frames, &movie);
+        ASSERT_NE(module, nullptr);
+
+        std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+        PF_LayerDef frame = {0, pixels.data(), kWidth * 4, kWidth, kHeight, {}, {1, 1}, nullptr, 0};
+        A_Err failed = A_Err_NONE;
+        for (int i = 0; i < frames && failed == A_Err_NONE; ++i) {
+            sae::FillFrame(pixels.data(), kWidth * 4, kWidth, kHeight, false, i,
+                           sae::PictureStyle());
+            const bool faultNow = i == 2;
+            for (const bool sound : {true, false}) {
+                const bool inject = faultNow && sound == row.sound;
+                if (inject && row.call)
+                    host->failingCalls[row.call] = A_Err_PARAMETER;
+                if (inject && row.suite)
+                    host->missingSuites.insert(row.suite);
+                const A_Err err =
+                    sound ? host->AddSound(module, i * kSamplesPerFrame, kSamplesPerFrame)
+                          : host->AddFrame(module, i, &frame);
+                host->failingCalls.clear();
+                host->missingSuites.clear();
+                EXPECT_EQ(err != A_Err_NONE, inject) << "frame " << i;
+                if (err != A_Err_NONE) {
+                    failed = err;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(failed, row.error);
+
+        const size_t reports = host->reports().size();
+        EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
+        ASSERT_EQ(host->reports().size(), reports + 1);
+        const std::string& report = host->reports().back();
+        EXPECT_NE(report.find(std::string("After Effects failed a call while ") +
+                              (row.sound ? "sound" : "a frame") + " was handed over (error " +
+                              std::to_string(row.error) + ")"),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
+        EXPECT_TRUE(WorkFolders().empty());
+        ExpectNoEncoderLeft();
+        ::remove(movie.c_str());
+        ::remove((movie + ".log").c_str());
+        if (row.locksBalance)
+            ExpectAllGivenBack();
+    }
+}
+
+// An end that cannot reach the options handle still ends the render: it fails with the cause,
+// the encoders are stopped before the callback returns and no private folder stays.
+TEST_F(RenderFaults, EndWithoutTheOptionsHandleStopsTheRenderAndSaysWhy)
+{
+    setenv("FAKE_ROLE", "none", 1);
+    struct Row {
+        const char* what;
+        const char* call;
+        const char* suite;
+        const char* words;
+    } rows[] = {
+        {"options handle not had", "AEGP_GetOutSpecOptionsHandle", nullptr,
+         "failed a call at the end of the render (error 3)"},
+        {"options handle not locked", "AEGP_LockMemHandle", nullptr,
+         "failed a call at the end of the render (error 3)"},
+        {"no IO Out suite", nullptr, kAEGPIOOutSuite,
+         "failed a call at the end of the render (error 516)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string movie;
+        sae::OutputModule* module = StartSmallRender(3, &movie);
+        ASSERT_NE(module, nullptr);
+        std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+        PF_LayerDef frame = {0, pixels.data(), kWidth * 4, kWidth, kHeight, {}, {1, 1}, nullptr, 0};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(host->AddSound(module, i * kSamplesPerFrame, kSamplesPerFrame), A_Err_NONE);
+            ASSERT_EQ(host->AddFrame(module, i, &frame), A_Err_NONE);
+        }
+        if (row.call)
+            host->failingCalls[row.call] = A_Err_PARAMETER;
+        if (row.suite)
+            host->missingSuites.insert(row.suite);
+        const size_t reports = host->reports().size();
+        EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
+        host->failingCalls.clear();
+        host->missingSuites.clear();
+        // Checked before the project closes: nothing may wait for that.
+        ExpectNoEncoderLeft();
+        EXPECT_TRUE(WorkFolders().empty());
+        EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
+        ASSERT_EQ(host->reports().size(), reports + 1);
+        EXPECT_NE(host->reports().back().find(row.words), std::string::npos)
+            << host->reports().back();
+        ::remove(movie.c_str());
+        ::remove((movie + ".log").c_str());
+        ExpectAllGivenBack();
+    }
 }
 
 // The same road without a fault: the finished movie takes the place of the file that was there,

@@ -41,18 +41,25 @@ TEST_F(RenderStops, AudioFormatTheEncoderCannotTakeStopsBeforeAnyEncoderStarts)
 {
     NewHost(false);
     ASSERT_EQ(host->Register(124, 5), A_Err_NONE);
+    const char* const format = "audio format cannot be encoded";
     struct Case {
         const char* what;
         A_long sampleSize;
         A_long encoding;
-    } cases[] = {{"3-byte samples", 3, AEIO_E_SIGNED_PCM},
-                 {"unknown encoding", 2, 7},
-                 {"2-byte float", 2, AEIO_E_SIGNED_FLOAT}};
+        A_long channels;
+        const char* words;
+    } cases[] = {{"3-byte samples", 3, AEIO_E_SIGNED_PCM, 2, format},
+                 {"unknown encoding", 2, 7, 2, format},
+                 {"2-byte float", 2, AEIO_E_SIGNED_FLOAT, 2, format},
+                 // Read as mono, six channels would come out as noise.
+                 {"six channels", 2, AEIO_E_SIGNED_PCM, 6, "sound has 6 channels"},
+                 {"four float channels", 4, AEIO_E_SIGNED_FLOAT, 4, "sound has 4 channels"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sae::OutputSettings settings;
         settings.sampleSize = c.sampleSize;
         settings.encoding = c.encoding;
+        settings.channels = c.channels;
         sae::OutputModule* module = AddModule(host->FindModule("Ovelta .mov"), Small(), settings);
         const sae::RenderResult r =
             host->Render(host->queue().back().get(), module, outDir + "/clip.mov");
@@ -60,7 +67,7 @@ TEST_F(RenderStops, AudioFormatTheEncoderCannotTakeStopsBeforeAnyEncoderStarts)
         EXPECT_EQ(r.framesDelivered, 0);
         EXPECT_EQ(r.endAdding, A_Err_GENERIC);
         ASSERT_FALSE(host->reports().empty());
-        EXPECT_NE(host->reports().back().find("audio format cannot be encoded"), std::string::npos)
+        EXPECT_NE(host->reports().back().find(c.words), std::string::npos)
             << host->reports().back();
         EXPECT_NE(host->reports().back().find(LastLogPath()), std::string::npos)
             << host->reports().back();
@@ -69,8 +76,84 @@ TEST_F(RenderStops, AudioFormatTheEncoderCannotTakeStopsBeforeAnyEncoderStarts)
         // The log says where it ran: the host version comes from the API version.
         const std::string log = ReadFile(LastLogPath());
         EXPECT_NE(log.find("(124.050)"), std::string::npos) << log;
-        EXPECT_NE(log.find("audio format cannot be encoded"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.words), std::string::npos) << log;
     }
+    ExpectAllGivenBack();
+}
+
+// Options that fail their check (a flipped byte in a saved project, a record cut short) are not
+// the user's choice: the module says so where the host shows the format, and a render is refused
+// before any encoder starts instead of writing the defaults into another file than the one named.
+TEST_F(RenderStops, DamagedOptionsAreShownAsDamagedAndNeverRendered)
+{
+    std::vector<unsigned char> flipped =
+        Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_HAP; }));
+    flipped[40] ^= 0x01;
+    std::vector<unsigned char> cut(10, 0x5A);
+    for (const std::vector<unsigned char>* bytes : {&flipped, &cut}) {
+        SCOPED_TRACE(bytes->size());
+        sae::OutputModule* module = AddModule(mov, Small(), Silent());
+        host->SetOptionsBytes(module, *bytes);
+        AEIO_Verbiage verbiage = {};
+        ASSERT_EQ(host->OutputInfo(module, &verbiage), A_Err_NONE);
+        EXPECT_STREQ(verbiage.type, "Damaged settings");
+        EXPECT_NE(std::string(verbiage.sub_type).find("damaged"), std::string::npos);
+        EXPECT_EQ(std::string(verbiage.type).find("Hap"), std::string::npos);
+
+        const size_t reports = host->reports().size();
+        EXPECT_EQ(host->StartRender(module, outDir + "/c1.mov"), A_Err_GENERIC);
+        EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
+        ASSERT_EQ(host->reports().size(), reports + 1);
+        EXPECT_NE(host->reports().back().find("choose the codec again"), std::string::npos)
+            << host->reports().back();
+        for (const std::string& name : Listing(outDir))
+            EXPECT_EQ(name.find(".mp4"), std::string::npos) << name;
+        EXPECT_FALSE(ovttest::Exists(outDir + "/c1.mov"));
+        // Saved again, the options stay damaged: resealed, they would pass for a choice.
+        std::vector<unsigned char> flat;
+        ASSERT_EQ(host->FlatOptions(module, &flat), A_Err_NONE);
+        EXPECT_FALSE(CheckValueVerifies(RecordOf(flat)));
+    }
+    EXPECT_FALSE(HasChildren());
+    ExpectAllGivenBack();
+}
+
+// The movie lands at the path After Effects named, or the render is refused before an encoder
+// starts: a codec whose container is not the module's would write a file the host never finds.
+TEST_F(RenderStops, CodecOfAnotherContainerIsRefusedBeforeAnythingIsWritten)
+{
+    struct Row {
+        const char* what;
+        OVT_PLUGIN_TYPE module;
+        OVT_PLUGIN_TYPE container;  // of the record
+        OVTCODECS codec;
+        const char* asked;
+        const char* written;  // what the codec would have made
+        const char* words;
+    } rows[] = {
+        {"GIF in the .mov module", OVT_PLUGIN_MOV, OVT_PLUGIN_MOV, OVT_CODEC_GIF, "e.mov", "e.gif",
+         "writes .gif files"},
+        {"a .mov ProRes record in the .mp4 module", OVT_PLUGIN_MP4, OVT_PLUGIN_MOV,
+         OVT_CODEC_PRORES_HQ, "b.mp4", "b.mov", "writes .mov files"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sae::OutputModule* module =
+            AddModule(row.module == OVT_PLUGIN_MP4 ? mp4 : mov, Small(), Silent());
+        host->SetOptionsBytes(module, Stored(Record(row.container, [&](wxCodecInfo& i) {
+                                  i.videoCodec = row.codec;
+                              })));
+        const size_t reports = host->reports().size();
+        EXPECT_EQ(host->StartRender(module, outDir + "/" + row.asked), A_Err_GENERIC);
+        EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
+        ASSERT_EQ(host->reports().size(), reports + 1);
+        EXPECT_NE(host->reports().back().find(row.words), std::string::npos)
+            << host->reports().back();
+        EXPECT_NE(host->reports().back().find(outDir + "/" + row.asked), std::string::npos);
+        EXPECT_FALSE(ovttest::Exists(outDir + "/" + row.written));
+        EXPECT_FALSE(ovttest::Exists(outDir + "/" + row.asked));
+    }
+    EXPECT_FALSE(HasChildren());
     ExpectAllGivenBack();
 }
 

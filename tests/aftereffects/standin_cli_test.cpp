@@ -1,5 +1,7 @@
 // standin-aftereffects from a shell: the README's command, a project saved with chosen options and
 // rendered again after reopening, and the usage error.
+#include <unistd.h>
+
 #include "OutmodTestSupport.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
@@ -62,6 +64,99 @@ TEST_F(StandinProgram, ProjectKeepsTheOptionsGivenOnTheCommandLine)
     auto probe = Probe(movie);
     EXPECT_EQ(StreamField(probe, "video", "codec_name"), "prores");
     EXPECT_EQ(StreamField(probe, "video", "nb_read_frames"), "5");
+}
+
+// What a shell user can hand the host: its faults, and paths or steps it must refuse rather than
+// pass off as done.
+TEST_F(StandinProgram, FaultsFromTheShellAndStepsThatCannotRunAreFailures)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+        const char* words;  // printed, or null
+    } rows[] = {
+        {"a host call failing from the shell",
+         {"--fault", "fail:AEGP_GetOutSpecDuration=7", "--render", "f.mov"},
+         1,
+         "could not describe the output to render (error 7)"},
+        {"host memory refused from the shell",
+         {"--fault", "alloc-limit:1000", "--depth", "64", "--render", "f.mov"},
+         1,
+         "Can't initiate memory"},
+        {"a fault the host does not know", {"--fault", "fail:", "--render", "f.mov"}, 2, nullptr},
+        {"a render asked for with no module to render it",
+         {"--api", "125", "--render", "f.mov"},
+         1,
+         nullptr},
+        {"an output path that is not UTF-8", {"--render", "caf\xe9.mov"}, 2, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> args = {"--comp", "32x18@25", "--frames", "2"};
+        for (const std::string& a : row.args)
+            args.push_back(a == "f.mov" || a == "caf\xe9.mov" ? Folder() + "/" + a : a);
+        int code = -1;
+        const std::string out = Run(args, &code);
+        EXPECT_EQ(code, row.code) << out;
+        if (row.words) {
+            EXPECT_NE(out.find(row.words), std::string::npos) << out;
+        }
+        // No movie is written under any name: neither the one asked for nor another for it.
+        for (const std::string& name : ovttest::Listing(Folder())) {
+            const bool movie = name.size() > 4 && name.compare(name.size() - 4, 4, ".mov") == 0;
+            EXPECT_FALSE(movie) << name;
+        }
+    }
+}
+
+// SIGTERM (as Ctrl-C) during a render is the user's cancel: the render stops, nothing of it stays
+// and no encoder runs on.
+TEST_F(StandinProgram, TerminationSignalCancelsTheRenderAndLeavesNothing)
+{
+    const std::string pids = Folder() + "/pids";
+    const std::string movie = Folder() + "/long.mov";
+    const std::string printed = Folder() + "/printed.txt";
+    const std::string program = BinDir() + "standin-aftereffects";
+    const std::string plugin = PluginPath();
+    const std::string fake = ovttest::FakeStockProgram();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
+        setenv("FAKE_PIDS", pids.c_str(), 1);
+        setenv("FAKE_ROLE", "none", 1);
+        if (freopen(printed.c_str(), "w", stdout) == nullptr)
+            _exit(126);
+        execl(program.c_str(), program.c_str(), "--plugin", plugin.c_str(), "--comp", "320x180@25",
+              "--frames", "100000", "--render", movie.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The render runs once its private folder is there and its video encoder has started.
+    const auto running = [&]() {
+        bool folder = false;
+        for (const std::string& name : ovttest::Listing(Folder()))
+            folder |= name.rfind(".ovelta-", 0) == 0;
+        return folder && ovttest::PidsIn(pids).size() >= 2;
+    };
+    for (int i = 0; i < 12000 && !running(); ++i)
+        usleep(10000);
+    ASSERT_TRUE(running());
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = ReadFile(printed);
+    EXPECT_NE(out.find(", cancelled"), std::string::npos) << out;
+    // The user stopped it: no error to report.
+    EXPECT_EQ(out.find("reported:"), std::string::npos) << out;
+    EXPECT_NE(out.find("0 live; locks held 0; misuse 0"), std::string::npos) << out;
+    EXPECT_FALSE(ovttest::Exists(movie));
+    for (const std::string& name : ovttest::Listing(Folder()))
+        EXPECT_NE(name.rfind(".ovelta-", 0), 0u) << name;
+    for (pid_t pid : ovttest::PidsIn(pids))
+        EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " still runs";
 }
 
 TEST_F(StandinProgram, UnknownOptionIsAUsageError)
