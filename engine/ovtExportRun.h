@@ -80,7 +80,8 @@ public:
     [[nodiscard]] static wxCodec* NewSession(ovtHost* host, void* hostData);
 
     ovtExportRun(ovtHost* host, wxCodec* codec, ovtBufferAllocator* allocator = nullptr);
-    // Gives the buffer back. A session that was not finished must not write frames afterwards.
+    // Gives the buffer back and forgets the host's question. A session that was not finished must
+    // not write frames afterwards.
     ~ovtExportRun();
     ovtExportRun(const ovtExportRun&) = delete;
     ovtExportRun& operator=(const ovtExportRun&) = delete;
