@@ -72,7 +72,6 @@ struct ovtExportResult {
     bool cancelled = false;   // the host cancelled the export (failed is true then too)
 };
 
-
 class ovtExportRun {
 public:
     // A new session for `host`'s next export, made its current one and bound to it; the session
