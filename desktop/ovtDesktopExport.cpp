@@ -219,8 +219,7 @@ bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExpo
     };
     update();
 
-    const bool launchFailed =
-        !run.Begin(what.outputPath, what.projectPath) || !run.StartVideo();
+    const bool launchFailed = !run.Begin(what.outputPath, what.projectPath) || !run.StartVideo();
 
     const wxString pattern(what.namePattern);
     for (long i = 0; !launchFailed && i < what.frameCount && !run.Stopped(); ++i) {

@@ -97,7 +97,10 @@ ssize_t WriteInputCookie(void* slot, const char* data, size_t size)
                : 0;
 }
 
-int CloseInputCookie(void* slot) { return static_cast<ListenFFmpegThread*>(slot)->CloseInputPipe(); }
+int CloseInputCookie(void* slot)
+{
+    return static_cast<ListenFFmpegThread*>(slot)->CloseInputPipe();
+}
 
 // How often a wait for the encoder's end asks the stop rule.
 constexpr std::chrono::milliseconds kStopCheckPeriod(100);

@@ -67,7 +67,12 @@ ovtExportRun::ovtExportRun(ovtHost* host, wxCodec* codec, ovtBufferAllocator* al
     });
 }
 
-ovtExportRun::~ovtExportRun() { ReleaseBuffer(); }
+ovtExportRun::~ovtExportRun()
+{
+    ReleaseBuffer();
+    // What the host's question refers to may go with the run; the session keeps only the answer.
+    cancel_->hostCancelled = nullptr;
+}
 
 void ovtExportRun::ReleaseBuffer()
 {

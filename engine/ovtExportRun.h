@@ -72,7 +72,6 @@ struct ovtExportResult {
     bool cancelled = false;   // the host cancelled the export (failed is true then too)
 };
 
-
 class ovtExportRun {
 public:
     // A new session for `host`'s next export, made its current one and bound to it; the session
@@ -80,7 +79,8 @@ public:
     [[nodiscard]] static wxCodec* NewSession(ovtHost* host, void* hostData);
 
     ovtExportRun(ovtHost* host, wxCodec* codec, ovtBufferAllocator* allocator = nullptr);
-    // Gives the buffer back. A session that was not finished must not write frames afterwards.
+    // Gives the buffer back and forgets the host's question. A session that was not finished must
+    // not write frames afterwards.
     ~ovtExportRun();
     ovtExportRun(const ovtExportRun&) = delete;
     ovtExportRun& operator=(const ovtExportRun&) = delete;

@@ -227,7 +227,7 @@ private:
                                       uint64_t rows);
     [[nodiscard]] bool WriteFramePass(bool convert);
 
-    uint8_t ended = 0;     // EndCompression ran
+    uint8_t ended = 0;      // EndCompression ran
     uint8_t cancelled = 0;  // the host cancelled; stays
     std::function<bool()> hostCancelled_;
     wxString pathProblem;  // found by ConstructFilePaths, recorded by Launch

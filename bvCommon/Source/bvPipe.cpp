@@ -122,8 +122,7 @@ bool bvPipeWriteCopied(int fd, const void* data, size_t size, const bvPipeGoOn& 
     return true;
 }
 
-bool bvPipeWriteAll(int fd, const void* data, size_t size, size_t pipeBytes,
-                    const bvPipeGoOn& goOn)
+bool bvPipeWriteAll(int fd, const void* data, size_t size, size_t pipeBytes, const bvPipeGoOn& goOn)
 {
     const char* bytes = static_cast<const char*>(data);
     // The reader may have grown the pipe since its size was read; the copied tail must cover the

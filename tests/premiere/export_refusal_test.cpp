@@ -98,7 +98,7 @@ TEST_F(PremiereTest, AnOutputPathThatIsAFolderIsLeftAlone)
 {
     struct Case {
         const char* what;
-        const char* suffix;  // after the folder's path
+        const char* suffix;              // after the folder's path
         std::set<std::string> besideIt;  // what the output folder holds afterwards
     } cases[] = {
         // The session log beside it, and no private folder of the export.
