@@ -272,6 +272,42 @@ TEST_F(RenderFaults, EndWithoutTheOptionsHandleStopsTheRenderAndSaysWhy)
     }
 }
 
+// The host may make an empty file at the output path before the render: a finished movie takes its
+// place, and a failed render leaves nothing there.
+TEST_F(RenderFaults, PlaceholderOfTheHostGivesWayToTheMovieOrGoes)
+{
+    setenv("FAKE_ROLE", "none", 1);
+    struct Row {
+        const char* what;
+        int width;  // Hap needs a multiple of 4
+        bool ok;
+    } rows[] = {{"finished render", 64, true}, {"refused render", 66, false}};
+    host->createPlaceholder = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sae::Composition comp;
+        comp.width = row.width;
+        comp.height = 36;
+        comp.frames = 3;
+        sae::OutputModule* module = AddModule(mov, comp);
+        host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
+                                  i.videoCodec = OVT_CODEC_HAP;
+                              })));
+        const std::string movie = outDir + "/held.mov";
+        const sae::RenderResult r = host->Render(host->queue().back().get(), module, movie);
+        EXPECT_EQ(r.ok(), row.ok);
+        if (row.ok)
+            EXPECT_EQ(ovttest::StreamField(ovttest::Probe(movie), "video", "nb_read_frames"), "3");
+        else
+            EXPECT_FALSE(ovttest::Exists(movie));
+        EXPECT_TRUE(WorkFolders().empty());
+        ::remove(movie.c_str());
+        ::remove((movie + ".log").c_str());
+    }
+    ExpectNoEncoderLeft();
+    ExpectAllGivenBack();
+}
+
 // The same road without a fault: the finished movie takes the place of the file that was there,
 // and nothing else stays.
 TEST_F(RenderFaults, SoundRenderReplacesTheFileThatWasThere)
