@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <set>
@@ -86,6 +87,20 @@ void Unregister(ListenFFmpegThread* slot)
     Running().erase(slot);
 }
 
+// The input stream's own functions: every write and the close go to the slot. A failed write
+// answers 0, never a negative count (the stream sets its error flag).
+ssize_t WriteInputCookie(void* slot, const char* data, size_t size)
+{
+    return static_cast<ListenFFmpegThread*>(slot)->WriteInput(data, size)
+               ? static_cast<ssize_t>(size)
+               : 0;
+}
+
+int CloseInputCookie(void* slot) { return static_cast<ListenFFmpegThread*>(slot)->CloseInputPipe(); }
+
+// How often a wait for the encoder's end asks the stop rule.
+constexpr std::chrono::milliseconds kStopCheckPeriod(100);
+
 // A frame of video is megabytes: with the default 64 KiB pipe both sides switch hundreds of times
 // per frame. A larger pipe is only a speed-up; where the system refuses it the default serves.
 constexpr size_t kInputPipeBytes = 1 << 20;
@@ -149,13 +164,8 @@ ListenFFmpegThread::~ListenFFmpegThread()
         if (!inputClosed)
             (void)CloseInput();
         inputClosed = 1;
-        if (readerThread->joinable()) {
-            try {
-                readerThread->join();
-            } catch (const std::system_error&) {
-                readerThread->detach();
-            }
-        }
+        if (!JoinReader() && readerThread->joinable())
+            readerThread->detach();
         delete readerThread;
         readerThread = nullptr;
     }
@@ -232,7 +242,15 @@ bool ListenFFmpegThread::LaunchThread_OS()
     if (pid < 0) {
         Report(L"Could not fork child process.", 914);
     } else if (pid > 0) {
-        inputStream = fdopen(inputPipe[1], "w");
+        // The pipe never blocks the caller: a write waits for room in a poll that can ask the
+        // stop rule (see WriteInput).
+        const int flags = fcntl(inputPipe[1], F_GETFL);
+        if (flags >= 0)
+            (void)fcntl(inputPipe[1], F_SETFL, flags | O_NONBLOCK);
+        cookie_io_functions_t io = {};
+        io.write = WriteInputCookie;
+        io.close = CloseInputCookie;
+        inputStream = fopencookie(this, "w", io);
         if (!inputStream) {
             Report(L"Error opening pipe file descriptor", 935);
             AbandonChild();
@@ -279,7 +297,8 @@ bool ListenFFmpegThread::WriteCompression_OS(const void* data, unsigned size, un
             if (bvPipeLends(size, inputPipeBytes)) {
                 // A whole frame goes to the pipe itself, after what the stream still buffers.
                 const bool ok = fflush(inputStream) == 0 &&
-                                bvPipeWriteAll(fileno(inputStream), data, size, inputPipeBytes);
+                                bvPipeWriteAll(inputPipe[1], data, size, inputPipeBytes,
+                                               [this] { return !StopNow(); });
                 directWriteFailed = !ok;
                 taken = ok ? size : 0;
             } else {
@@ -297,6 +316,56 @@ bool ListenFFmpegThread::WriteCompression_OS(const void* data, unsigned size, un
     }
     if (written)
         *written = size;
+    return true;
+}
+
+bool ListenFFmpegThread::StopNow()
+{
+    if (!stopAsked || !stopAsked())
+        return false;
+    // Its output is not wanted any more; killed, it also stops holding the caller.
+    (void)Terminate(SIGKILL);
+    return true;
+}
+
+bool ListenFFmpegThread::WriteInput(const char* data, size_t size)
+{
+    if (inputPipe[1] == 0) {
+        errno = EBADF;
+        return false;
+    }
+    return bvPipeWriteCopied(inputPipe[1], data, size, [this] { return !StopNow(); });
+}
+
+int ListenFFmpegThread::CloseInputPipe()
+{
+    const int fd = inputPipe[1];
+    inputPipe[1] = 0;
+    return fd > 0 ? close(fd) : 0;
+}
+
+bool ListenFFmpegThread::JoinReader()
+{
+    {
+        // An encoder that stays alive without reading or ending would hold this wait for ever:
+        // the stop rule is asked between looks, and once it has killed the encoder the reader
+        // meets the end of standard error.
+        std::unique_lock<std::mutex> lock(doneMutex_);
+        bool killed = false;
+        while (!doneChanged_.wait_for(lock, kStopCheckPeriod, [this] { return readerDone != 0; })) {
+            if (killed)
+                continue;
+            lock.unlock();
+            killed = StopNow();
+            lock.lock();
+        }
+    }
+    try {
+        if (readerThread->joinable())
+            readerThread->join();
+    } catch (const std::system_error&) {
+        return false;
+    }
     return true;
 }
 
@@ -348,10 +417,7 @@ bool ListenFFmpegThread::Wait_()
         }
     }
     if (readerThread) {
-        try {
-            if (readerThread->joinable())
-                readerThread->join();
-        } catch (const std::system_error&) {
+        if (!JoinReader()) {
             Report(L"Could not join lft thread", 195);
             return false;
         }
@@ -517,7 +583,11 @@ void ListenFFmpegThread::Entry()
         // Standard error is closed: the encoder is ending, so reap it here and leave no zombie.
         ReapChild();
     }
-    readerDone = 1;
+    {
+        std::lock_guard<std::mutex> lock(doneMutex_);
+        readerDone = 1;
+    }
+    doneChanged_.notify_all();
 }
 
 void ListenFFmpegThread::Stop_OS()

@@ -5,8 +5,10 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,9 +40,11 @@ public:
     // True when no error is recorded: the spawning step of Launch.
     [[nodiscard]] bool LaunchThread_OS();
     // True on success: one buffered write into the encoder's standard input. A dead encoder makes
-    // it fail; the calling process never sees the broken-pipe signal.
+    // it fail; the calling process never sees the broken-pipe signal. An encoder that stops
+    // reading keeps it waiting only until stopAsked says so.
     [[nodiscard]] bool WriteCompression_OS(const void* data, unsigned size, unsigned* written);
-    // True on success: closes the input, joins the reader (which reaps the process).
+    // True on success: closes the input, joins the reader (which reaps the process). While the
+    // encoder has not ended, stopAsked is asked; when it says so the encoder is killed.
     [[nodiscard]] bool Wait_();
     // The reader thread's body.
     void Entry();
@@ -65,6 +69,11 @@ public:
     // The last `count` non-empty lines the encoder printed on standard error, joined with line
     // feeds. Valid once the reader has ended (after the wait).
     wxString LastErrorLines(size_t count) const;
+
+    // The session's stop rule (the program asked to stop, the host cancelled), asked about every
+    // tenth of a second while a write into the encoder or the wait for its end blocks. When it
+    // answers true the encoder is killed and the blocked call gives up. Null: never asked.
+    std::function<bool()> stopAsked;
 
     std::uint8_t enabled = 0;
     wxArrayString errorChunks;
@@ -102,7 +111,17 @@ public:
     int exitStatus = -1;
     std::atomic<std::uint8_t> reaped{0};
 
+    // The input stream's writing and closing (a stream of our own over the input pipe, so that a
+    // write that waits for room can give up).
+    [[nodiscard]] bool WriteInput(const char* data, size_t size);
+    int CloseInputPipe();
+
 private:
+    // Asks stopAsked; when it answers true, kills the encoder. Answers whether to stop.
+    [[nodiscard]] bool StopNow();
+    // Waits for the reader to end, asking stopAsked meanwhile, then joins it. False when the
+    // join fails.
+    [[nodiscard]] bool JoinReader();
     [[nodiscard]] bool CloseInput();
     // The input stream's error flag, or 1 after a failed write that bypassed the stream.
     [[nodiscard]] int InputError() const;
@@ -114,4 +133,7 @@ private:
     // Guards the step from a dead encoder to a reaped one, so that Terminate never signals a
     // process id that the system may already have given to another process.
     std::mutex reapMutex_;
+    // The reader tells its end through these, so that a wait for it can look up meanwhile.
+    std::mutex doneMutex_;
+    std::condition_variable doneChanged_;
 };

@@ -227,7 +227,11 @@ bool wxCodec::CheckCancel()
     }
     if (!cancelled)
         return false;
+    // The user's own act: recorded as the export's end, never shown to them as an error.
+    const uint8_t shown = errorHandler->showMessages;
+    errorHandler->showMessages = 0;
     ShowErrorIfEmpty(ovtCancelledText);
+    errorHandler->showMessages = shown;
     return true;
 }
 
@@ -346,16 +350,21 @@ bool wxCodec::VerifySlot(int slot, const wxString& afterwards)
 void wxCodec::DeleteSlots()
 {
     for (ListenFFmpegThread*& p : processes) {
-        delete p;
+        // Out of the array first: a stop the slot asks for while it ends must not reach it again.
+        ListenFFmpegThread* slot = p;
         p = nullptr;
+        delete slot;
     }
 }
 
 void wxCodec::ClearStructs()
 {
     DeleteSlots();
-    for (ListenFFmpegThread*& p : processes)
+    for (ListenFFmpegThread*& p : processes) {
         p = new ListenFFmpegThread(errorHandler, hostData);
+        // Writes and waits that block on an encoder wake up for a stop request or a cancel.
+        p->stopAsked = [this] { return ovtInterruptSignal() != 0 || CheckCancel(); };
+    }
 }
 
 void wxCodec::StopAllSlots()

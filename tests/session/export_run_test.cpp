@@ -284,4 +284,74 @@ TEST_F(ExportRun, BeginStartsNothingAfterARefusalOrForAFolder)
     }
 }
 
+// An encoder that stops reading but stays alive: whether the session is writing a frame into it,
+// waiting for it to end, or waiting for the mux, the host's cancel wakes the export up, the
+// encoder is killed and the export ends as a cancelled one.
+TEST_F(ExportRun, CancelWakesAnExportHeldByAnEncoderThatStoppedReading)
+{
+    struct Case {
+        const char* what;
+        const char* role;  // the encoder that stalls
+        int side;          // frame width; a 4 MiB frame cannot fit the 1 MiB pipe
+        bool audio;
+    } cases[] = {
+        {"writing a frame", "video", 512, false},
+        {"waiting for the encoder's end", "video", kSide, false},
+        {"muxing", "mux", kSide, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::string pids = dir + "/pids", stalled = dir + "/stalled";
+        unlink(pids.c_str());
+        unlink(stalled.c_str());
+        setenv("FFTORLIN_FFMPEG", FakeStockProgram().c_str(), 1);
+        setenv("FAKE_PIDS", pids.c_str(), 1);
+        setenv("FAKE_ROLE", c.role, 1);
+        setenv("FAKE_MODE", "stall", 1);
+        setenv("FAKE_STALLED", stalled.c_str(), 1);
+        info->width = c.side;
+        info->height = kSide * 4;
+        frame.assign(size_t(c.side) * kSide * 4 * 4, 0x4000);
+        if (c.audio) {
+            info->hasAudio = 1;
+            info->sampleRate = 48000;
+            info->channels = 2;
+            info->bytesPerSample = 2;
+            info->sampleType = 2;
+        }
+        const std::string movie = dir + "/run.mov";
+        {
+            ovtExportRun run(host.get(), codec.get());
+            // The host cancels once the encoder has stopped reading.
+            run.SetCancelCheck([&stalled] { return Exists(stalled); });
+            ASSERT_TRUE(run.Begin(out, "")) << codec->FailureText();
+            if (c.audio) {
+                const std::vector<int16_t> sound(2 * 4800, 0);
+                ASSERT_TRUE(codec->WriteSound(sound.data(), 4800, sound.size() * 2));
+            }
+            for (int i = 0; i < kFrames && !run.Stopped(); ++i) {
+                codec->UpdatePxConv(c.side, kSide * 4, int64_t(c.side) * 8, 1,
+                                    reinterpret_cast<char*>(frame.data()), false, false, false,
+                                    PIXEL_FORMAT_RGBA64, PIXEL_FORMAT_NONE);
+                if (!run.WriteFrame())
+                    break;
+            }
+            const ovtExportResult r = run.Finish();
+            EXPECT_TRUE(r.failed);
+            EXPECT_TRUE(r.cancelled);
+            EXPECT_EQ(S(r.error), "The export was cancelled.");
+        }
+        EXPECT_TRUE(Exists(stalled)) << "the encoder never stalled";
+        EXPECT_FALSE(Exists(movie));
+        EXPECT_TRUE(WorkFolders(dir).empty());
+        for (pid_t pid : PidsIn(pids))
+            EXPECT_FALSE(Alive(pid)) << "encoder " << pid << " is still running";
+        for (const char* name :
+             {"FFTORLIN_FFMPEG", "FAKE_PIDS", "FAKE_ROLE", "FAKE_MODE", "FAKE_STALLED"})
+            unsetenv(name);
+    }
+}
+
 }  // namespace

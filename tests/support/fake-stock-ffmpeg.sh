@@ -2,7 +2,8 @@
 # A stock encoder program that misbehaves on demand, for the tests of failing exports. It plays the
 # real one for every process but the one of role $FAKE_ROLE (video, audio or mux), which does
 # $FAKE_MODE: once only when $FAKE_ONCE names a file to mark it. $FAKE_SIGNAL replaces the signal a
-# dying mode sends itself. Every process it runs notes its id in $FAKE_PIDS.
+# dying mode sends itself. Every process it runs notes its id in $FAKE_PIDS. "stall" reads a little,
+# marks the file $FAKE_STALLED and then stays alive without reading or ending.
 echo $$ >> "$FAKE_PIDS"
 case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
 role=audio
@@ -22,5 +23,6 @@ case "$FAKE_MODE" in
        echo "fake $role: No space left on device" >&2; exit 1;;
   fill) head -c 64000000 /dev/zero > "$FAKE_FILLER" 2>/dev/null; exec /usr/bin/ffmpeg "$@";;
   hang) exec sleep 60;;
+  stall) head -c 20000 > /dev/null; : > "$FAKE_STALLED"; exec sleep 3600;;
 esac
 exit 99
