@@ -272,6 +272,36 @@ TEST_F(RenderFaults, EndWithoutTheOptionsHandleStopsTheRenderAndSaysWhy)
     }
 }
 
+// A video encoder that stops reading but stays alive blocks the frame's write: the write still asks
+// the host's abort check, and the user's cancel ends the render with nothing left behind.
+TEST_F(RenderFaults, CancelWakesAFrameBlockedOnAnEncoderThatStoppedReading)
+{
+    setenv("FAKE_ROLE", "video", 1);
+    setenv("FAKE_MODE", "hang", 1);
+    sae::Composition comp;
+    comp.width = 640;
+    comp.height = 360;
+    comp.frames = 3;
+    sae::OutputSettings deep;
+    deep.depth = 64;
+    deep.soundRate = 0;
+    sae::OutputModule* module = AddModule(mov, comp, deep);
+    // The user cancels once the host has been asked a few times, while the write waits.
+    int asked = 0;
+    host->cancelRequested = [&asked]() { return ++asked > 3; };
+    const std::string movie = outDir + "/stuck.mov";
+    const sae::RenderResult r = host->Render(host->queue().back().get(), module, movie);
+    host->cancelRequested = nullptr;
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.framesDelivered, 0);
+    EXPECT_EQ(r.endAdding, A_Err_NONE);
+    EXPECT_TRUE(host->reports().empty());
+    EXPECT_FALSE(ovttest::Exists(movie));
+    EXPECT_TRUE(WorkFolders().empty());
+    ExpectNoEncoderLeft();
+    ExpectAllGivenBack();
+}
+
 // The host may make an empty file at the output path before the render: a finished movie takes its
 // place, and a failed render leaves nothing there.
 TEST_F(RenderFaults, PlaceholderOfTheHostGivesWayToTheMovieOrGoes)
