@@ -3,11 +3,11 @@
 #include <wx/string.h>
 
 #include "bvHostSession.h"
+#include "bvPathUtils.h"
 #include "ovtAE.h"
 #include "ovtAEHandles.h"
 #include "ovtAERender.h"
 #include "ovtAESessions.h"
-#include "bvPathUtils.h"
 #include "ovtHost.h"
 #include "wxCodec.h"
 #include "wxCodecInfo.h"

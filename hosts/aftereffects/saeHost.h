@@ -206,6 +206,8 @@ public:
     // Callbacks after which the plug-in still held a lock on a handle (the guide wants every
     // lock given back before the callback returns).
     const std::vector<std::string>& locksKeptAcross() const { return locksKeptAcross_; }
+    // The plug-in's callbacks the host made, in order ("InitOutputSpec", "AddFrame" ...).
+    const std::vector<std::string>& callbacks() const { return callbacks_; }
 
     // ---- Faults to hand the plug-in ----
     std::set<std::string> missingSuites;  // suite names AcquireSuite refuses
@@ -261,6 +263,7 @@ private:
     A_Err Invoke(const char* callback, Call&& call)
     {
         const long before = memory_.locksHeld();
+        callbacks_.push_back(callback);
         const A_Err err = call();
         AfterCallback(callback, before);
         return err;
@@ -290,6 +293,7 @@ private:
     std::vector<std::string> calls_;
     std::map<std::string, long> callCounts_;
     std::vector<std::string> locksKeptAcross_;
+    std::vector<std::string> callbacks_;
     const void* floatPixels_ = nullptr;  // the float frame of the render now running
 };
 

@@ -238,6 +238,38 @@ TEST_F(OutmodRender, FramesOfEveryProjectDepthAndPaddedRowsComeBackAsRendered)
     }
 }
 
+// The host calls the module as the guide's calling sequence has it: a new output module's options,
+// the depths it offers and its description; for a render the room on disk, the file, the start,
+// the labels, the sound before the frames it belongs to, and the end.
+TEST_F(OutmodRender, HostCallsTheModuleInTheGuidesOrder)
+{
+    const sae::Composition comp = Comp(2);
+    sae::OutputModule* module = AddModule(mov, comp);
+    EXPECT_EQ(host->callbacks(),
+              (std::vector<std::string>{"InitOutputSpec", "GetDepths", "GetOutputInfo"}));
+    EXPECT_EQ(module->depths, 0x18C0);
+    sae::OutputSettings premultiplied = module->settings;
+    premultiplied.premultiplied = true;
+    const size_t before = host->callbacks().size();
+    ASSERT_EQ(host->ChangeSettings(module, premultiplied), A_Err_NONE);
+    const sae::RenderResult r = host->Render(host->queue().back().get(), module, outDir + "/o.mov");
+    EXPECT_TRUE(r.ok());
+    const std::vector<std::string> calls(host->callbacks().begin() + static_cast<long>(before),
+                                         host->callbacks().end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"OutputInfoChanged", "GetOutputInfo", "GetSizes",
+                                               "SetOutputFile", "StartAdding", "WriteLabels",
+                                               "AddSoundChunk", "AddFrame", "AddSoundChunk",
+                                               "AddFrame", "EndAdding"}));
+    // A depth the module does not offer is never handed to it.
+    sae::OutputSettings floatDepth = module->settings;
+    floatDepth.depth = 128;
+    module->settings = floatDepth;
+    EXPECT_EQ(host->Render(host->queue().back().get(), module, outDir + "/f.mov").startAdding,
+              A_Err_PARAMETER);
+    ::remove((outDir + "/o.mov").c_str());
+    ExpectAllGivenBack();
+}
+
 TEST_F(OutmodRender, TimeCodeFollowsTheCompositionStart)
 {
     WriteSettings("writeLog=1\n");

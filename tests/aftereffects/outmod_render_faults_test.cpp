@@ -272,6 +272,72 @@ TEST_F(RenderFaults, EndWithoutTheOptionsHandleStopsTheRenderAndSaysWhy)
     }
 }
 
+// A video encoder that stops reading but stays alive blocks the frame's write: the write still asks
+// the host's abort check, and the user's cancel ends the render with nothing left behind.
+TEST_F(RenderFaults, CancelWakesAFrameBlockedOnAnEncoderThatStoppedReading)
+{
+    setenv("FAKE_ROLE", "video", 1);
+    setenv("FAKE_MODE", "hang", 1);
+    sae::Composition comp;
+    comp.width = 640;
+    comp.height = 360;
+    comp.frames = 3;
+    sae::OutputSettings deep;
+    deep.depth = 64;
+    deep.soundRate = 0;
+    sae::OutputModule* module = AddModule(mov, comp, deep);
+    // The user cancels once the host has been asked a few times, while the write waits.
+    int asked = 0;
+    host->cancelRequested = [&asked]() { return ++asked > 3; };
+    const std::string movie = outDir + "/stuck.mov";
+    const sae::RenderResult r = host->Render(host->queue().back().get(), module, movie);
+    host->cancelRequested = nullptr;
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.framesDelivered, 0);
+    EXPECT_EQ(r.endAdding, A_Err_NONE);
+    EXPECT_TRUE(host->reports().empty());
+    EXPECT_FALSE(ovttest::Exists(movie));
+    EXPECT_TRUE(WorkFolders().empty());
+    ExpectNoEncoderLeft();
+    ExpectAllGivenBack();
+}
+
+// The host may make an empty file at the output path before the render: a finished movie takes its
+// place, and a failed render leaves nothing there.
+TEST_F(RenderFaults, PlaceholderOfTheHostGivesWayToTheMovieOrGoes)
+{
+    setenv("FAKE_ROLE", "none", 1);
+    struct Row {
+        const char* what;
+        int width;  // Hap needs a multiple of 4
+        bool ok;
+    } rows[] = {{"finished render", 64, true}, {"refused render", 66, false}};
+    host->createPlaceholder = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sae::Composition comp;
+        comp.width = row.width;
+        comp.height = 36;
+        comp.frames = 3;
+        sae::OutputModule* module = AddModule(mov, comp);
+        host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
+                                  i.videoCodec = OVT_CODEC_HAP;
+                              })));
+        const std::string movie = outDir + "/held.mov";
+        const sae::RenderResult r = host->Render(host->queue().back().get(), module, movie);
+        EXPECT_EQ(r.ok(), row.ok);
+        if (row.ok)
+            EXPECT_EQ(ovttest::StreamField(ovttest::Probe(movie), "video", "nb_read_frames"), "3");
+        else
+            EXPECT_FALSE(ovttest::Exists(movie));
+        EXPECT_TRUE(WorkFolders().empty());
+        ::remove(movie.c_str());
+        ::remove((movie + ".log").c_str());
+    }
+    ExpectNoEncoderLeft();
+    ExpectAllGivenBack();
+}
+
 // The same road without a fault: the finished movie takes the place of the file that was there,
 // and nothing else stays.
 TEST_F(RenderFaults, SoundRenderReplacesTheFileThatWasThere)

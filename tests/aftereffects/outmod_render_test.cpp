@@ -99,6 +99,12 @@ TEST_F(RenderStops, DamagedOptionsAreShownAsDamagedAndNeverRendered)
         EXPECT_STREQ(verbiage.type, "Damaged settings");
         EXPECT_NE(std::string(verbiage.sub_type).find("damaged"), std::string::npos);
         EXPECT_EQ(std::string(verbiage.type).find("Hap"), std::string::npos);
+        // The Describe command writes what the host shows.
+        A_Boolean handled = 0;
+        ASSERT_EQ(host->RunMenu("Describe Codecs in RQ Comments", &handled), A_Err_NONE);
+        const std::string& comment = host->queue().back()->comment;
+        EXPECT_NE(comment.find("damaged"), std::string::npos) << comment;
+        EXPECT_EQ(comment.find("Hap"), std::string::npos) << comment;
 
         const size_t reports = host->reports().size();
         EXPECT_EQ(host->StartRender(module, outDir + "/c1.mov"), A_Err_GENERIC);
