@@ -63,6 +63,11 @@ int64_t ovtPrTicksPerSecond(ExportSettings* settings);
 bool ovtPrIsCustomRate(int64_t ticksPerSecond, int64_t frameTicks);
 // The custom rate parameter made usable: at most 999, at least 1.
 int64_t ovtPrClampCustomRate(int64_t value);
+// The options record stored with a button parameter, as the host keeps it, into `record` (room for
+// one ovtOptionsSealed; a longer stored record is cut to it, a shorter one or none leaves zeros).
+// Answers the stored size, 0 when there is none.
+csSDK_int32 ovtPrReadStoredOptions(ExportSettings* settings, uint32_t exporterID,
+                                   const char* identifier, void* record);
 // The default options record for this host: defaults, MOV, host kind, sealed.
 void ovtPrDefaultOptions(ExportSettings* settings, ovtOptionsSealed* record);
 

@@ -39,9 +39,7 @@ prSuiteError exSDKQueryOutputSettings(exportStdParms*, exQueryOutputSettingsRec*
     }
 
     ovtOptionsSealed record;
-    std::memset(&record, 0, sizeof record);
-    csSDK_int32 size = static_cast<csSDK_int32>(sizeof record);
-    s->exportParamSuite->GetArbData(id, 0, ADBEVideoCodecPrefsButton, &size, &record);
+    ovtPrReadStoredOptions(s, id, ADBEVideoCodecPrefsButton, &record);
     ovtOS_Unseal(&record);
     wxCodecInfo* info = new wxCodecInfo();
     ovtOS_ToCodecInfo(&record, info);
@@ -69,8 +67,7 @@ prSuiteError exSDKFileExtension(exportStdParms*, exQueryExportFileExtensionRec* 
     // The stored options are read as the host expects, though the extension depends only on the
     // two parameters below.
     ovtOptionsSealed record;
-    csSDK_int32 size = static_cast<csSDK_int32>(sizeof record);
-    s->exportParamSuite->GetArbData(id, 0, ADBEVideoCodecPrefsButton, &size, &record);
+    ovtPrReadStoredOptions(s, id, ADBEVideoCodecPrefsButton, &record);
     const int32_t container = ovtPrGetParam(s, id, 0, ADBEVideoCodec).value.intValue;
     prSuiteError result = exportReturn_ErrNone;
     const int32_t rename =

@@ -190,6 +190,10 @@ struct AudioCase {
     const char* acodec;
     std::vector<PrAudioChannelLabel> labels;  // empty: rendered through the first suite version
     double tolerance;
+    // The host's tone (Host::Tone) each channel of the movie must carry, streams one after the
+    // other: where the host's speakers land in the file.
+    std::vector<int> tones;
+    bool firstSuiteOnly = false;  // the host serves no second Sequence Audio suite version
 };
 
 std::ostream& operator<<(std::ostream& o, const AudioCase& c) { return o << c.name; }
@@ -200,6 +204,8 @@ TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
 {
     const AudioCase& c = GetParam();
     host.sequence.channelCount = c.sourceChannels;
+    if (c.firstSuiteOnly)
+        host.faults.missingSuiteVersions.insert("MediaCore Sequence Audio Suite v2");
     OpenSmallProRes(true);
     host.SetInt("ADBEAudioNumChannels", c.layout);
     host.SetInt("ADBEBvAudioDepth", c.depth);
@@ -227,35 +233,56 @@ TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
     }
     EXPECT_EQ(streams, c.streams);
 
-    // The first stream holds the host's first channels, sample for sample.
-    const std::vector<float> samples = AudioSamples(Out("sound.mov"), 0);
-    const size_t frames = samples.size() / size_t(c.channelsPerStream);
-    EXPECT_EQ(frames, 9600u);  // 0.2 s at 48 kHz
-    double worst = 0.0;
-    for (size_t i = 0; i < frames; i += 7)
-        for (int ch = 0; ch < c.channelsPerStream; ++ch)
-            worst = std::max(worst, std::fabs(double(samples[i * c.channelsPerStream + ch]) -
-                                              Host::TestSample(ch, int64_t(i), 48000.0)));
-    EXPECT_LE(worst, c.tolerance);
+    // Every channel of every stream holds the host's channel meant for it, sample for sample.
+    ASSERT_EQ(c.tones.size(), size_t(c.streams * c.channelsPerStream));
+    for (int stream = 0; stream < c.streams; ++stream) {
+        const std::vector<float> samples = AudioSamples(Out("sound.mov"), stream);
+        const size_t frames = samples.size() / size_t(c.channelsPerStream);
+        EXPECT_EQ(frames, 9600u);  // 0.2 s at 48 kHz
+        for (int ch = 0; ch < c.channelsPerStream; ++ch) {
+            const int tone = c.tones[size_t(stream * c.channelsPerStream + ch)];
+            double worst = 0.0;
+            for (size_t i = 0; i < frames; i += 7)
+                worst = std::max(worst, std::fabs(double(samples[i * c.channelsPerStream + ch]) -
+                                                  Host::TestSample(tone, int64_t(i), 48000.0)));
+            EXPECT_LE(worst, c.tolerance) << "stream " << stream << " channel " << ch;
+        }
+    }
     ExpectBalancedClose();
 }
 
 const std::vector<PrAudioChannelLabel> kNoLabels(12, 0);
+const std::vector<int> kTwelveDiscrete = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, AudioLayouts,
     ::testing::Values(
-        AudioCase{"Mono", 1, 1, 2, 1, 1, "pcm_s16le", {}, 1e-4},
-        AudioCase{"Stereo24Bit", 2, 2, 2, 1, 2, "pcm_s24le", {}, 1e-6},
-        AudioCase{"Stereo32BitFloat", 2, 3, 2, 1, 2, "pcm_f32le", {}, 1e-7},
-        AudioCase{"Surround51", 3, 1, 6, 1, 6, "pcm_s16le", {}, 1e-4},
-        AudioCase{
-            "Surround51Film", 18, 1, 6, 1, 6, "pcm_s16le", {100, 102, 101, 104, 105, 103}, 1e-4},
-        AudioCase{"AmbisonicWYXZ", 4, 1, 4, 1, 4, "pcm_s16le", {134, 136, 135, 137}, 1e-4},
-        AudioCase{"AmbisonicWYZX", 17, 1, 4, 1, 4, "pcm_s16le", {134, 136, 137, 135}, 1e-4},
-        AudioCase{"TwelveInOneTrack", 14, 1, 12, 1, 12, "pcm_s16le", kNoLabels, 1e-4},
-        AudioCase{"TwelveMonoTracks", 16, 1, 12, 12, 1, "pcm_s16le", kNoLabels, 1e-4},
-        AudioCase{"TwelveAsStereoTracks", 15, 2, 12, 6, 2, "pcm_s24le", kNoLabels, 1e-6}),
+        AudioCase{"Mono", 1, 1, 2, 1, 1, "pcm_s16le", {}, 1e-4, {0}},
+        AudioCase{"Stereo24Bit", 2, 2, 2, 1, 2, "pcm_s24le", {}, 1e-6, {0, 1}},
+        AudioCase{"Stereo32BitFloat", 2, 3, 2, 1, 2, "pcm_f32le", {}, 1e-7, {0, 1}},
+        // The host renders 5.1 as L, R, Ls, Rs, C, LFE; the movie is tagged L, R, C, LFE, Ls, Rs.
+        AudioCase{"Surround51", 3, 1, 6, 1, 6, "pcm_s16le", {}, 1e-4, {0, 1, 2, 3, 4, 5}},
+        // Asked for and kept in film order: L, C, R, Ls, Rs, LFE.
+        AudioCase{"Surround51Film", 18, 1, 6, 1, 6, "pcm_s16le", {100, 102, 101, 104, 105, 103},
+                  1e-4, {0, 2, 1, 4, 5, 3}},
+        AudioCase{"AmbisonicWYXZ", 4, 1, 4, 1, 4, "pcm_s16le", {134, 136, 135, 137}, 1e-4,
+                  {8, 9, 10, 11}},
+        AudioCase{"AmbisonicWYZX", 17, 1, 4, 1, 4, "pcm_s16le", {134, 136, 137, 135}, 1e-4,
+                  {8, 9, 11, 10}},
+        AudioCase{"Surround71", 5, 1, 8, 1, 8, "pcm_s16le",
+                  {100, 101, 102, 103, 104, 105, 129, 130}, 1e-4, {0, 1, 2, 3, 4, 5, 6, 7}},
+        AudioCase{"TwelveInOneTrack", 14, 1, 12, 1, 12, "pcm_s16le", kNoLabels, 1e-4,
+                  kTwelveDiscrete},
+        // Through the first suite version all channels are the "MaxChannel" request: the host
+        // fills all 32 buffers, the source's twelve first.
+        AudioCase{"TwelveInOneTrackFirstSuite", 14, 1, 12, 1, 12, "pcm_s16le", {}, 1e-4,
+                  kTwelveDiscrete, true},
+        AudioCase{"TwelveMonoTracksFirstSuite", 16, 1, 12, 12, 1, "pcm_s16le", {}, 1e-4,
+                  kTwelveDiscrete, true},
+        AudioCase{"TwelveMonoTracks", 16, 1, 12, 12, 1, "pcm_s16le", kNoLabels, 1e-4,
+                  kTwelveDiscrete},
+        AudioCase{"TwelveAsStereoTracks", 15, 2, 12, 6, 2, "pcm_s24le", kNoLabels, 1e-6,
+                  kTwelveDiscrete}),
     [](const ::testing::TestParamInfo<AudioCase>& i) { return std::string(i.param.name); });
 
 // ---- Time ----
