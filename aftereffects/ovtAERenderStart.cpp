@@ -38,9 +38,7 @@ bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSessio
 {
     ovtHost* host = ovtAE_NewHost(session, suites);
     SetupHostAppearance(host, &suites, false);
-    wxCodec* codec = new wxCodec(nullptr);
-    host->currentCodec = codec;
-    codec->SetHost(host);
+    wxCodec* codec = ovtExportRun::NewSession(host, nullptr);
     ovtAERender* render = ovtAE_BeginRender(session);
 
     ovtOS_Unseal(&rec->options);
@@ -58,8 +56,7 @@ bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSessio
     }
     if (!AudioFormatAccepted(codec))
         return false;
-    return codec->ValidateFilePath(codec->info, outputPath, projectPath) == 0 &&
-           !render->run().Launch();
+    return render->run().Begin(outputPath, projectPath);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "Fraction64.h"
 #include "TestFFmpeg.h"
 #include "kzErrorHandler.h"
+#include "ovtExportRun.h"
 #include "ovtHost.h"
 #include "ovtOptionsSealed.h"
 #include "wxCodec.h"
@@ -169,9 +170,8 @@ int RunExport(const Road& road, bool audio, const std::string& outPath)
     const double search = Seconds(searchStart);
 
     const auto start = std::chrono::steady_clock::now();
-    auto codec = std::make_unique<wxCodec>(nullptr);
-    host->currentCodec = codec.get();
-    codec->SetHost(host.get());
+    wxCodec* codec = ovtExportRun::NewSession(host.get(), nullptr);
+    ovtExportRun run(host.get(), codec);
     auto info = std::make_unique<wxCodecInfo>();
     codec->info = info.get();
     ovtOS_ToCodecInfo(&record, info.get(), false);
@@ -205,10 +205,8 @@ int RunExport(const Road& road, bool audio, const std::string& outPath)
     };
     update(frames[0]);
 
-    wxString output = wxString::FromUTF8(outPath.c_str()), project;
-    bool failed = codec->ValidateFilePath(info.get(), output, project) != 0;
     ovtOS_ToCodecInfo(&record, info.get(), false);
-    failed = failed || codec->Launch() || codec->LaunchCompression();
+    bool failed = !run.Begin(wxString::FromUTF8(outPath.c_str()), wxString()) || !run.StartVideo();
     const double launched = Seconds(start);
 
     const uint64_t perFrame = road.samples() / uint64_t(std::max(road.frames, 1L));
@@ -235,7 +233,7 @@ int RunExport(const Road& road, bool audio, const std::string& outPath)
         std::fprintf(stderr, "hostlike_export: the export failed: %s\n",
                      codec->errorHandler->lastError.Get().utf8_str().data());
     host->currentCodec = nullptr;
-    codec.reset();
+    delete codec;
     host.reset();
     wxEnd();
     return failed ? 1 : 0;

@@ -178,9 +178,7 @@ bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExpo
     EnsureImageHandlers();
     const int width = what.width, height = what.height;
 
-    wxCodec* codec = new wxCodec(nullptr);
-    host->currentCodec = codec;
-    codec->SetHost(host);
+    wxCodec* codec = ovtExportRun::NewSession(host, nullptr);
     codec->info = info;
     ovtExportRun run(host, codec);
 
@@ -221,9 +219,8 @@ bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExpo
     };
     update();
 
-    wxString output(what.outputPath), project(what.projectPath);
     const bool launchFailed =
-        codec->ValidateFilePath(info, output, project) != 0 || run.Launch() || run.LaunchVideo();
+        !run.Begin(what.outputPath, what.projectPath) || !run.StartVideo();
 
     const wxString pattern(what.namePattern);
     for (long i = 0; !launchFailed && i < what.frameCount && !run.Stopped(); ++i) {
@@ -282,9 +279,7 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
 {
     LastResult() = ovtDesktopResult();
     const ovtDriverOutput& say = what.output;
-    wxCodec* codec = new wxCodec(window);
-    host->currentCodec = codec;
-    codec->SetHost(host);
+    wxCodec* codec = ovtExportRun::NewSession(host, window);
     wxCodecInfo* info = new wxCodecInfo();
     codec->info = info;
     ovtExportRun run(host, codec);
@@ -330,13 +325,11 @@ bool fakeHostExport(ovtHost* host, ovtOptionsSealed* record, void* window,
     };
     update();
 
-    // The output path follows the reference record when the caller gives one.
-    wxString output(what.outputPath), project(what.projectPath);
-    const bool pathRefused =
-        codec->ValidateFilePath(what.pathRecord ? what.pathRecord : info, output, project) != 0;
     ovtOS_ToCodecInfo(record, info, false);
     wxCodecInfo_Default(info, false);
-    const bool launchFailed = pathRefused || run.Launch() || run.LaunchVideo();
+    // The output path follows the reference record when the caller gives one.
+    const bool launchFailed =
+        !run.Begin(what.outputPath, what.projectPath, what.pathRecord) || !run.StartVideo();
 
     // The picture is the same ramp in every frame but for its last channel, which counts the
     // frames: the ramp is drawn once, each frame only sets that channel.

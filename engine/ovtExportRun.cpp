@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
 #include "ovtInterrupt.h"
 #include "wxCodec.h"
+#include "wxCodecInfo.h"
 
 namespace {
 
@@ -22,6 +24,12 @@ public:
     void Free(void* block) override { std::free(block); }
 };
 
+bool HasFileName(const wxString& path)
+{
+    const wxString name = path.AfterLast('/');
+    return !name.empty() && name != "." && name != "..";
+}
+
 bool HostError(const ovtHost* host)
 {
     return host && host->errorHandler && host->errorHandler->errorOccurred;
@@ -35,33 +43,73 @@ ovtBufferAllocator& ovtHeapAllocator()
     return heap;
 }
 
-ovtExportRun::ovtExportRun(ovtHost* host, wxCodec* codec, ovtBufferAllocator* allocator)
-    : host_(host), codec_(codec), allocator_(allocator ? allocator : &ovtHeapAllocator())
+wxCodec* ovtExportRun::NewSession(ovtHost* host, void* hostData)
 {
+    wxCodec* codec = new wxCodec(hostData);
+    if (host) {
+        delete host->currentCodec;
+        host->currentCodec = codec;
+    }
+    codec->SetHost(host);
+    return codec;
 }
 
-ovtExportRun::~ovtExportRun()
+ovtExportRun::ovtExportRun(ovtHost* host, wxCodec* codec, ovtBufferAllocator* allocator)
+    : host_(host), codec_(codec), allocator_(allocator ? allocator : &ovtHeapAllocator()),
+      cancel_(std::make_shared<CancelState>())
+{
+    // The session asks while its writes and waits block. It may outlive the run (or the run the
+    // session), so the question holds its own share of the answer.
+    codec_->SetCancelCheck([state = cancel_] {
+        if (!state->cancelled && state->hostCancelled && state->hostCancelled())
+            state->cancelled = true;
+        return state->cancelled;
+    });
+}
+
+ovtExportRun::~ovtExportRun() { ReleaseBuffer(); }
+
+void ovtExportRun::ReleaseBuffer()
 {
     if (buffer_)
         allocator_->Free(buffer_);
+    buffer_ = nullptr;
+    capacity_ = 0;
 }
 
-bool ovtExportRun::Launch()
+bool ovtExportRun::Begin(const wxString& outputPath, const wxString& projectPath,
+                         wxCodecInfo* pathRecord)
 {
+    wxCodecInfo* record = pathRecord ? pathRecord : codec_->info;
+    wxString output(outputPath), project(projectPath);
+    if (!record || !host_)
+        codec_->ShowErrorIfEmpty("Encoding session started without settings or host");
+    else if (codec_->ValidateFilePath(record, output, project) != 0)
+        codec_->ShowErrorIfEmpty("The output path was refused.");
+    // A path without a file name (a folder's, with its separator) starts nothing: there is no
+    // name to write the movie or its log under. A named folder is refused by Launch, with the
+    // log beside it.
+    else if (!codec_->PathProblem().empty() && !HasFileName(outputPath))
+        codec_->ShowErrorIfEmpty(codec_->PathProblem());
+    // A refusal recorded before (the caller's, or a cancel) starts nothing: Launch would forget it.
+    if (codec_->HasError() || Cancelled()) {
+        launchFailed_ = true;
+        return false;
+    }
     launchFailed_ = codec_->Launch();
     // Something the host noted while loading its settings belongs in the account of the export.
     if (host_ && host_->errorHandler && !host_->errorHandler->lastNote.empty())
         codec_->AddLog("Host note: " + host_->errorHandler->lastNote.Get());
-    return launchFailed_;
+    return !launchFailed_;
 }
 
-bool ovtExportRun::LaunchVideo()
+bool ovtExportRun::StartVideo()
 {
     if (!videoLaunched_) {
         videoLaunched_ = true;
         videoFailed_ = launchFailed_ || codec_->LaunchCompression();
     }
-    return videoFailed_;
+    return !videoFailed_;
 }
 
 bool ovtExportRun::SupplyBuffer()
@@ -70,9 +118,7 @@ bool ovtExportRun::SupplyBuffer()
         return true;
     const uint64_t needed = codec_->pixBufferSize;
     if (!buffer_ || needed > capacity_) {
-        if (buffer_)
-            allocator_->Free(buffer_);
-        capacity_ = 0;
+        ReleaseBuffer();
         buffer_ = allocator_->Allocate(needed);
         if (!buffer_) {
             codec_->ShowErrorIfEmpty(
@@ -89,23 +135,38 @@ bool ovtExportRun::SupplyBuffer()
 
 bool ovtExportRun::WriteFrame()
 {
-    if (LaunchVideo() || Stopped())
+    if (!StartVideo() || Stopped())
         return false;
     if (!SupplyBuffer())
         return false;
     return codec_->WriteFrames();
 }
 
+void ovtExportRun::SetCancelCheck(std::function<bool()> hostCancelled)
+{
+    cancel_->hostCancelled = std::move(hostCancelled);
+}
+
+void ovtExportRun::Cancel()
+{
+    cancel_->cancelled = true;
+    (void)codec_->CheckCancel();
+}
+
+bool ovtExportRun::Cancelled() const { return codec_->CheckCancel(); }
+
 bool ovtExportRun::Stopped() const
 {
-    return launchFailed_ || codec_->HasError() || HostError(host_) || ovtInterruptSignal() != 0;
+    return launchFailed_ || codec_->HasError() || HostError(host_) || ovtInterruptSignal() != 0 ||
+           Cancelled();
 }
 
 ovtExportResult ovtExportRun::Finish()
 {
-    ovtExportResult result;
+    // The verdict is given once; asked again it is the same, never a blank success.
     if (finished_)
-        return result;
+        return result_;
+    (void)Cancelled();
     // A host error stops the frames; the session must then end on its error road too, or it would
     // hand over a movie cut short as a finished one.
     const bool hostError = HostError(host_);
@@ -115,10 +176,13 @@ ovtExportResult ovtExportRun::Finish()
     codec_->EndCompression();
     finished_ = true;
 
+    ovtExportResult result;
     result.outputPath = codec_->outputPath.ToStdWstring();
     result.logPath = codec_->logPath.ToStdWstring();
     result.interruptSignal = ovtInterruptSignal();
-    result.failed = launchFailed_ || codec_->HasError() || hostError || result.interruptSignal;
+    result.cancelled = codec_->Cancelled();
+    result.failed = launchFailed_ || codec_->HasError() || hostError || result.interruptSignal ||
+                    result.cancelled;
     if (result.failed) {
         result.error = hostError ? host_->errorHandler->lastError.ToStdWstring()
                                  : codec_->FailureText().ToStdWstring();
@@ -126,10 +190,7 @@ ovtExportResult ovtExportRun::Finish()
             result.error = L"The export failed; see the session log.";
     }
     codec_->SetPixBuffer(nullptr, 0);
-    if (buffer_) {
-        allocator_->Free(buffer_);
-        buffer_ = nullptr;
-        capacity_ = 0;
-    }
-    return result;
+    ReleaseBuffer();
+    result_ = result;
+    return result_;
 }

@@ -1,6 +1,7 @@
 // Encoding session: launch, writes, audio padding, end of export, clean-up.
 #include "wxCodec.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/filefn.h>
@@ -25,6 +27,8 @@
 #include "ovtHost.h"
 #include "ovtInterrupt.h"
 #include "wxCodecInfo.h"
+
+const char* const ovtCancelledText = "The export was cancelled.";
 
 namespace {
 
@@ -203,11 +207,37 @@ bool wxCodec::CheckInterrupt()
 {
     const int sig = ovtInterruptSignal();
     if (sig == 0)
-        return false;
+        return CheckCancel();
     const char* name = strsignal(sig);
     ShowErrorIfEmpty(wxString::Format("The export was interrupted by signal %d (%s).", sig,
                                       wxString::FromUTF8(name ? name : "?")));
     return true;
+}
+
+void wxCodec::SetCancelCheck(std::function<bool()> hostCancelled)
+{
+    hostCancelled_ = std::move(hostCancelled);
+}
+
+bool wxCodec::CheckCancel()
+{
+    if (!cancelled && hostCancelled_ && hostCancelled_()) {
+        cancelled = 1;
+        KillSlots();
+    }
+    if (!cancelled)
+        return false;
+    ShowErrorIfEmpty(ovtCancelledText);
+    return true;
+}
+
+bool wxCodec::Abandoned() const { return cancelled || ovtInterruptSignal() != 0; }
+
+void wxCodec::KillSlots()
+{
+    for (ListenFFmpegThread* p : processes)
+        if (p)
+            (void)p->Terminate(SIGKILL);
 }
 
 void wxCodec::CheckError()
@@ -715,7 +745,7 @@ void wxCodec::EndCompression()
                         VerifySlot(OVT_SLOT_MUX, kept);
                     }
                     // Minutes of encoding are not thrown away because the last step failed.
-                    keepWorkFolder = HasError() && ovtInterruptSignal() == 0;
+                    keepWorkFolder = HasError() && !Abandoned();
                 }
                 if (keepWorkFolder) {
                     DeleteFileQuietly(movieTempPath);
@@ -785,7 +815,7 @@ void wxCodec::RemoveWorkFolder()
     // the session log that should hold them could not be written.
     if (keepWorkFolder)
         return;
-    if (ended && HasError() && !logWritten) {
+    if (ended && HasError() && !logWritten && !Abandoned()) {
         for (const ListenFFmpegThread* p : processes)
             if (p && !p->reportPath.empty() && wxFileExists(p->reportPath))
                 return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -24,6 +25,9 @@ enum : int {
     OVT_SLOT_COUNT = 3,
 };
 
+// What a session the host cancelled answers.
+extern const char* const ovtCancelledText;
+
 // Samples per chunk of silence written when the host delivered less audio than the frames imply.
 constexpr uint64_t OVT_SILENCE_CHUNK_SAMPLES = 4096;
 
@@ -42,6 +46,8 @@ public:
     // name without one gets the codec's appended. A path naming a folder is kept as a problem
     // that Launch reports.
     void ConstructFilePaths(wxCodecInfo* info, wxString& path);
+    // Why the output path cannot be a movie file (it names a folder, ...); empty when it can.
+    const wxString& PathProblem() const { return pathProblem; }
 
     // --- running ---
     // Starting operations answer true on failure. Launch also checks the output path and makes
@@ -76,6 +82,15 @@ public:
     // What went wrong, for the user: the first error of the export (later ones, such as a log
     // that could not be written, do not hide the cause); empty when nothing failed.
     wxString FailureText() const;
+
+    // --- the host's cancel ---
+    // The host's question, asked between steps and while a write into an encoder or a wait for
+    // one blocks. Null: the host never cancels.
+    void SetCancelCheck(std::function<bool()> hostCancelled);
+    // The host cancelled (now or before): every encoder is killed and the cancel is the
+    // session's error. Answers whether it did.
+    bool CheckCancel();
+    [[nodiscard]] bool Cancelled() const { return cancelled != 0; }
 
     // --- session log and encoder reports ---
     void AddLog(const wxString& text);
@@ -196,8 +211,13 @@ private:
     void RecordWriteFailure(int slot);
     // Closes a slot's input and waits for its reader, whatever failed before.
     void SettleSlot(int slot);
-    // Records the program's interruption as the error; answers whether there is one.
+    // Records the program's interruption or the host's cancel as the error; answers whether
+    // there is one.
     bool CheckInterrupt();
+    // The program was asked to stop or the host cancelled: nothing of the export is kept.
+    [[nodiscard]] bool Abandoned() const;
+    // Kills every running encoder of the session; their output is not wanted any more.
+    void KillSlots();
     // Moves a finished file onto the output path.
     bool Publish(const wxString& finished);
     void RemoveWorkFolder();
@@ -208,6 +228,8 @@ private:
     [[nodiscard]] bool WriteFramePass(bool convert);
 
     uint8_t ended = 0;     // EndCompression ran
+    uint8_t cancelled = 0;  // the host cancelled; stays
+    std::function<bool()> hostCancelled_;
     wxString pathProblem;  // found by ConstructFilePaths, recorded by Launch
     wxString causeText;    // the first error of the export
 };

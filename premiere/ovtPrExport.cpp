@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bvHostSession.h"
+#include "ovtExportRun.h"
 #include "ovtHost.h"
 #include "ovtPrExporter.h"
 #include "wxCodec.h"
@@ -18,10 +19,7 @@ void ExportSettingsUpdateCodecAndInfo(ExportSettings* s)
     host->LoadSettingsINI();
     prWnd window =
         s->windowSuite && s->windowSuite->GetMainWindow ? s->windowSuite->GetMainWindow() : nullptr;
-    wxCodec* codec = new wxCodec(window);
-    delete host->currentCodec;
-    host->currentCodec = codec;
-    codec->SetHost(host);
+    (void)ovtExportRun::NewSession(host, window);
     host->hostVersionText = ovtPrHostVersionText(s);
     wxCodecInfo_SetInfo(s->session->info);
 }

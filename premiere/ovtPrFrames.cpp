@@ -164,7 +164,7 @@ prSuiteError RenderFrame(ExportSettings* s, PPixHand frame, csSDK_uint32 repeatC
     codec->plane3 = reinterpret_cast<uint8_t*>(host.v);
     codec->plane3RowBytes = host.vRowBytes;
 
-    if (run->LaunchVideo()) {
+    if (!run->StartVideo()) {
         codec->ShowErrorIfEmpty("Launch compression error");
         return exportReturn_ErrExport;
     }

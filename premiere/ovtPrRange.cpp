@@ -43,6 +43,9 @@ wxString BaseOutputPath(ExportSettings* s, ovtOptionsSealed* options)
     const wxString hostPath = OutputPathOfFileObject(s);
     if (hostPath.empty())
         return wxString();
+    // A path naming a folder stays as it is, for the beginning of the session to refuse.
+    if (hostPath.EndsWith("/"))
+        return hostPath;
     wxString path;
     if (!PurifyPathString(hostPath, path, ".", false, nullptr))
         path += ".";
@@ -154,21 +157,16 @@ prSuiteError ExportFromStartToEnd(ExportSettings* s, int64_t start, int64_t end,
     info->nameSuffix.clear();
     if (isPart)
         info->nameSuffix = ovtPrCleanPartName(partName);
-    wxString projectPath;
-    if (codec->ValidateFilePath(info, outputPath, projectPath) != 0 && refusal.empty())
-        refusal = L"The output path was refused.";
     ovtOS_ToCodecInfo(options, info);
     codec->info = info;
 
     ovtExportRun run(session->host, codec);
     s->run = &run;
-    bool launched = false;
     if (!refusal.empty())
         codec->ShowError(refusal);
-    else if (run.Launch())
+    const bool launched = run.Begin(outputPath, wxString());
+    if (!launched)
         codec->ShowErrorIfEmpty("Launch export error");
-    else
-        launched = true;
 
     ovtPrApplyVrProjection(s, codec, info);
     codec->AddLog(wxString::Format("footagePxFormatStr : \t %s\r\npixelFormats : \t %llu",

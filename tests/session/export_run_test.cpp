@@ -77,8 +77,7 @@ protected:
         codec = std::make_unique<wxCodec>(nullptr);
         codec->SetHost(host.get());
         codec->info = info.get();
-        wxString out = wxString::FromUTF8((dir + "/run.mov").c_str()), project;
-        ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
+        out = wxString::FromUTF8((dir + "/run.mov").c_str());
         frame.assign(kSide * kSide * 4, 0x4000);
     }
     void TearDown() override
@@ -98,18 +97,29 @@ protected:
     static constexpr int kFrames = 3;
     ovttest::TempDir work{"ovt-session"};
     std::string dir;
+    wxString out;
     std::unique_ptr<ovtHost> host;
     std::unique_ptr<wxCodecInfo> info;
     std::unique_ptr<wxCodec> codec;
     std::vector<uint16_t> frame;
 };
 
+// The private folders an export made beside its output.
+std::vector<std::string> WorkFolders(const std::string& dir)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : Listing(dir))
+        if (name.rfind(".ovelta-", 0) == 0)
+            found.push_back(name);
+    return found;
+}
+
 TEST_F(ExportRun, BufferComesFromTheCallersAllocatorAndGoesBack)
 {
     LedgerAllocator ledger;
     {
         ovtExportRun run(host.get(), codec.get(), &ledger);
-        ASSERT_FALSE(run.Launch()) << codec->FailureText();
+        ASSERT_TRUE(run.Begin(out, "")) << codec->FailureText();
         for (int i = 0; i < kFrames && !run.Stopped(); ++i) {
             Describe();
             EXPECT_TRUE(run.WriteFrame()) << codec->FailureText();
@@ -135,7 +145,7 @@ TEST_F(ExportRun, BufferThatCannotBeHadFailsTheExport)
 {
     LedgerAllocator refusing(true);
     ovtExportRun run(host.get(), codec.get(), &refusing);
-    ASSERT_FALSE(run.Launch());
+    ASSERT_TRUE(run.Begin(out, ""));
     Describe();
     EXPECT_FALSE(run.WriteFrame());
     EXPECT_TRUE(run.Stopped());
@@ -165,7 +175,7 @@ TEST_F(ExportRun, StopRuleEndsTheExportAsAFailure)
         TearDown();  // a fresh session and folder for each case
         SetUp();
         ovtExportRun run(host.get(), codec.get());
-        ASSERT_FALSE(run.Launch());
+        ASSERT_TRUE(run.Begin(out, ""));
         Describe();
         ASSERT_TRUE(run.WriteFrame());
         EXPECT_FALSE(run.Stopped());
@@ -177,6 +187,100 @@ TEST_F(ExportRun, StopRuleEndsTheExportAsAFailure)
         EXPECT_EQ(r.interruptSignal, c.signal);
         EXPECT_FALSE(Exists(dir + "/run.mov"));
         EXPECT_NE(ReadFile(dir + "/run.mov.log").find(c.error), std::string::npos);
+    }
+}
+
+// The host's cancel, asked through the check or told by the plug-in, ends the run as a cancelled
+// failure: no movie, no private folder, no encoder left.
+TEST_F(ExportRun, CancelEndsTheRunAsACancelledFailure)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ovtExportRun&, bool& hostSays)> cancel;
+    } cases[] = {
+        {"the host's check answers yes", [](ovtExportRun&, bool& hostSays) { hostSays = true; }},
+        {"the plug-in was told", [](ovtExportRun& run, bool&) { run.Cancel(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        bool hostSays = false;
+        ovtExportRun run(host.get(), codec.get());
+        run.SetCancelCheck([&hostSays] { return hostSays; });
+        ASSERT_TRUE(run.Begin(out, ""));
+        Describe();
+        ASSERT_TRUE(run.WriteFrame());
+        EXPECT_FALSE(run.Stopped());
+        EXPECT_FALSE(run.Cancelled());
+        const pid_t encoder = codec->processes[OVT_SLOT_VIDEO]->pid;
+        c.cancel(run, hostSays);
+        EXPECT_TRUE(run.Stopped());
+        EXPECT_TRUE(run.Cancelled());
+        Describe();
+        EXPECT_FALSE(run.WriteFrame());
+        const ovtExportResult r = run.Finish();
+        EXPECT_TRUE(r.failed);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(S(r.error), "The export was cancelled.");
+        EXPECT_FALSE(Exists(dir + "/run.mov"));
+        EXPECT_TRUE(WorkFolders(dir).empty());
+        EXPECT_FALSE(Alive(encoder));
+    }
+}
+
+// Asked again, Finish answers the verdict it gave, never a blank success.
+TEST_F(ExportRun, SecondFinishAnswersTheFirstVerdict)
+{
+    LedgerAllocator refusing(true);
+    ovtExportRun run(host.get(), codec.get(), &refusing);
+    ASSERT_TRUE(run.Begin(out, ""));
+    Describe();
+    EXPECT_FALSE(run.WriteFrame());
+    const ovtExportResult first = run.Finish();
+    const ovtExportResult second = run.Finish();
+    EXPECT_TRUE(first.failed);
+    EXPECT_TRUE(second.failed);
+    EXPECT_EQ(S(second.error), S(first.error));
+    EXPECT_EQ(S(second.outputPath), S(first.outputPath));
+}
+
+// One way into a session: the new session is the host's current one, bound to it; a refusal
+// recorded before Begin keeps the session from starting, and a path naming a folder is refused.
+TEST_F(ExportRun, BeginStartsNothingAfterARefusalOrForAFolder)
+{
+    wxCodec* made = ovtExportRun::NewSession(host.get(), nullptr);
+    EXPECT_EQ(host->currentCodec, made);
+    EXPECT_EQ(made->host, host.get());
+    host->currentCodec = nullptr;
+    delete made;
+
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* refusal;  // recorded by the caller before Begin, or none
+        std::string error;
+    } cases[] = {
+        {"caller's refusal", dir + "/run.mov", "The host gave no output file for this export.",
+         "The host gave no output file for this export."},
+        {"folder path", dir + "/", nullptr,
+         "The output path names a folder, not a movie file: " + dir + "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ovtExportRun run(host.get(), codec.get());
+        if (c.refusal)
+            codec->ShowError(c.refusal);
+        EXPECT_FALSE(run.Begin(wxString::FromUTF8(c.path.c_str()), ""));
+        EXPECT_TRUE(run.Stopped());
+        EXPECT_EQ(codec->processes[OVT_SLOT_AUDIO], nullptr) << "an encoder slot was made";
+        const ovtExportResult r = run.Finish();
+        EXPECT_TRUE(r.failed);
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_EQ(S(r.error), c.error);
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{}) << "something was written";
     }
 }
 
