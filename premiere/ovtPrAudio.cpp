@@ -240,13 +240,11 @@ prSuiteError RenderSound(ExportSettings* s, wxCodec* codec, wxCodecInfo* info)
                 }
                 chunk = static_cast<csSDK_int32>(next);
             }
-            if (iteration % kProgressEvery == 0 && s->exportProgressSuite) {
-                const float fraction = static_cast<float>(
-                    (1.0 - 0.95 * double(remaining) / double(total)) * s->audioProgressShare);
-                if (s->exportProgressSuite->UpdateProgressPercent(id, fraction) ==
-                    suiteError_ExporterSuspended)
-                    s->exportProgressSuite->WaitForResume(id);
-            }
+            // The host answers the user's cancel here; the loop then stops with the run.
+            if (iteration % kProgressEvery == 0)
+                ovtPrReportProgress(
+                    s, static_cast<float>((1.0 - 0.95 * double(remaining) / double(total)) *
+                                          s->audioProgressShare));
         }
     }
 

@@ -339,9 +339,13 @@ TEST_F(Exports, AudioProgressMovesEvery276Chunks)
     ASSERT_EQ(host.Export(Out("long.mov"), 0, 10 * kTicksPerSecond, false, true), 0) << EventText();
     ASSERT_EQ(host.renderers.size(), 1u);
     EXPECT_EQ(host.renderers[0].chunks, 300);
-    ASSERT_EQ(host.progressFractions.size(), 2u);
-    EXPECT_GT(host.progressFractions[1], host.progressFractions[0]);
-    EXPECT_LE(host.progressFractions[1], 0.03f);  // Premiere Pro's share of the audio pass
+    // The bar moves twice; asking the host for the user's cancel while the export waits repeats
+    // the last fraction without moving it.
+    std::vector<float> moves = host.progressFractions;
+    moves.erase(std::unique(moves.begin(), moves.end()), moves.end());
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_GT(moves[1], moves[0]);
+    EXPECT_LE(moves[1], 0.03f);  // Premiere Pro's share of the audio pass
     ExpectBalancedClose();
 }
 
