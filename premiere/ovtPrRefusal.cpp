@@ -60,6 +60,17 @@ std::wstring ovtPrExportRefusal(const ExportSettings* s, const wxCodecInfo* info
             return text;
         }
     }
+    // Packed 4:2:2 pairs the pixels of a row: at an odd width the encoder reads its rows one
+    // pixel wider than they are sent, and the movie loses frames.
+    const bool packed422 = s->requestedPixelFormat == PrPixelFormat_YUYV_8u_601 ||
+                           s->requestedPixelFormat == PrPixelFormat_YUYV_8u_709;
+    if (info->hasVideo && packed422 && info->width % 2 != 0) {
+        std::swprintf(text, 512,
+                      L"%ls needs an even width: %d x %d. Choose a width of %d or %d.",
+                      info->shortCodecText.c_str(), info->width, info->height, info->width - 1,
+                      info->width + 1);
+        return text;
+    }
     // The MP4 container has no place for ProRes or Hap pictures.
     if (info->hasVideo && info->container == OVT_PLUGIN_MP4 &&
         (info->codecFamily == 2 || info->codecFamily == 3)) {

@@ -79,7 +79,18 @@ struct Faults {
     // every later progress update and loop.
     int cancelAtProgressCall = -1;
     int cancelAtFrame = -1;
+    // The plug-in's allocation (through the memory manager) or suite acquisition with this number
+    // (counted from 0 over the host's life) fails.
+    int failAllocationAt = -1;
+    int failAcquireAt = -1;
 };
+
+// A fault switch from text, as the command line and fault files give it: "NAME" for a switch,
+// "NAME=VALUE" for a number, a four-character code or a suite name. False (with why) when the
+// name is unknown or the value unreadable.
+bool ApplyFault(Faults* faults, const std::string& text, std::string* error);
+// Every fault name with what its value is, one a line, for the usage text.
+std::string FaultUsage();
 
 struct Event {
     csSDK_uint32 type = 0;
@@ -178,6 +189,8 @@ public:
     std::vector<std::string> suiteLog;        // every acquire and release, in order
     int SuiteBalanceTotal() const;
     int64_t liveBlocks = 0;
+    int allocations = 0;  // the plug-in's, counted for failAllocationAt
+    int acquisitions = 0;
     int badDisposals = 0;
     std::vector<Event> events;
     std::vector<std::string> progressTexts;

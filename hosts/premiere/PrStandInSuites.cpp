@@ -20,14 +20,16 @@ std::string Key(const char* name, csSDK_int32 version)
 }
 
 // ---- Memory manager ----
-PrMemoryPtr NewPtr(csSDK_uint32 size)
+// The plug-in's allocations; the host's own blocks (source descriptions) never fail.
+PrMemoryPtr PluginAllocation(csSDK_uint32 size, bool clear)
 {
-    return static_cast<PrMemoryPtr>(H().memoryNew(size, false));
+    Host& h = H();
+    if (h.allocations++ == h.faults.failAllocationAt)
+        return nullptr;
+    return static_cast<PrMemoryPtr>(h.memoryNew(size, clear));
 }
-PrMemoryPtr NewPtrClear(csSDK_uint32 size)
-{
-    return static_cast<PrMemoryPtr>(H().memoryNew(size, true));
-}
+PrMemoryPtr NewPtr(csSDK_uint32 size) { return PluginAllocation(size, false); }
+PrMemoryPtr NewPtrClear(csSDK_uint32 size) { return PluginAllocation(size, true); }
 void DisposePtr(PrMemoryPtr p) { H().memoryDispose(p); }
 PrSDKMemoryManagerSuite memorySuite = {NewPtr, NewPtrClear, DisposePtr};
 
@@ -724,7 +726,8 @@ prSuiteError Acquire(const char* name, csSDK_int32 version, const void** suite)
     *suite = nullptr;
     const std::string key = Key(name, version);
     h.suiteLog.push_back("acquire " + key);
-    if (!name || h.faults.missingSuites.count(name) || h.faults.missingSuiteVersions.count(key))
+    if (!name || h.faults.missingSuites.count(name) || h.faults.missingSuiteVersions.count(key) ||
+        h.acquisitions++ == h.faults.failAcquireAt)
         return suiteError_Fail;
     for (const Served& s : kServed) {
         if (std::strcmp(s.name, name) == 0 && s.version == version) {

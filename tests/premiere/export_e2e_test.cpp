@@ -340,9 +340,11 @@ TEST_F(Exports, AudioProgressMovesEvery276Chunks)
     ASSERT_EQ(host.renderers.size(), 1u);
     EXPECT_EQ(host.renderers[0].chunks, 300);
     // The bar moves twice; asking the host for the user's cancel while the export waits repeats
-    // the last fraction without moving it.
+    // the last fraction without moving it (0 before the first chunk: the bar at its start).
     std::vector<float> moves = host.progressFractions;
     moves.erase(std::unique(moves.begin(), moves.end()), moves.end());
+    if (!moves.empty() && moves.front() == 0.f)
+        moves.erase(moves.begin());
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_GT(moves[1], moves[0]);
     EXPECT_LE(moves[1], 0.03f);  // Premiere Pro's share of the audio pass

@@ -110,7 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                 }));
                                       h.SetInt("ADBEVideoCodec", 1);
                                   },
-                                  false, "ProRes cannot be written into an MP4 file"}),
+                                  false, "ProRes cannot be written into an MP4 file"},
+                      // Packed 4:2:2 pairs the pixels of a row: the encoder would read rows one
+                      // pixel wider and lose frames.
+                      RefusalCase{"PackedYuvOddWidth", [](Host& h) { h.sequence.width = 65; },
+                                  [](Host& h) {
+                                      h.SetData(kCodecButton, Options([](wxCodecInfo& i) {
+                                                    i.videoCodec = OVT_CODEC_PRORES_HQ;
+                                                }));
+                                  },
+                                  false, "needs an even width: 65 x 48"}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PremiereTest, EmptyRangeIsRefused)
