@@ -1,6 +1,7 @@
 // Real exports through the stand-in host and the built exporter, read back with ffprobe/ffmpeg
 // and compared with the host's test pictures and test sound.
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -516,6 +517,22 @@ TEST_F(Exports, MultiRenderPartsNeverOverwriteEachOther)
     EXPECT_EQ(Files(outDir), (std::set<std::string>{"takeab.mov", "takeab_2.mov"}));
     EXPECT_EQ(StreamField(Probe(Out("takeab.mov")), "video", "nb_read_frames"), "2");
     EXPECT_EQ(StreamField(Probe(Out("takeab_2.mov")), "video", "nb_read_frames"), "3");
+    ExpectBalancedClose();
+}
+
+// Under the C locale, marker names in UTF-8 cannot be converted by it: their parts still get
+// files of their own, named as the markers read.
+TEST_F(Exports, MultiRenderNamesTheLocaleCannotConvertStayReadable)
+{
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    const PrTime f = OpenForParts([](PrTime f) -> std::vector<prhost::Marker> {
+        return {{"_\xC3\xA9t\xC3\xA9", true, 0, 2 * f}, {"_\xC3\xBC", true, 3 * f, 2 * f}};
+    });
+    const prSuiteError result = host.Export(Out("take.mov"), 0, 8 * f);
+    std::setlocale(LC_CTYPE, saved.c_str());
+    ASSERT_EQ(result, 0) << EventText();
+    EXPECT_EQ(Files(outDir), (std::set<std::string>{"take\xC3\xA9t\xC3\xA9.mov", "take\xC3\xBC.mov"}));
     ExpectBalancedClose();
 }
 
