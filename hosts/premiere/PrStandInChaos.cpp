@@ -25,6 +25,10 @@
 
 #include "PrStandInHost.h"
 
+// Present in a program built with LeakSanitizer: a child ends with _exit, which skips the check
+// at exit, so it asks for one itself.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace prhost {
 
 namespace {
@@ -508,7 +512,12 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
             }
             if (pid == 0) {
                 setpgid(0, 0);
-                const int code = ChaosChild(pluginPath, nextSeed, folder, deathScript);
+                int code = ChaosChild(pluginPath, nextSeed, folder, deathScript);
+                if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0) {
+                    std::fprintf(stderr, "  seed %llu: memory leaked (see the report above)\n",
+                                 static_cast<unsigned long long>(nextSeed));
+                    code |= kImbalance;
+                }
                 std::fflush(nullptr);
                 _exit(code);
             }
