@@ -110,15 +110,6 @@ uint64_t ovtOptionRow::ReadSlot(uint64_t slot) const
 
 ovtOptionRows ovtOptions() { return {kRows, kRowCount}; }
 
-const ovtOptionRow* ovtOption_BySlot(unsigned slot)
-{
-    for (const ovtOptionRow& row : kRows) {
-        if (row.slot == slot)
-            return &row;
-    }
-    return nullptr;
-}
-
 const ovtOptionRow* ovtOption_ByName(const char* name)
 {
     if (name == nullptr)
@@ -136,17 +127,6 @@ const ovtOptionRow* ovtOption_ByControlId(int controlId)
         return nullptr;
     for (const ovtOptionRow& row : kRows) {
         if (row.controlId == controlId)
-            return &row;
-    }
-    return nullptr;
-}
-
-const ovtOptionRow* ovtOption_ByHelpId(int helpId)
-{
-    if (helpId == 0)
-        return nullptr;
-    for (const ovtOptionRow& row : kRows) {
-        if (row.helpId == helpId)
             return &row;
     }
     return nullptr;

@@ -120,12 +120,9 @@ struct ovtOptionRows {
 };
 ovtOptionRows ovtOptions();
 
-// Row look-ups; null when no row matches (an id of 0 never matches). Controls on one row of the
-// dialog share its label, so a help id answers the first of their options.
-const ovtOptionRow* ovtOption_BySlot(unsigned slot);
+// Row look-ups; null when no row matches (an id of 0 never matches).
 const ovtOptionRow* ovtOption_ByName(const char* name);
 const ovtOptionRow* ovtOption_ByControlId(int controlId);
-const ovtOptionRow* ovtOption_ByHelpId(int helpId);
 
 // Every option at its default; with keepKept, the options marked kept (the host) stay as they are.
 void ovtOptions_SetDefaults(wxCodecInfo& info, bool keepKept);

@@ -105,17 +105,6 @@ const ovtSettingRow* ovtSetting_ByKey(const char* key)
     return nullptr;
 }
 
-const ovtSettingRow* ovtSetting_ByControlId(int controlId)
-{
-    if (controlId == 0)
-        return nullptr;
-    for (const ovtSettingRow& row : kRows) {
-        if (row.controlId == controlId)
-            return &row;
-    }
-    return nullptr;
-}
-
 void ovtSettings_SetDefaults(ovtHost& host)
 {
     for (const ovtSettingRow& row : kRows) {

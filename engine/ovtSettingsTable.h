@@ -38,9 +38,8 @@ struct ovtSettingRows {
 };
 ovtSettingRows ovtSettings();
 
-// Row look-ups; null when no row matches (a control id of 0 never matches).
+// Row look-up; null when no row matches.
 const ovtSettingRow* ovtSetting_ByKey(const char* key);
-const ovtSettingRow* ovtSetting_ByControlId(int controlId);
 
 // Every setting at its default.
 void ovtSettings_SetDefaults(ovtHost& host);

@@ -27,15 +27,18 @@ struct Frames {
     size_t bytes;
     size_t offset;  // where the frame starts in the writer's buffer
     bool lends;
+    size_t growTo;  // the reader enlarges the pipe to this once it has read the first frame
 };
 
 TEST(Pipe, EveryFrameArrivesAsWrittenThoughTheBufferChangesAtOnce)
 {
     const Frames cases[] = {
-        {"smaller than the pipe", 1000, 0, false},
-        {"two copied tails, the most that is copied whole", 2 * (kPipeBytes + 4096), 0, false},
-        {"many pages lent", 600 * 1024 + 17, 0, true},
-        {"lent from an address inside a page", 600 * 1024, 1, true},
+        {"smaller than the pipe", 1000, 0, false, 0},
+        {"two copied tails, the most that is copied whole", 2 * (kPipeBytes + 4096), 0, false, 0},
+        {"many pages lent", 600 * 1024 + 17, 0, true, 0},
+        {"lent from an address inside a page", 600 * 1024, 1, true, 0},
+        // The writer was told 64 KiB; the pipe now holds far more of its lent pages than that.
+        {"the reader grows the pipe mid-stream", 4 << 20, 0, true, 1 << 20},
     };
     constexpr size_t kFrames = 12;
     for (const Frames& c : cases) {
@@ -48,13 +51,15 @@ TEST(Pipe, EveryFrameArrivesAsWrittenThoughTheBufferChangesAtOnce)
         EXPECT_EQ(bvPipeLends(c.bytes, pipeBytes), c.lends);
 
         // A slow reader: small reads, each byte checked against the frame it belongs to.
-        size_t wrong = 0, seen = 0;
+        size_t wrong = 0, seen = 0, grown = 0;
         std::thread reader([&] {
             std::vector<uint8_t> chunk(1500);
             for (;;) {
                 const ssize_t n = read(fds[0], chunk.data(), chunk.size());
                 if (n <= 0)
                     break;
+                if (c.growTo && seen < c.bytes && seen + n >= c.bytes)
+                    grown = bvPipeResize(fds[0], c.growTo);
                 for (ssize_t k = 0; k < n; ++k, ++seen)
                     wrong += chunk[k] != Pattern(seen / c.bytes, seen % c.bytes);
             }
@@ -75,6 +80,9 @@ TEST(Pipe, EveryFrameArrivesAsWrittenThoughTheBufferChangesAtOnce)
         EXPECT_TRUE(ok);
         EXPECT_EQ(seen, kFrames * c.bytes);
         EXPECT_EQ(wrong, 0u);
+        if (c.growTo) {
+            EXPECT_EQ(grown, c.growTo) << "the reader could not grow the pipe";
+        }
     }
 }
 
@@ -96,6 +104,30 @@ TEST(Pipe, ABrokenPipeFailsWithEpipe)
         close(fds[1]);
     }
     sigaction(SIGPIPE, &saved, nullptr);
+}
+
+// A reader that stops reading but stays open: a write into its full pipe waits, asking whether to
+// go on, and gives up when told to, whether its bytes are copied or lent.
+TEST(Pipe, AWriteIntoAPipeNobodyReadsGivesUpWhenTold)
+{
+    for (size_t bytes : {size_t(100) * 1024, size_t(1) << 20}) {
+        SCOPED_TRACE(bytes);
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+        const size_t pipeBytes = bvPipeResize(fds[1], kPipeBytes);
+        ASSERT_EQ(bvPipeLends(bytes, pipeBytes), bytes > 2 * (kPipeBytes + 4096));
+        std::vector<uint8_t> data(bytes, 1);
+        int asked = 0;
+        errno = 0;
+        EXPECT_FALSE(bvPipeWriteAll(fds[1], data.data(), data.size(), pipeBytes, [&asked] {
+            ++asked;
+            return asked < 3;
+        }));
+        EXPECT_EQ(errno, ECANCELED);
+        EXPECT_EQ(asked, 3);
+        close(fds[0]);
+        close(fds[1]);
+    }
 }
 
 // A descriptor that is no pipe takes no lent pages; the bytes are copied in instead.

@@ -40,7 +40,6 @@ TEST(OptionTable, EverySlotHasOneRowStoredAsTheSlotRulesSay)
         EXPECT_GT(row.slot, previous) << name << ": rows follow the slot order";
         previous = row.slot;
         slots.insert(row.slot);
-        EXPECT_EQ(ovtOption_BySlot(row.slot), &row) << name;
         EXPECT_EQ(ovtOption_ByName(row.name), &row) << name;
 
         ovtOptionKind expected = ovtOptionKind::Flag;
@@ -63,12 +62,11 @@ TEST(OptionTable, EverySlotHasOneRowStoredAsTheSlotRulesSay)
             expectedSlots.insert(slot);
     }
     EXPECT_EQ(slots, expectedSlots);
-    EXPECT_EQ(ovtOption_BySlot(OVT_OS_RESERVED_SLOT), nullptr);
     EXPECT_EQ(ovtOption_ByName("noSuchOption"), nullptr);
     EXPECT_EQ(ovtOption_ByControlId(0), nullptr) << "unassigned ids never match";
 }
 
-// A dialog control edits one option or setting, found again by its id, and the option's help id
+// A dialog control edits one option or setting, an option found again by its id, and the help id
 // goes with it; the dialog edits settings only as check boxes.
 TEST(OptionTable, EachDialogControlEditsOneEntry)
 {
@@ -86,9 +84,7 @@ TEST(OptionTable, EachDialogControlEditsOneEntry)
             continue;
         EXPECT_EQ(row.kind, ovtSettingKind::Flag) << row.key;
         EXPECT_TRUE(controls.insert(row.controlId).second) << row.key;
-        EXPECT_EQ(ovtSetting_ByControlId(row.controlId), &row) << row.key;
     }
-    EXPECT_EQ(ovtSetting_ByControlId(0), nullptr);
 }
 
 // The codec-arguments input starts at the record's defaults and takes every option it uses from

@@ -132,24 +132,39 @@ TEST_F(PremiereTest, EmptyRangeIsRefused)
     ExpectBalancedClose();
 }
 
-// The engine refuses an output path that names a folder; the folder and what it holds stay as
-// they were, and the host hears why.
+// The engine refuses an output path that names a folder, by its name or by its separator; the
+// folder and what it holds stay as they were, and the host hears why.
 TEST_F(PremiereTest, AnOutputPathThatIsAFolderIsLeftAlone)
 {
+    struct Case {
+        const char* what;
+        const char* suffix;  // after the folder's path
+        std::set<std::string> besideIt;  // what the output folder holds afterwards
+    } cases[] = {
+        // The session log beside it, and no private folder of the export.
+        {"named", "", {"clip.mov", "clip.mov.log"}},
+        // No name to write a movie or a log under: nothing at all.
+        {"ending in its separator", "/", {"clip.mov"}},
+    };
     host.sequence.width = 64;
     host.sequence.height = 48;
     Open();
     const std::string folder = Out("clip.mov");
     ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
     std::ofstream(folder + "/inside") << "mine";
-    EXPECT_EQ(host.Export(folder, 0, kTicksPerSecond / 5), exportReturn_ErrReported);
-    EXPECT_NE(EventText().find("The output path names a folder, not a movie file: " + folder),
-              std::string::npos)
-        << EventText();
-    EXPECT_EQ(host.loopCalls, 0);
-    EXPECT_EQ(Files(folder), std::set<std::string>{"inside"});
-    // The session log beside it, and no private folder of the export.
-    EXPECT_EQ(Files(outDir), (std::set<std::string>{"clip.mov", "clip.mov.log"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string given = folder + c.suffix;
+        host.events.clear();
+        EXPECT_EQ(host.Export(given, 0, kTicksPerSecond / 5), exportReturn_ErrReported);
+        EXPECT_NE(EventText().find("The output path names a folder, not a movie file: " + given),
+                  std::string::npos)
+            << EventText();
+        EXPECT_EQ(host.loopCalls, 0);
+        EXPECT_EQ(Files(folder), std::set<std::string>{"inside"});
+        EXPECT_EQ(Files(outDir), c.besideIt);
+        ::unlink((folder + ".log").c_str());
+    }
     ExpectBalancedClose();
 }
 
