@@ -41,14 +41,8 @@ TEST_P(Cancels, StopEverythingAndAnswerTheHostsCancel)
     setenv("FAKE_PIDS", pids.c_str(), 1);
     setenv("FAKE_ROLE", *c.fakeMode ? "video" : "none", 1);
     setenv("FAKE_MODE", c.fakeMode, 1);
-    host.sequence.width = 64;
-    host.sequence.height = 48;
     c.cancel(host);
-    const std::vector<unsigned char> options = Options([](wxCodecInfo& i) {
-        i.videoCodec = OVT_CODEC_PRORES_PROXY;
-        i.audioCodec = 3;
-    });
-    Open(&options);
+    OpenSmallProRes(true);
     const std::string movie = Out("clip.mov");
     std::ofstream(movie) << "OLD MOVIE";
 
@@ -59,8 +53,7 @@ TEST_P(Cancels, StopEverythingAndAnswerTheHostsCancel)
     EXPECT_EQ(ovttest::ReadFile(movie), "OLD MOVIE");
     for (const std::string& name : Files(outDir))
         EXPECT_TRUE(name == "clip.mov" || name == "clip.mov.log") << name;
-    for (pid_t pid : ovttest::PidsIn(pids))
-        EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " is still running";
+    ExpectNoEncoderRunning(pids);
     ExpectBalancedClose();
 }
 

@@ -49,20 +49,6 @@ protected:
         std::ofstream(folder + "/Config.ini")
             << "writeLog=" << (writeLog ? 1 : 0) << "\nversion=11102\n";
     }
-
-    // A 64x48 sequence exported as ProRes Proxy, with PCM sound when asked: the smallest export
-    // that runs every step.
-    void OpenSmallProRes(bool withSound)
-    {
-        host.sequence.width = 64;
-        host.sequence.height = 48;
-        const std::vector<unsigned char> options = Options([withSound](wxCodecInfo& i) {
-            i.videoCodec = OVT_CODEC_PRORES_PROXY;
-            if (withSound)
-                i.audioCodec = 3;
-        });
-        Open(&options);
-    }
 };
 
 // ---- Codec families ----
