@@ -93,6 +93,9 @@ struct ExportSettings {
     PrPixelFormat requestedPixelFormat;
     // The range being exported, while its sound and frames arrive (not owned); null otherwise.
     ovtExportRun* run;
+    // The progress fraction last told to the host; asking it again for the user's cancel repeats
+    // it.
+    float lastProgress;
 };
 
 static_assert(std::is_trivially_copyable<ExportSettings>::value,

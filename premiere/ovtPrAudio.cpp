@@ -55,12 +55,27 @@ void ChannelLabels(uint32_t layout, PrAudioChannelLabel labels[kMaxChannels])
     }
 }
 
+// The host renders 5.1 of the first suite version as L, R, Ls, Rs, C, LFE; the movie's 5.1 is
+// L, R, C, LFE, Ls, Rs: movie channel k takes the host's channel k51ToMovie[k].
+constexpr int k51ToMovie[6] = {0, 1, 4, 5, 2, 3};
+
+bool IsAllChannelsLayout(uint32_t layout)
+{
+    return layout == kPrAudioChannelType_AllMultiChannel ||
+           layout == kPrAudioChannelType_AllStereoTracks ||
+           layout == kPrAudioChannelType_AllMonoTracks;
+}
+
 // The renderer the range's audio comes from, through whichever suite made it.
 struct Renderer {
     PrSDKSequenceAudioSuite1* v1 = nullptr;
     PrSDKSequenceAudioSuite2* v2 = nullptr;
     csSDK_uint32 id = 0;
     prSuiteError made = suiteError_Fail;
+    // How many channel buffers the host fills: asking the first suite version for every channel
+    // gets all of them filled, however many the source has.
+    int buffers = 0;
+    const int* toMovie = nullptr;  // the host's channel of each movie channel; null: the same
 
     bool Made() const { return (v1 || v2) && made >= 0; }
     prSuiteError GetAudio(csSDK_uint32 frames, float** buffers)
@@ -93,8 +108,12 @@ Renderer MakeRenderer(ExportSettings* s, const wxCodecInfo* info)
         r.v2 = s->sequenceAudioSuite2;
         r.made = r.v2->MakeAudioRenderer(s->exporterPluginID, s->startTime, info->channels, labels,
                                          kPrAudioSampleType_32BitFloat, rate, &r.id);
+        r.buffers = info->channels;
     } else if (s->sequenceAudioSuite1) {
         r.v1 = s->sequenceAudioSuite1;
+        r.buffers = IsAllChannelsLayout(s->channelLayout) ? kMaxChannels : info->channels;
+        if (s->channelLayout == kPrAudioChannelType_51 && info->channels == 6)
+            r.toMovie = k51ToMovie;
         r.made = r.v1->MakeAudioRenderer(s->exporterPluginID, s->startTime,
                                          static_cast<csSDK_int32>(s->channelLayout),
                                          kPrAudioSampleType_32BitFloat, rate, &r.id);
@@ -103,9 +122,12 @@ Renderer MakeRenderer(ExportSettings* s, const wxCodecInfo* info)
 }
 
 // Interleaves `frames` samples of every channel into `out` in the record's sample format.
-void Interleave(ExportSettings* s, const wxCodecInfo* info, float** channels, int channelCount,
-                csSDK_uint32 frames, char* out)
+void Interleave(ExportSettings* s, const wxCodecInfo* info, float** rendered, const int* toMovie,
+                int channelCount, csSDK_uint32 frames, char* out)
 {
+    float* channels[kMaxChannels];
+    for (int c = 0; c < channelCount; ++c)
+        channels[c] = rendered[toMovie ? toMovie[c] : c];
     if (info->sampleType == 3) {
         float* f = reinterpret_cast<float*>(out);
         for (csSDK_uint32 i = 0; i < frames; ++i)
@@ -172,11 +194,11 @@ prSuiteError RenderSound(ExportSettings* s, wxCodec* codec, wxCodecInfo* info)
             codec->ShowErrorIfEmpty("The audio chunk the host offers is too large.");
         } else {
             interleaved = memory->NewPtr(static_cast<csSDK_uint32>(bytes));
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < renderer.buffers; ++c)
                 buffers[c] = reinterpret_cast<float*>(
                     memory->NewPtr(static_cast<csSDK_uint32>(uint64_t(chunk) * sizeof(float))));
             bool allocated = interleaved != nullptr;
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < renderer.buffers; ++c)
                 allocated = allocated && buffers[c] != nullptr;
             if (!allocated)
                 codec->ShowErrorIfEmpty("Not enough memory for the audio buffers.");
@@ -195,8 +217,8 @@ prSuiteError RenderSound(ExportSettings* s, wxCodec* codec, wxCodecInfo* info)
             if (last < 0) {
                 codec->ShowErrorIfEmpty(wxString::Format("\nAudio result : %d", last));
             } else {
-                Interleave(s, info, buffers, channels, static_cast<csSDK_uint32>(chunk),
-                           interleaved);
+                Interleave(s, info, buffers, renderer.toMovie, channels,
+                           static_cast<csSDK_uint32>(chunk), interleaved);
                 if (!codec->WriteSound(interleaved, static_cast<unsigned long>(chunk),
                                        bytesPerFrame * uint64_t(chunk))) {
                     codec->ShowErrorIfEmpty("Write sound error");
@@ -218,13 +240,11 @@ prSuiteError RenderSound(ExportSettings* s, wxCodec* codec, wxCodecInfo* info)
                 }
                 chunk = static_cast<csSDK_int32>(next);
             }
-            if (iteration % kProgressEvery == 0 && s->exportProgressSuite) {
-                const float fraction = static_cast<float>(
-                    (1.0 - 0.95 * double(remaining) / double(total)) * s->audioProgressShare);
-                if (s->exportProgressSuite->UpdateProgressPercent(id, fraction) ==
-                    suiteError_ExporterSuspended)
-                    s->exportProgressSuite->WaitForResume(id);
-            }
+            // The host answers the user's cancel here; the loop then stops with the run.
+            if (iteration % kProgressEvery == 0)
+                ovtPrReportProgress(
+                    s, static_cast<float>((1.0 - 0.95 * double(remaining) / double(total)) *
+                                          s->audioProgressShare));
         }
     }
 

@@ -52,8 +52,6 @@ prSuiteError CodecButton(ExportSettings* s, exParamButtonRec* rec)
         return exportReturn_ButtonCancelled;
     PrSDKExportParamSuite* params = s->exportParamSuite;
 
-    csSDK_int32 size = 0;
-    params->GetArbData(id, 0, s->buttonIdentifier, &size, nullptr);
     s->dialogOpen = 1;
     wxStart(true, true, true, true, "Ovelta", "Brenvik");
 
@@ -62,9 +60,7 @@ prSuiteError CodecButton(ExportSettings* s, exParamButtonRec* rec)
     ovtPrRefreshAlphaParam(s, id, group, info);
 
     ovtOptionsSealed record;
-    std::memset(&record, 0, sizeof record);
-    csSDK_int32 got = static_cast<csSDK_int32>(sizeof record);
-    params->GetArbData(id, 0, s->buttonIdentifier, &got, &record);
+    ovtPrReadStoredOptions(s, id, s->buttonIdentifier, &record);
 
     int answer = OVT_DIALOG_CANCEL;
     if (info && s->session->host) {

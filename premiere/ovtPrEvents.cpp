@@ -2,6 +2,7 @@
 // the verdict of a failed range told the way the host shows it.
 #include <vector>
 
+#include <wx/filefn.h>
 #include <wx/string.h>
 
 #include "kzErrorHandler.h"
@@ -24,8 +25,15 @@ prSuiteError LogRenderError(ExportSettings* s, uint32_t eventType, const wxStrin
 
 void ovtPrReportFailure(ExportSettings* s, const wxCodec* codec, const ovtExportResult& verdict)
 {
-    // The message that names the session log, only when there is a log to read.
-    if (codec->logWritten && !verdict.logPath.empty() && codec->errorHandler)
-        LogRenderError(s, kEventTypeError, "Ovelta Log File", codec->errorHandler->title);
+    // The message that names the session log, only when there is a log to read. An export refused
+    // before it started has no such message of its own (its log lies in the settings folder): it
+    // gets one naming the log that was written.
+    const wxString logPath(verdict.logPath);
+    if (codec->logWritten && !logPath.empty() && wxFileExists(logPath)) {
+        wxString text = codec->errorHandler ? codec->errorHandler->title : wxString();
+        if (!text.Contains(logPath))
+            text = "The session log of this export is at:\n" + logPath;
+        LogRenderError(s, kEventTypeError, "Ovelta Log File", text);
+    }
     LogRenderError(s, kEventTypeError, "Ovelta Error", wxString(verdict.error));
 }

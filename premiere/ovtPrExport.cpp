@@ -60,10 +60,13 @@ prSuiteError exSDKExport(exportStdParms*, exDoExportRec* rec)
         for (MultiRenderPart*& part : parts) {
             if (!part)
                 continue;
+            // After the user's cancel no later part starts.
             const prSuiteError r =
-                ExportFromStartToEnd(copy, part->start, part->end, true, part->name);
-            // One failed part fails the export, whichever it was.
-            if (r != exportReturn_ErrNone)
+                result == exportReturn_Abort
+                    ? exportReturn_Abort
+                    : ExportFromStartToEnd(copy, part->start, part->end, true, part->name);
+            // One failed part fails the export, whichever it was; a cancel is the last word.
+            if (r != exportReturn_ErrNone && result != exportReturn_Abort)
                 result = r;
             delete part;
             part = nullptr;

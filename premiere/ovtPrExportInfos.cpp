@@ -141,11 +141,8 @@ prSuiteError FillExportInfos(ExportSettings* s, uint32_t id, bool exportVideo, b
     PrSDKExportParamSuite* params = s->exportParamSuite;
 
     // The stored options, exactly as the host keeps them.
-    csSDK_int32 size = -1;
-    params->GetArbData(id, 0, ADBEVideoCodecPrefsButton, &size, nullptr);
-    unsigned char stored[sizeof(ovtOptionsSealed)] = {};
-    csSDK_int32 got = kRecordSize;
-    params->GetArbData(id, 0, ADBEVideoCodecPrefsButton, &got, stored);
+    unsigned char stored[sizeof(ovtOptionsSealed)];
+    ovtPrReadStoredOptions(s, id, ADBEVideoCodecPrefsButton, stored);
 
     if (!s->session)
         s->session = new bvHostSession();

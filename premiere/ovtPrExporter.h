@@ -63,6 +63,11 @@ int64_t ovtPrTicksPerSecond(ExportSettings* settings);
 bool ovtPrIsCustomRate(int64_t ticksPerSecond, int64_t frameTicks);
 // The custom rate parameter made usable: at most 999, at least 1.
 int64_t ovtPrClampCustomRate(int64_t value);
+// The options record stored with a button parameter, as the host keeps it, into `record` (room for
+// one ovtOptionsSealed; a longer stored record is cut to it, a shorter one or none leaves zeros).
+// Answers the stored size, 0 when there is none.
+csSDK_int32 ovtPrReadStoredOptions(ExportSettings* settings, uint32_t exporterID,
+                                   const char* identifier, void* record);
 // The default options record for this host: defaults, MOV, host kind, sealed.
 void ovtPrDefaultOptions(ExportSettings* settings, ovtOptionsSealed* record);
 
@@ -90,6 +95,12 @@ prSuiteError ExportFromStartToEnd(ExportSettings* settings, int64_t start, int64
                                   const std::string& partName);
 // All sound of the range, before the first frame; settings->run is the range's export run.
 prSuiteError RenderSound(ExportSettings* settings, wxCodec* codec, wxCodecInfo* info);
+// Tells the host the progress of the export (waiting out a suspension); true when the host answers
+// that the user cancelled, which cancels settings->run.
+bool ovtPrReportProgress(ExportSettings* settings, float fraction);
+// Gives `run` the host's cancel as its cancel check: the progress update asked again, at most once
+// a second, while the export waits.
+void ovtPrWatchForCancel(ExportSettings* settings, ovtExportRun* run);
 // Posts an event through the Error suite; the texts are converted to UTF-16.
 prSuiteError LogRenderError(ExportSettings* settings, uint32_t eventType, const wxString& title,
                             const wxString& text);

@@ -123,9 +123,10 @@ prSuiteError RenderFrame(ExportSettings* s, PPixHand frame, csSDK_uint32 repeatC
     ovtExportRun* run = s ? s->run : nullptr;
     if (!codec || !info || !run)
         return exportReturn_ErrExport;
-    // Once the export failed or was stopped, no frame is read any more.
+    // Once the export failed or was stopped, no frame is read any more; a cancelled export tells
+    // the host's loop so.
     if (run->Stopped())
-        return exportReturn_ErrExport;
+        return run->Cancelled() ? exportReturn_Abort : exportReturn_ErrExport;
 
     // The export is frameCount whole frames long. When the range ends inside a frame the host
     // still renders that frame; it is left out, as the sound past the last whole frame is.
@@ -172,7 +173,7 @@ prSuiteError RenderFrame(ExportSettings* s, PPixHand frame, csSDK_uint32 repeatC
         // A stop asked for from outside is told by the end of the session, not as a write error.
         if (!run->Stopped())
             codec->ShowErrorIfEmpty("Write video frames error");
-        return exportReturn_ErrExport;
+        return run->Cancelled() ? exportReturn_Abort : exportReturn_ErrExport;
     }
     return exportReturn_ErrNone;
 }

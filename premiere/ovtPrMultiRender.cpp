@@ -52,33 +52,34 @@ std::string Report(const Counters& c, int64_t start, int64_t end, size_t parts)
     return r;
 }
 
-std::wstring WidenByLocale(const std::string& text)
+// Marker names come as narrow text: read through the current locale, else as UTF-8 (what hosts
+// hand over), else byte by byte, so that a name the locale cannot convert keeps its characters
+// instead of turning into an empty name.
+std::wstring WidenMarkerName(const std::string& text)
 {
     std::vector<wchar_t> buffer(text.size() + 1, L'\0');
-    if (bvString::str2wstr(buffer.data(), static_cast<int>(buffer.size()), text.c_str()) ==
+    if (bvString::str2wstr(buffer.data(), static_cast<int>(buffer.size()), text.c_str()) !=
         static_cast<size_t>(-1))
-        return std::wstring();
-    return std::wstring(buffer.data());
-}
-
-std::string NarrowByLocale(const std::wstring& text)
-{
-    std::vector<char> buffer(text.size() * MB_LEN_MAX + 1, '\0');
-    if (bvString::wstr2str(buffer.data(), static_cast<int>(buffer.size()), text.c_str()) ==
-        static_cast<size_t>(-1))
-        return std::string();
-    return std::string(buffer.data());
+        return std::wstring(buffer.data());
+    const wxString utf8 = wxString::FromUTF8(text.c_str());
+    if (!utf8.empty() || text.empty())
+        return utf8.ToStdWstring();
+    std::wstring bytes;
+    for (unsigned char c : text)
+        bytes += static_cast<wchar_t>(c);
+    return bytes;
 }
 
 }  // namespace
 
 std::string ovtPrCleanPartName(const std::string& name)
 {
-    wxString cleaned = FilenameRemoveForbiddenChars(wxString(WidenByLocale(name)));
+    wxString cleaned = FilenameRemoveForbiddenChars(wxString(WidenMarkerName(name)));
     cleaned.Replace("\r\n", " ");
     cleaned.Replace("\r", " ");
     cleaned.Replace("\n", " ");
-    return NarrowByLocale(cleaned.ToStdWstring());
+    // The session reads the suffix as UTF-8, whatever the locale.
+    return std::string(cleaned.utf8_str());
 }
 
 void ovtPrMakePartNamesDistinct(MultiRenderParts& parts)
@@ -89,14 +90,15 @@ void ovtPrMakePartNamesDistinct(MultiRenderParts& parts)
             continue;
         std::string cleaned = ovtPrCleanPartName(part->name);
         if (taken.count(cleaned)) {
+            // Cleaning keeps the appended "_N", so the candidates clean to distinct names and
+            // one of the first parts.size() of them is free.
             const std::string base = part->name;
-            for (unsigned n = 2;; ++n) {
+            for (size_t n = 2; n <= parts.size() + 1; ++n) {
                 const std::string candidate = base + "_" + std::to_string(n);
                 cleaned = ovtPrCleanPartName(candidate);
-                if (!taken.count(cleaned)) {
-                    part->name = candidate;
+                part->name = candidate;
+                if (!taken.count(cleaned))
                     break;
-                }
             }
         }
         taken.insert(cleaned);

@@ -1,6 +1,8 @@
 // Small reads shared by every handler: parameter values, host time, source description, the
 // frame-rate rules and the default options record.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ovtOptionsSealed.h"
 #include "ovtPrExporter.h"
@@ -107,4 +109,25 @@ void ovtPrDisposeBlock(ExportSettings* settings, PrMemoryPtr block)
 {
     if (block && settings && settings->memorySuite && settings->memorySuite->DisposePtr)
         settings->memorySuite->DisposePtr(block);
+}
+
+csSDK_int32 ovtPrReadStoredOptions(ExportSettings* settings, uint32_t exporterID,
+                                   const char* identifier, void* record)
+{
+    std::memset(record, 0, sizeof(ovtOptionsSealed));
+    PrSDKExportParamSuite* params = settings ? settings->exportParamSuite : nullptr;
+    if (!params || !params->GetArbData)
+        return 0;
+    // The host copies all it keeps into the buffer: ask the size first and make room for it.
+    csSDK_int32 size = 0;
+    if (params->GetArbData(exporterID, 0, identifier, &size, nullptr) != exportReturn_ErrNone ||
+        size <= 0)
+        return 0;
+    std::vector<unsigned char> stored(static_cast<size_t>(size), 0);
+    csSDK_int32 got = size;
+    if (params->GetArbData(exporterID, 0, identifier, &got, stored.data()) != exportReturn_ErrNone)
+        return 0;
+    const size_t copied = std::min(stored.size(), sizeof(ovtOptionsSealed));
+    std::memcpy(record, stored.data(), copied);
+    return size;
 }

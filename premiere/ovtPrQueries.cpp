@@ -39,9 +39,7 @@ prSuiteError exSDKQueryOutputSettings(exportStdParms*, exQueryOutputSettingsRec*
     }
 
     ovtOptionsSealed record;
-    std::memset(&record, 0, sizeof record);
-    csSDK_int32 size = static_cast<csSDK_int32>(sizeof record);
-    s->exportParamSuite->GetArbData(id, 0, ADBEVideoCodecPrefsButton, &size, &record);
+    ovtPrReadStoredOptions(s, id, ADBEVideoCodecPrefsButton, &record);
     ovtOS_Unseal(&record);
     wxCodecInfo* info = new wxCodecInfo();
     ovtOS_ToCodecInfo(&record, info);
@@ -66,16 +64,23 @@ prSuiteError exSDKFileExtension(exportStdParms*, exQueryExportFileExtensionRec* 
     if (!s || !s->exportParamSuite)
         return exportReturn_ErrNoParamSuite;
     const uint32_t id = rec->exporterPluginID;
-    // The stored options are read as the host expects, though the extension depends only on the
-    // two parameters below.
+    // The host names the file with this extension: it is the one the export writes, the
+    // container's, or the codec's own where the codec makes its own kind of file (GIF).
     ovtOptionsSealed record;
-    csSDK_int32 size = static_cast<csSDK_int32>(sizeof record);
-    s->exportParamSuite->GetArbData(id, 0, ADBEVideoCodecPrefsButton, &size, &record);
+    ovtPrReadStoredOptions(s, id, ADBEVideoCodecPrefsButton, &record);
+    ovtOS_Unseal(&record);
     const int32_t container = ovtPrGetParam(s, id, 0, ADBEVideoCodec).value.intValue;
+    ovtOS_ChangePluginExt(&record, container == 1 ? OVT_PLUGIN_MP4 : OVT_PLUGIN_MOV);
+    wxCodecInfo info;
+    ovtOS_ToCodecInfo(&record, &info);
+    wxCodecInfo_SetInfo(&info);
     prSuiteError result = exportReturn_ErrNone;
     const int32_t rename =
         ovtPrGetParam(s, id, 0, ADBEBvRenderExtExtension, &result).value.intValue;
-    const wchar_t* extension = rename == 1 ? L"ext" : container == 1 ? L"mp4" : L"mov";
+    const wchar_t* extension = rename == 1                ? L"ext"
+                               : info.extension == L"gif" ? L"gif"
+                               : container == 1           ? L"mp4"
+                                                          : L"mov";
     copyConvertStringLiteralIntoUTF16(extension, rec->outFileExtension);
     return result;
 }

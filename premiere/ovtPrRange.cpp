@@ -118,6 +118,9 @@ prSuiteError RenderVideo(ExportSettings* s, wxCodec* codec, const wxCodecInfo* i
         if (s->exportProgressSuite)
             s->exportProgressSuite->WaitForResume(s->exporterPluginID);
         result = exportReturn_ErrNone;
+    } else if (result == exportReturn_Abort) {
+        // The user cancelled: the run stops its encoders, and nothing of it is an error.
+        s->run->Cancel();
     } else if (result != exportReturn_ErrNone) {
         // The movie lacks frames: it must not end as a success.
         codec->ShowErrorIfEmpty(
@@ -162,6 +165,8 @@ prSuiteError ExportFromStartToEnd(ExportSettings* s, int64_t start, int64_t end,
 
     ovtExportRun run(session->host, codec);
     s->run = &run;
+    s->lastProgress = 0.f;
+    ovtPrWatchForCancel(s, &run);
     if (!refusal.empty())
         codec->ShowError(refusal);
     const bool launched = run.Begin(outputPath, wxString());
@@ -183,6 +188,9 @@ prSuiteError ExportFromStartToEnd(ExportSettings* s, int64_t start, int64_t end,
 
     const ovtExportResult verdict = run.Finish();
     s->run = nullptr;
+    // A cancelled export leaves nothing behind and is no error: the host hears its own cancel.
+    if (verdict.cancelled)
+        return exportReturn_Abort;
     if (verdict.failed) {
         ovtPrReportFailure(s, codec, verdict);
         result = exportReturn_ErrReported;

@@ -1,9 +1,17 @@
-// Why a range cannot be exported at all: times that would divide by zero and channel counts the
-// audio pass cannot carry are refused before any encoder starts.
+// Why a range cannot be exported at all: times that would divide by zero, channel counts the
+// audio pass or the audio codec cannot carry and codecs the container cannot hold are refused
+// before any encoder starts.
 #include <cwchar>
 
 #include "ovtPrExporter.h"
 #include "wxCodecInfo.h"
+
+namespace {
+
+// The stock AAC encoder knows channel layouts of up to eight channels in one stream.
+constexpr int kAacMaxChannelsPerTrack = 8;
+
+}  // namespace
 
 std::wstring ovtPrExportRefusal(const ExportSettings* s, const wxCodecInfo* info)
 {
@@ -43,6 +51,22 @@ std::wstring ovtPrExportRefusal(const ExportSettings* s, const wxCodecInfo* info
                           info->channels, kOvtPrMaxAudioChannels);
             return text;
         }
+        const int perTrack = info->monoTracks ? 1 : info->stereoTracks ? 2 : info->channels;
+        if (!info->audioPcm && perTrack > kAacMaxChannelsPerTrack) {
+            std::swprintf(text, 512,
+                          L"AAC audio carries at most %d channels in one track; this export has "
+                          L"%d. Choose PCM audio (MOV) or a layout of mono or stereo tracks.",
+                          kAacMaxChannelsPerTrack, perTrack);
+            return text;
+        }
+    }
+    // The MP4 container has no place for ProRes or Hap pictures.
+    if (info->hasVideo && info->container == OVT_PLUGIN_MP4 &&
+        (info->codecFamily == 2 || info->codecFamily == 3)) {
+        std::swprintf(text, 512,
+                      L"%ls cannot be written into an MP4 file. Choose the MOV container for it.",
+                      info->codecFamily == 2 ? L"ProRes" : L"Hap");
+        return text;
     }
     return std::wstring();
 }

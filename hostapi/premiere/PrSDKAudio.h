@@ -24,6 +24,10 @@ enum : csSDK_int32 {
     kPrAudioChannelType_51_Film = 18,
 };
 
+// The most channels a host renders: a layout asking for every channel ("MaxChannel", here the
+// all-channels layouts) gets this many buffers filled, whatever the source holds.
+constexpr int kPrMaxAudioChannels = 32;
+
 // Channel labels.
 using PrAudioChannelLabel = csSDK_int32;
 enum : PrAudioChannelLabel {

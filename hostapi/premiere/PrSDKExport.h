@@ -136,6 +136,14 @@ struct exQueryExportFileExtensionRec {
     prUTF16Char outFileExtension[kPrMaxTextUnits];
 };
 
+// exSelValidateOutputSettings: the host asks, before an export, whether the settings can be
+// exported; an answer other than 0 keeps the export from starting.
+struct exValidateOutputSettingsRec {
+    csSDK_uint32 exporterPluginID;
+    void* privateData;
+    csSDK_uint32 fileType;
+};
+
 // exSelQueryOutputSettings: what the export will produce, for the host's display and checks.
 struct exQueryOutputSettingsRec {
     csSDK_uint32 exporterPluginID;

@@ -48,6 +48,9 @@ struct prRect {
 // Results of the exporter's entry point and of the host's suite functions.
 enum : prSuiteError {
     exportReturn_ErrNone = 0,
+    // The user cancelled the export: the host answers it from the progress update and from the
+    // export loop, and the exporter answers it from its export call.
+    exportReturn_Abort = 1,
     exportReturn_ParamsChanged = 2,     // a parameter button changed parameters
     exportReturn_ErrExport = 6,         // launch, render or write failure of an export
     exportReturn_ErrMissingSuite = 7,   // the basic suite, or the param suite on a change

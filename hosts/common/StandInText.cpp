@@ -23,32 +23,69 @@ void AppendUtf8(std::string& out, uint32_t cp)
     }
 }
 
+// The code point of the well-formed UTF-8 sequence at `i` and its length; 0 when the bytes there
+// start none (a stray continuation byte, a lead byte without all its continuation bytes, an
+// overlong form, a surrogate or a value past U+10FFFF).
+size_t DecodeOne(const std::string& utf8, size_t i, uint32_t* cp)
+{
+    auto byte = [&](size_t k) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(utf8[k]));
+    };
+    const uint32_t c = byte(i);
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    }
+    size_t n = 0;
+    uint32_t value = 0, least = 0;
+    if ((c >> 5) == 6) {
+        n = 2, value = c & 0x1F, least = 0x80;
+    } else if ((c >> 4) == 14) {
+        n = 3, value = c & 0x0F, least = 0x800;
+    } else if ((c >> 3) == 30) {
+        n = 4, value = c & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + n > utf8.size())
+        return 0;
+    for (size_t k = 1; k < n; ++k) {
+        const uint32_t next = byte(i + k);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000))
+        return 0;
+    *cp = value;
+    return n;
+}
+
 }  // namespace
+
+bool IsUtf8(const std::string& text)
+{
+    uint32_t cp = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = DecodeOne(text, i, &cp);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
 
 std::vector<uint16_t> Utf16Units(const std::string& utf8)
 {
     std::vector<uint16_t> out;
-    auto byte = [&](size_t k) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(utf8[k]));
-    };
     for (size_t i = 0; i < utf8.size();) {
-        const uint32_t c = byte(i);
         uint32_t cp = 0xFFFD;
-        size_t n = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6 && i + 1 < utf8.size()) {
-            cp = ((c & 0x1F) << 6) | (byte(i + 1) & 0x3F);
-            n = 2;
-        } else if ((c >> 4) == 14 && i + 2 < utf8.size()) {
-            cp = ((c & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
-            n = 3;
-        } else if ((c >> 3) == 30 && i + 3 < utf8.size()) {
-            cp = ((c & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) |
-                 (byte(i + 3) & 0x3F);
-            n = 4;
-        }
-        i += n;
+        const size_t n = DecodeOne(utf8, i, &cp);
+        // A byte that starts no well-formed sequence stands for itself as U+FFFD; the bytes after
+        // it are read afresh, never taken as its continuation.
+        i += n ? n : 1;
+        if (!n)
+            cp = 0xFFFD;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));

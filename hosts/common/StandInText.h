@@ -9,8 +9,11 @@
 
 namespace standin {
 
-// The UTF-16 units of `utf8`, without a terminator; a byte that starts no complete sequence
-// becomes U+FFFD.
+// Whether `text` is well-formed UTF-8 throughout.
+bool IsUtf8(const std::string& text);
+
+// The UTF-16 units of `utf8`, without a terminator; a byte that starts no well-formed sequence
+// becomes U+FFFD and the bytes after it are read on their own.
 std::vector<uint16_t> Utf16Units(const std::string& utf8);
 
 // The UTF-8 form of the units up to the first zero unit or `maxUnits`; surrogate pairs are

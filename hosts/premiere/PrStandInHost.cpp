@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,8 @@ namespace prhost {
 Host* Host::current = nullptr;
 
 namespace {
+
+volatile std::sig_atomic_t cancelRequested = 0;
 
 SPBasicSuite* GetBasicSuite()
 {
@@ -162,12 +165,22 @@ prSuiteError Host::FileExtension(std::string* extension)
     return r;
 }
 
+prSuiteError Host::ValidateOutputSettings()
+{
+    exValidateOutputSettingsRec rec = {exporterID, privateData, PrFourCC('S', 'D', 'K', '_')};
+    return Call(exSelValidateOutputSettings, &rec);
+}
+
 prSuiteError Host::Export(const std::string& outputPath, PrTime start, PrTime end, bool video,
                           bool audio)
 {
+    FileExtension(&lastExtension);
     // A host renders at the size and rate the exporter says it will write.
     exQueryOutputSettingsRec settings;
     QueryOutputSettings(&settings, video, audio);
+    lastValidation = ValidateOutputSettings();
+    if (lastValidation != 0)
+        return lastValidation;
     renderWidth = settings.outVideoWidth;
     renderHeight = settings.outVideoHeight;
     renderFrameTicks = settings.outVideoFrameRate;
@@ -186,6 +199,10 @@ prSuiteError Host::Export(const std::string& outputPath, PrTime start, PrTime en
     rec.timelineData = 1;
     return Call(exSelExport, &rec);
 }
+
+bool Host::Cancelled() const { return cancelled || cancelRequested != 0; }
+
+void Host::RequestCancel() { cancelRequested = 1; }
 
 int Host::SuiteBalanceTotal() const
 {

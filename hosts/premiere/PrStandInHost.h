@@ -49,11 +49,15 @@ struct Sequence {
     csSDK_uint32 vrProjection = 0, vrLayout = 0, vrHorizontal = 0, vrVertical = 0;
     std::vector<PrPixelFormat> formatsFirst = {PrPixelFormat_BGRA_8u, PrPixelFormat_YUYV_8u_709};
     std::vector<PrPixelFormat> formatsSecond = {PrPixelFormat_BGRX_8u};
+    // Each picture is held this many frames (counted from frame 0): the export loop renders it
+    // once, with the frames it stands for as its repeat count.
+    int holdFrames = 1;
 };
 
 // Deliberate misbehaviour, for tests.
 struct Faults {
     std::set<std::string> missingSuites;  // suite names served as missing (every version)
+    std::set<std::string> missingSuiteVersions;  // "name v<version>" served as missing
     PrTime ticksPerSampleOverride = -1;   // -1: ticks per second / rate
     csSDK_int32 maxBlipOverride = -1;     // -1: the samples of one frame
     int failAudioRendererAt = -1;         // this renderer (counted from 0) cannot be made
@@ -70,7 +74,23 @@ struct Faults {
     bool emptyOutputPath = false;
     bool failSetArbData = false;
     bool noBasicSuite = false;  // the standard parameters hand out no basic suite
+    // The user cancels at this progress update (counted from 0 over the export) or before this
+    // frame of the export loop (counted from 0 in each loop); the host then answers the cancel to
+    // every later progress update and loop.
+    int cancelAtProgressCall = -1;
+    int cancelAtFrame = -1;
+    // The plug-in's allocation (through the memory manager) or suite acquisition with this number
+    // (counted from 0 over the host's life) fails.
+    int failAllocationAt = -1;
+    int failAcquireAt = -1;
 };
+
+// A fault switch from text, as the command line and fault files give it: "NAME" for a switch,
+// "NAME=VALUE" for a number, a four-character code or a suite name. False (with why) when the
+// name is unknown or the value unreadable.
+bool ApplyFault(Faults* faults, const std::string& text, std::string* error);
+// Every fault name with what its value is, one a line, for the usage text.
+std::string FaultUsage();
 
 struct Event {
     csSDK_uint32 type = 0;
@@ -131,8 +151,10 @@ public:
     prSuiteError QueryOutputSettings(exQueryOutputSettingsRec* out, bool video = true,
                                      bool audio = true);
     prSuiteError FileExtension(std::string* extension);
-    // Exports [start, end) into outputPath (UTF-8) as the host would: asks the output settings
-    // first, then calls the export selector.
+    prSuiteError ValidateOutputSettings();
+    // Exports [start, end) into outputPath (UTF-8) as the host would: asks the file extension and
+    // the output settings, has the settings validated, then calls the export selector (not when
+    // the validation refused them).
     prSuiteError Export(const std::string& outputPath, PrTime start, PrTime end, bool video = true,
                         bool audio = true);
 
@@ -167,11 +189,19 @@ public:
     std::vector<std::string> suiteLog;        // every acquire and release, in order
     int SuiteBalanceTotal() const;
     int64_t liveBlocks = 0;
+    int allocations = 0;  // the plug-in's, counted for failAllocationAt
+    int acquisitions = 0;
     int badDisposals = 0;
     std::vector<Event> events;
     std::vector<std::string> progressTexts;
     std::vector<float> progressFractions;
     int waitForResumeCalls = 0;
+    // The user cancelled the export (a fault switch or a signal, see RequestCancel).
+    bool Cancelled() const;
+    // Called from a signal handler: the user's cancel of the export under way.
+    static void RequestCancel();
+    bool cancelled = false;
+    int cancelAnswers = 0;  // how many times the host answered the cancel
     int paramsVersion = 0;
     int paramsCompleteCalls = 0;
     int multiGroups = 0;
@@ -179,6 +209,8 @@ public:
     std::vector<int64_t> renderedFrames;  // absolute output frame numbers
     ExportLoopRenderParams lastLoop = {};
     int loopCalls = 0;
+    std::string lastExtension;  // what the exporter answered before the last export
+    prSuiteError lastValidation = 0;
     std::vector<RendererRecord> renderers;
     int rendererAttempts = 0;
     void* privateData = nullptr;
@@ -187,8 +219,12 @@ public:
     // ---- Test media (also used by tests to compare what was encoded) ----
     // 8-bit R, G, B, A of output frame `frame`, top row first.
     static std::vector<uint8_t> TestPicture(int64_t frame, int width, int height);
-    // Sample `index` (counted from time 0) of channel `channel`.
-    static float TestSample(int channel, int64_t index, double rate);
+    // Sample `index` (counted from time 0) of tone number `tone`.
+    static float TestSample(int tone, int64_t index, double rate);
+    // The tone of a rendered channel: by speaker for a labelled one (front left 0, front right 1,
+    // centre 2, LFE 3, back left 4, back right 5, side left 6, side right 7, ambisonic W 8, Y 9,
+    // X 10, Z 11), by its place `index` for a discrete one.
+    static int Tone(PrAudioChannelLabel label, int index);
 
     // ---- Served to the plug-in (used by the suite functions) ----
     static Host* current;

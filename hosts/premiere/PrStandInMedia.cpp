@@ -53,9 +53,24 @@ std::vector<uint8_t> Host::TestPicture(int64_t frame, int width, int height)
     return rgba;
 }
 
-float Host::TestSample(int channel, int64_t index, double rate)
+int Host::Tone(PrAudioChannelLabel label, int index)
 {
-    const double frequency = 200.0 + 50.0 * channel;
+    static const PrAudioChannelLabel speakers[] = {
+        kPrAudioChannelLabel_FrontLeft,    kPrAudioChannelLabel_FrontRight,
+        kPrAudioChannelLabel_FrontCenter,  kPrAudioChannelLabel_LowFrequency,
+        kPrAudioChannelLabel_BackLeft,     kPrAudioChannelLabel_BackRight,
+        kPrAudioChannelLabel_SideLeft,     kPrAudioChannelLabel_SideRight,
+        kPrAudioChannelLabel_Ambisonic_W,  kPrAudioChannelLabel_Ambisonic_Y,
+        kPrAudioChannelLabel_Ambisonic_X,  kPrAudioChannelLabel_Ambisonic_Z};
+    for (size_t k = 0; k < sizeof speakers / sizeof speakers[0]; ++k)
+        if (speakers[k] == label)
+            return static_cast<int>(k);
+    return index;
+}
+
+float Host::TestSample(int tone, int64_t index, double rate)
+{
+    const double frequency = 200.0 + 50.0 * tone;
     return static_cast<float>(0.5 * std::sin(2.0 * kPi * frequency * double(index) / rate));
 }
 

@@ -20,14 +20,16 @@ std::string Key(const char* name, csSDK_int32 version)
 }
 
 // ---- Memory manager ----
-PrMemoryPtr NewPtr(csSDK_uint32 size)
+// The plug-in's allocations; the host's own blocks (source descriptions) never fail.
+PrMemoryPtr PluginAllocation(csSDK_uint32 size, bool clear)
 {
-    return static_cast<PrMemoryPtr>(H().memoryNew(size, false));
+    Host& h = H();
+    if (h.allocations++ == h.faults.failAllocationAt)
+        return nullptr;
+    return static_cast<PrMemoryPtr>(h.memoryNew(size, clear));
 }
-PrMemoryPtr NewPtrClear(csSDK_uint32 size)
-{
-    return static_cast<PrMemoryPtr>(H().memoryNew(size, true));
-}
+PrMemoryPtr NewPtr(csSDK_uint32 size) { return PluginAllocation(size, false); }
+PrMemoryPtr NewPtrClear(csSDK_uint32 size) { return PluginAllocation(size, true); }
 void DisposePtr(PrMemoryPtr p) { H().memoryDispose(p); }
 PrSDKMemoryManagerSuite memorySuite = {NewPtr, NewPtrClear, DisposePtr};
 
@@ -273,10 +275,11 @@ prSuiteError GetArbData(csSDK_uint32, csSDK_int32, const char* id, csSDK_int32* 
         *size = static_cast<csSDK_int32>(p->data.size());
         return 0;
     }
-    const size_t n = std::min<size_t>(p->data.size(), *size > 0 ? size_t(*size) : 0);
-    if (n)
-        std::memcpy(data, p->data.data(), n);
-    *size = static_cast<csSDK_int32>(n);
+    // As the host does: the whole data goes into the buffer, which the caller sized after asking
+    // for the size first; *size tells nothing on the way in.
+    if (!p->data.empty())
+        std::memcpy(data, p->data.data(), p->data.size());
+    *size = static_cast<csSDK_int32>(p->data.size());
     return 0;
 }
 prSuiteError SetArbData(csSDK_uint32, csSDK_int32, const char* id, csSDK_int32 size,
@@ -313,9 +316,16 @@ prSuiteError SetProgressString(csSDK_uint32, const prUTF16Char* text)
 }
 prSuiteError UpdateProgressPercent(csSDK_uint32, float fraction)
 {
-    H().progressFractions.push_back(fraction);
-    return H().progressCalls++ == H().faults.progressSuspendedAtCall ? suiteError_ExporterSuspended
-                                                                     : 0;
+    Host& h = H();
+    h.progressFractions.push_back(fraction);
+    const int call = h.progressCalls++;
+    if (call == h.faults.cancelAtProgressCall)
+        h.cancelled = true;
+    if (h.Cancelled()) {
+        ++h.cancelAnswers;
+        return exportReturn_Abort;
+    }
+    return call == h.faults.progressSuspendedAtCall ? suiteError_ExporterSuspended : 0;
 }
 prSuiteError EndProgress(csSDK_uint32) { return 0; }
 prSuiteError WaitForResume(csSDK_uint32)
@@ -475,10 +485,21 @@ prSuiteError ExportLoop(csSDK_uint32, const ExportLoopRenderParams* params, csSD
     const Faults& f = h.faults;
     for (csSDK_uint32 pass = 0; pass < passes; ++pass) {
         csSDK_uint32 n = 0;
-        for (PrTime t = params->inStartTime; t < params->inEndTime; t += ft, ++n) {
+        // A picture held over several frames is rendered once, with its repeat count.
+        const int64_t hold = std::max(h.sequence.holdFrames, 1);
+        for (PrTime t = params->inStartTime, step = ft; t < params->inEndTime; t += step, ++n) {
             if (int(n) == f.loopFailsAtFrame)
                 return suiteError_Fail;
+            if (int(n) == f.cancelAtFrame)
+                h.cancelled = true;
+            if (h.Cancelled()) {
+                ++h.cancelAnswers;
+                return exportReturn_Abort;
+            }
             const int64_t frame = t / ft;
+            const int64_t left = (params->inEndTime - t + ft - 1) / ft;
+            const int64_t repeat = std::min(hold - frame % hold, left);
+            step = repeat * ft;
             const PrPixelFormat format =
                 f.deliverFormat ? f.deliverFormat : params->inFinalPixelFormat;
             PPixHand ppix = MakeFrame(frame, h.renderWidth + f.frameWidthDelta,
@@ -486,7 +507,8 @@ prSuiteError ExportLoop(csSDK_uint32, const ExportLoopRenderParams* params, csSD
                                       f.rowBytesShortBy, f.planarWithoutChroma);
             h.deliveredFormats.push_back(format);
             h.renderedFrames.push_back(frame);
-            const prSuiteError r = callback(pass, n, 1, ppix, data);
+            const prSuiteError r =
+                callback(pass, n, static_cast<csSDK_uint32>(repeat), ppix, data);
             delete ppix;
             if (r != 0)
                 return r;
@@ -497,33 +519,51 @@ prSuiteError ExportLoop(csSDK_uint32, const ExportLoopRenderParams* params, csSD
 PrSDKExporterUtilitySuite utilitySuite = {ExportLoop};
 
 // ---- Sequence audio ----
+// A renderer fills one buffer per channel of its layout, in the layout's documented order, each
+// channel with the tone of its speaker (Host::Tone), so a channel that lands elsewhere shows.
 struct AudioRenderer {
-    int channels = 0;
-    int64_t position = 0;  // next sample, counted from time 0
+    std::vector<PrAudioChannelLabel> labels;  // one per buffer the host fills
+    int audible = 0;                          // buffers past this one are silent
+    int64_t position = 0;                     // next sample, counted from time 0
     int chunks = 0;
     float rate = 0.f;
     size_t record = 0;  // index in the host's renderer records
 };
 std::vector<AudioRenderer> audioRenderers;
 
-int ChannelsOfType(csSDK_int32 type)
+bool IsAllChannelsType(csSDK_int32 type)
 {
+    return type == kPrAudioChannelType_AllMultiChannel ||
+           type == kPrAudioChannelType_AllStereoTracks || type == kPrAudioChannelType_AllMonoTracks;
+}
+
+// The buffers a layout of the first suite version fills, in the guide's channel order; false for a
+// layout that version does not know. The all-channels layouts are the "MaxChannel" request: every
+// one of the 32 buffers is filled, the source's channels first, the rest silent.
+bool LabelsOfType(csSDK_int32 type, std::vector<PrAudioChannelLabel>* labels, int* audible)
+{
+    using L = PrAudioChannelLabel;
     switch (type) {
     case kPrAudioChannelType_Mono:
-        return 1;
+        *labels = {L(kPrAudioChannelLabel_Discrete)};
+        break;
     case kPrAudioChannelType_Stereo:
-        return 2;
+        *labels = {kPrAudioChannelLabel_FrontLeft, kPrAudioChannelLabel_FrontRight};
+        break;
     case kPrAudioChannelType_51:
-    case kPrAudioChannelType_51_Film:
-        return 6;
-    case kPrAudioChannelType_71:
-        return 8;
-    case kPrAudioChannelType_Ambisonic_WYXZ:
-    case kPrAudioChannelType_Ambisonic_WYZX:
-        return 4;
+        *labels = {kPrAudioChannelLabel_FrontLeft,   kPrAudioChannelLabel_FrontRight,
+                   kPrAudioChannelLabel_BackLeft,    kPrAudioChannelLabel_BackRight,
+                   kPrAudioChannelLabel_FrontCenter, kPrAudioChannelLabel_LowFrequency};
+        break;
     default:
-        return H().sequence.channelCount;
+        if (!IsAllChannelsType(type))
+            return false;
+        labels->assign(kPrMaxAudioChannels, kPrAudioChannelLabel_Discrete);
+        *audible = std::min(std::max(H().sequence.channelCount, 0), kPrMaxAudioChannels);
+        return true;
     }
+    *audible = static_cast<int>(labels->size());
+    return true;
 }
 
 PrTime TicksPerSample(float rate)
@@ -533,9 +573,9 @@ PrTime TicksPerSample(float rate)
     return t;
 }
 
-prSuiteError NewRenderer(int version, csSDK_int32 channelsOrType, int channels,
-                         const PrAudioChannelLabel* labels, float rate, PrTime start,
-                         csSDK_uint32* id)
+prSuiteError NewRenderer(int version, csSDK_int32 channelsOrType,
+                         std::vector<PrAudioChannelLabel> labels, int audible, float rate,
+                         PrTime start, csSDK_uint32* id)
 {
     Host& h = H();
     if (h.rendererAttempts++ == h.faults.failAudioRendererAt)
@@ -543,13 +583,14 @@ prSuiteError NewRenderer(int version, csSDK_int32 channelsOrType, int channels,
     RendererRecord record;
     record.suiteVersion = version;
     record.channelsOrType = channelsOrType;
-    if (labels)
-        record.labels.assign(labels, labels + std::max(channels, 0));
+    if (version == 2)
+        record.labels = labels;
     record.sampleRate = rate;
     record.start = start;
     h.renderers.push_back(record);
     AudioRenderer r;
-    r.channels = channels;
+    r.labels = std::move(labels);
+    r.audible = audible;
     r.rate = rate;
     r.record = h.renderers.size() - 1;
     const PrTime tps = TicksPerSample(rate);
@@ -561,13 +602,20 @@ prSuiteError NewRenderer(int version, csSDK_int32 channelsOrType, int channels,
 prSuiteError MakeRenderer1(csSDK_uint32, PrTime start, csSDK_int32 type, csSDK_int32, float rate,
                            csSDK_uint32* id)
 {
-    return NewRenderer(1, type, ChannelsOfType(type), nullptr, rate, start, id);
+    std::vector<PrAudioChannelLabel> labels;
+    int audible = 0;
+    if (!LabelsOfType(type, &labels, &audible))
+        return suiteError_Fail;
+    return NewRenderer(1, type, std::move(labels), audible, rate, start, id);
 }
 prSuiteError MakeRenderer2(csSDK_uint32, PrTime start, csSDK_int32 channels,
                            const PrAudioChannelLabel* labels, csSDK_int32, float rate,
                            csSDK_uint32* id)
 {
-    return NewRenderer(2, channels, channels, labels, rate, start, id);
+    if (channels < 1 || channels > kPrMaxAudioChannels || !labels)
+        return suiteError_Fail;
+    std::vector<PrAudioChannelLabel> asked(labels, labels + channels);
+    return NewRenderer(2, channels, std::move(asked), channels, rate, start, id);
 }
 prSuiteError ReleaseRenderer(csSDK_uint32, csSDK_uint32 id)
 {
@@ -585,9 +633,13 @@ prSuiteError GetAudio(csSDK_uint32 id, csSDK_uint32 frames, float** buffers, cha
     if (r.record < h.renderers.size())
         h.renderers[r.record].chunks = r.chunks;
     const double rate = r.rate;
-    for (int c = 0; c < r.channels; ++c)
+    for (size_t c = 0; c < r.labels.size(); ++c) {
+        const int channel = static_cast<int>(c);
+        const int tone = Host::Tone(r.labels[c], channel);
         for (csSDK_uint32 i = 0; i < frames; ++i)
-            buffers[c][i] = Host::TestSample(c, r.position + i, rate);
+            buffers[c][i] =
+                channel < r.audible ? Host::TestSample(tone, r.position + i, rate) : 0.f;
+    }
     r.position += frames;
     return 0;
 }
@@ -674,7 +726,8 @@ prSuiteError Acquire(const char* name, csSDK_int32 version, const void** suite)
     *suite = nullptr;
     const std::string key = Key(name, version);
     h.suiteLog.push_back("acquire " + key);
-    if (!name || h.faults.missingSuites.count(name))
+    if (!name || h.faults.missingSuites.count(name) || h.faults.missingSuiteVersions.count(key) ||
+        h.acquisitions++ == h.faults.failAcquireAt)
         return suiteError_Fail;
     for (const Served& s : kServed) {
         if (std::strcmp(s.name, name) == 0 && s.version == version) {

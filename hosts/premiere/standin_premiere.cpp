@@ -4,13 +4,17 @@
 // the suite and memory balance after the instance ends.
 #include <clocale>
 #include <cmath>
+#include <csignal>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "PrStandInChaos.h"
 #include "PrStandInHost.h"
+#include "StandInText.h"
 
 using namespace prhost;
 
@@ -35,8 +39,48 @@ void Usage()
         "  --options BASE64              codec options record (as the settings tool prints it)\n"
         "  --set ID=VALUE                a parameter value (repeatable)\n"
         "  --button ID                   press a parameter button (repeatable)\n"
-        "  --export FILE                 export the range into FILE\n"
-        "  --save-preset FILE            save the parameters afterwards\n");
+        "  --export FILE                 export the range into FILE (a UTF-8 path)\n"
+        "  --no-audio                    export the picture alone\n"
+        "  --hold N                      each picture held N frames (rendered once, repeated)\n"
+        "  --save-preset FILE            save the parameters afterwards\n"
+        "  --fault NAME[=VALUE]          a host fault (repeatable), one of:\n"
+        "%s"
+        "  --faults FILE                 faults from a file, one a line ('#' starts a comment)\n"
+        "  --chaos N [--seed S] [--jobs J]  N random exports with random faults, each checked\n"
+        "                                in a child process, J at a time\n"
+        "Ctrl-C or SIGTERM during an export is the user's cancel.\n",
+        FaultUsage().c_str());
+}
+
+// The user's cancel from the terminal: the host answers it to the plug-in's next progress update
+// or frame, as it does for its own cancel button.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void OnStopSignal(int signalNumber)
+{
+    stopSignal = signalNumber;
+    Host::RequestCancel();
+}
+
+bool ReadFaultFile(const std::string& path, Faults* faults, std::string* error)
+{
+    std::ifstream file(path);
+    if (!file) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::string line;
+    while (std::getline(file, line)) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos)
+            continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        if (!ApplyFault(faults, line, error))
+            return false;
+    }
+    return true;
 }
 
 bool ParseRate(const std::string& text, PrTime* frameTicks)
@@ -118,14 +162,16 @@ const char* EventKind(csSDK_uint32 type)
 
 int main(int argc, char** argv)
 {
-    // Text as the environment asks for it, UTF-8 when the environment names no UTF-8 locale.
-    const char* ctype = std::setlocale(LC_CTYPE, "");
-    if (!ctype || (!std::strstr(ctype, "UTF-8") && !std::strstr(ctype, "utf8")))
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    // Text as the environment asks for it, as a host application runs: a plug-in must cope with
+    // whatever locale it finds (the C locale included).
+    std::setlocale(LC_CTYPE, "");
     std::string plugin, preset, savePreset, exportPath, options;
     std::vector<std::string> sets, buttons;
     double seconds = 2.0, start = 0.0;
-    long frames = -1;
+    long frames = -1, chaosRuns = -1;
+    int jobs = 1;
+    unsigned long long seed = 0;
+    bool seeded = false, audio = true;
     Host host;
 
     for (int i = 1; i < argc; ++i) {
@@ -218,6 +264,29 @@ int main(int argc, char** argv)
             buttons.push_back(next());
         } else if (a == "--export") {
             exportPath = next();
+        } else if (a == "--no-audio") {
+            audio = false;
+        } else if (a == "--hold") {
+            host.sequence.holdFrames = std::atoi(next().c_str());
+        } else if (a == "--fault") {
+            std::string error;
+            if (!ApplyFault(&host.faults, next(), &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 2;
+            }
+        } else if (a == "--faults") {
+            std::string error;
+            if (!ReadFaultFile(next(), &host.faults, &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 2;
+            }
+        } else if (a == "--chaos") {
+            chaosRuns = std::atol(next().c_str());
+        } else if (a == "--jobs") {
+            jobs = std::atoi(next().c_str());
+        } else if (a == "--seed") {
+            seed = std::strtoull(next().c_str(), nullptr, 10);
+            seeded = true;
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -231,6 +300,19 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
+    if (chaosRuns >= 0)
+        return RunChaos(plugin, chaosRuns, seeded ? seed : ChaosSeed(), jobs);
+    // The host hands the plug-in the path as UTF-16: bytes that are no UTF-8 text have no such
+    // form, and another name must never be written in their place.
+    if (!exportPath.empty() && !standin::IsUtf8(exportPath)) {
+        std::fprintf(stderr, "the output path is not UTF-8 text: %s\n", exportPath.c_str());
+        return 2;
+    }
+    struct sigaction stop = {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
 
     std::string error;
     if (!host.Load(plugin, &error)) {
@@ -287,9 +369,9 @@ int main(int argc, char** argv)
         const PrTime from = static_cast<PrTime>(start * kTicksPerSecond);
         const PrTime length =
             frames >= 0 ? frames * frameTicks : static_cast<PrTime>(seconds * kTicksPerSecond);
-        const prSuiteError r = host.Export(exportPath, from, from + length);
-        std::printf("export %s: %d (%zu frames rendered)\n", exportPath.c_str(), r,
-                    host.renderedFrames.size());
+        const prSuiteError r = host.Export(exportPath, from, from + length, true, audio);
+        std::printf("export %s: %d%s (%zu frames rendered)\n", exportPath.c_str(), r,
+                    r == exportReturn_Abort ? " cancelled" : "", host.renderedFrames.size());
         if (r != 0)
             status = 1;
     }
@@ -309,5 +391,6 @@ int main(int argc, char** argv)
     if (host.SuiteBalanceTotal() != 0 || host.liveBlocks != 0 || host.badDisposals != 0)
         status = 1;
     std::fflush(stdout);
-    return status;
+    // Stopped by a signal: the shell's usual answer for it.
+    return stopSignal ? 128 + stopSignal : status;
 }

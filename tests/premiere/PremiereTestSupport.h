@@ -16,6 +16,7 @@
 #include "ovtOptionsSealed.h"
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
+#include "ovtTestProcess.h"
 #include "ovtTestRecords.h"
 #include "wxCodecInfo.h"
 
@@ -115,6 +116,20 @@ protected:
         host.PostProcessParams();
     }
 
+    // A 64x48 sequence exported as ProRes Proxy, with PCM sound when asked: the smallest export
+    // that runs every step.
+    void OpenSmallProRes(bool withSound)
+    {
+        host.sequence.width = 64;
+        host.sequence.height = 48;
+        const std::vector<unsigned char> options = Options([withSound](wxCodecInfo& i) {
+            i.videoCodec = OVT_CODEC_PRORES_PROXY;
+            if (withSound)
+                i.audioCodec = 3;
+        });
+        Open(&options);
+    }
+
     void Close()
     {
         host.EndInstance();
@@ -133,6 +148,13 @@ protected:
     }
 
     std::string Out(const std::string& name) const { return outDir + "/" + name; }
+
+    // Every encoder the misbehaving stock program noted in `pidsFile` has ended.
+    static void ExpectNoEncoderRunning(const std::string& pidsFile)
+    {
+        for (pid_t pid : ovttest::PidsIn(pidsFile))
+            EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " is still running";
+    }
 
     // Texts of the error events, joined.
     std::string EventText() const

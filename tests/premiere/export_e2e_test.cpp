@@ -1,6 +1,7 @@
 // Real exports through the stand-in host and the built exporter, read back with ffprobe/ffmpeg
 // and compared with the host's test pictures and test sound.
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -63,20 +64,6 @@ protected:
         ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
         std::ofstream(folder + "/Config.ini")
             << "writeLog=" << (writeLog ? 1 : 0) << "\nversion=11102\n";
-    }
-
-    // A 64x48 sequence exported as ProRes Proxy, with PCM sound when asked: the smallest export
-    // that runs every step.
-    void OpenSmallProRes(bool withSound)
-    {
-        host.sequence.width = 64;
-        host.sequence.height = 48;
-        const std::vector<unsigned char> options = Options([withSound](wxCodecInfo& i) {
-            i.videoCodec = OVT_CODEC_PRORES_PROXY;
-            if (withSound)
-                i.audioCodec = 3;
-        });
-        Open(&options);
     }
 };
 
@@ -219,6 +206,10 @@ struct AudioCase {
     const char* acodec;
     std::vector<PrAudioChannelLabel> labels;  // empty: rendered through the first suite version
     double tolerance;
+    // The host's tone (Host::Tone) each channel of the movie must carry, streams one after the
+    // other: where the host's speakers land in the file.
+    std::vector<int> tones;
+    bool firstSuiteOnly = false;  // the host serves no second Sequence Audio suite version
 };
 
 std::ostream& operator<<(std::ostream& o, const AudioCase& c) { return o << c.name; }
@@ -229,6 +220,8 @@ TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
 {
     const AudioCase& c = GetParam();
     host.sequence.channelCount = c.sourceChannels;
+    if (c.firstSuiteOnly)
+        host.faults.missingSuiteVersions.insert("MediaCore Sequence Audio Suite v2");
     OpenSmallProRes(true);
     host.SetInt("ADBEAudioNumChannels", c.layout);
     host.SetInt("ADBEBvAudioDepth", c.depth);
@@ -256,35 +249,56 @@ TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
     }
     EXPECT_EQ(streams, c.streams);
 
-    // The first stream holds the host's first channels, sample for sample.
-    const std::vector<float> samples = AudioSamples(Out("sound.mov"), 0);
-    const size_t frames = samples.size() / size_t(c.channelsPerStream);
-    EXPECT_EQ(frames, 9600u);  // 0.2 s at 48 kHz
-    double worst = 0.0;
-    for (size_t i = 0; i < frames; i += 7)
-        for (int ch = 0; ch < c.channelsPerStream; ++ch)
-            worst = std::max(worst, std::fabs(double(samples[i * c.channelsPerStream + ch]) -
-                                              Host::TestSample(ch, int64_t(i), 48000.0)));
-    EXPECT_LE(worst, c.tolerance);
+    // Every channel of every stream holds the host's channel meant for it, sample for sample.
+    ASSERT_EQ(c.tones.size(), size_t(c.streams * c.channelsPerStream));
+    for (int stream = 0; stream < c.streams; ++stream) {
+        const std::vector<float> samples = AudioSamples(Out("sound.mov"), stream);
+        const size_t frames = samples.size() / size_t(c.channelsPerStream);
+        EXPECT_EQ(frames, 9600u);  // 0.2 s at 48 kHz
+        for (int ch = 0; ch < c.channelsPerStream; ++ch) {
+            const int tone = c.tones[size_t(stream * c.channelsPerStream + ch)];
+            double worst = 0.0;
+            for (size_t i = 0; i < frames; i += 7)
+                worst = std::max(worst, std::fabs(double(samples[i * c.channelsPerStream + ch]) -
+                                                  Host::TestSample(tone, int64_t(i), 48000.0)));
+            EXPECT_LE(worst, c.tolerance) << "stream " << stream << " channel " << ch;
+        }
+    }
     ExpectBalancedClose();
 }
 
 const std::vector<PrAudioChannelLabel> kNoLabels(12, 0);
+const std::vector<int> kTwelveDiscrete = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, AudioLayouts,
     ::testing::Values(
-        AudioCase{"Mono", 1, 1, 2, 1, 1, "pcm_s16le", {}, 1e-4},
-        AudioCase{"Stereo24Bit", 2, 2, 2, 1, 2, "pcm_s24le", {}, 1e-6},
-        AudioCase{"Stereo32BitFloat", 2, 3, 2, 1, 2, "pcm_f32le", {}, 1e-7},
-        AudioCase{"Surround51", 3, 1, 6, 1, 6, "pcm_s16le", {}, 1e-4},
-        AudioCase{
-            "Surround51Film", 18, 1, 6, 1, 6, "pcm_s16le", {100, 102, 101, 104, 105, 103}, 1e-4},
-        AudioCase{"AmbisonicWYXZ", 4, 1, 4, 1, 4, "pcm_s16le", {134, 136, 135, 137}, 1e-4},
-        AudioCase{"AmbisonicWYZX", 17, 1, 4, 1, 4, "pcm_s16le", {134, 136, 137, 135}, 1e-4},
-        AudioCase{"TwelveInOneTrack", 14, 1, 12, 1, 12, "pcm_s16le", kNoLabels, 1e-4},
-        AudioCase{"TwelveMonoTracks", 16, 1, 12, 12, 1, "pcm_s16le", kNoLabels, 1e-4},
-        AudioCase{"TwelveAsStereoTracks", 15, 2, 12, 6, 2, "pcm_s24le", kNoLabels, 1e-6}),
+        AudioCase{"Mono", 1, 1, 2, 1, 1, "pcm_s16le", {}, 1e-4, {0}},
+        AudioCase{"Stereo24Bit", 2, 2, 2, 1, 2, "pcm_s24le", {}, 1e-6, {0, 1}},
+        AudioCase{"Stereo32BitFloat", 2, 3, 2, 1, 2, "pcm_f32le", {}, 1e-7, {0, 1}},
+        // The host renders 5.1 as L, R, Ls, Rs, C, LFE; the movie is tagged L, R, C, LFE, Ls, Rs.
+        AudioCase{"Surround51", 3, 1, 6, 1, 6, "pcm_s16le", {}, 1e-4, {0, 1, 2, 3, 4, 5}},
+        // Asked for and kept in film order: L, C, R, Ls, Rs, LFE.
+        AudioCase{"Surround51Film", 18, 1, 6, 1, 6, "pcm_s16le", {100, 102, 101, 104, 105, 103},
+                  1e-4, {0, 2, 1, 4, 5, 3}},
+        AudioCase{"AmbisonicWYXZ", 4, 1, 4, 1, 4, "pcm_s16le", {134, 136, 135, 137}, 1e-4,
+                  {8, 9, 10, 11}},
+        AudioCase{"AmbisonicWYZX", 17, 1, 4, 1, 4, "pcm_s16le", {134, 136, 137, 135}, 1e-4,
+                  {8, 9, 11, 10}},
+        AudioCase{"Surround71", 5, 1, 8, 1, 8, "pcm_s16le",
+                  {100, 101, 102, 103, 104, 105, 129, 130}, 1e-4, {0, 1, 2, 3, 4, 5, 6, 7}},
+        AudioCase{"TwelveInOneTrack", 14, 1, 12, 1, 12, "pcm_s16le", kNoLabels, 1e-4,
+                  kTwelveDiscrete},
+        // Through the first suite version all channels are the "MaxChannel" request: the host
+        // fills all 32 buffers, the source's twelve first.
+        AudioCase{"TwelveInOneTrackFirstSuite", 14, 1, 12, 1, 12, "pcm_s16le", {}, 1e-4,
+                  kTwelveDiscrete, true},
+        AudioCase{"TwelveMonoTracksFirstSuite", 16, 1, 12, 12, 1, "pcm_s16le", {}, 1e-4,
+                  kTwelveDiscrete, true},
+        AudioCase{"TwelveMonoTracks", 16, 1, 12, 12, 1, "pcm_s16le", kNoLabels, 1e-4,
+                  kTwelveDiscrete},
+        AudioCase{"TwelveAsStereoTracks", 15, 2, 12, 6, 2, "pcm_s24le", kNoLabels, 1e-6,
+                  kTwelveDiscrete}),
     [](const ::testing::TestParamInfo<AudioCase>& i) { return std::string(i.param.name); });
 
 // ---- Time ----
@@ -341,9 +355,15 @@ TEST_F(Exports, AudioProgressMovesEvery276Chunks)
     ASSERT_EQ(host.Export(Out("long.mov"), 0, 10 * kTicksPerSecond, false, true), 0) << EventText();
     ASSERT_EQ(host.renderers.size(), 1u);
     EXPECT_EQ(host.renderers[0].chunks, 300);
-    ASSERT_EQ(host.progressFractions.size(), 2u);
-    EXPECT_GT(host.progressFractions[1], host.progressFractions[0]);
-    EXPECT_LE(host.progressFractions[1], 0.03f);  // Premiere Pro's share of the audio pass
+    // The bar moves twice; asking the host for the user's cancel while the export waits repeats
+    // the last fraction without moving it (0 before the first chunk: the bar at its start).
+    std::vector<float> moves = host.progressFractions;
+    moves.erase(std::unique(moves.begin(), moves.end()), moves.end());
+    if (!moves.empty() && moves.front() == 0.f)
+        moves.erase(moves.begin());
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_GT(moves[1], moves[0]);
+    EXPECT_LE(moves[1], 0.03f);  // Premiere Pro's share of the audio pass
     ExpectBalancedClose();
 }
 
@@ -512,6 +532,22 @@ TEST_F(Exports, MultiRenderPartsNeverOverwriteEachOther)
     EXPECT_EQ(Files(outDir), (std::set<std::string>{"takeab.mov", "takeab_2.mov"}));
     EXPECT_EQ(StreamField(Probe(Out("takeab.mov")), "video", "nb_read_frames"), "2");
     EXPECT_EQ(StreamField(Probe(Out("takeab_2.mov")), "video", "nb_read_frames"), "3");
+    ExpectBalancedClose();
+}
+
+// Under the C locale, marker names in UTF-8 cannot be converted by it: their parts still get
+// files of their own, named as the markers read.
+TEST_F(Exports, MultiRenderNamesTheLocaleCannotConvertStayReadable)
+{
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    const PrTime f = OpenForParts([](PrTime f) -> std::vector<prhost::Marker> {
+        return {{"_\xC3\xA9t\xC3\xA9", true, 0, 2 * f}, {"_\xC3\xBC", true, 3 * f, 2 * f}};
+    });
+    const prSuiteError result = host.Export(Out("take.mov"), 0, 8 * f);
+    std::setlocale(LC_CTYPE, saved.c_str());
+    ASSERT_EQ(result, 0) << EventText();
+    EXPECT_EQ(Files(outDir), (std::set<std::string>{"take\xC3\xA9t\xC3\xA9.mov", "take\xC3\xBC.mov"}));
     ExpectBalancedClose();
 }
 

@@ -67,8 +67,7 @@ TEST_P(EncoderFaults, TheHostHearsTheCauseAndNothingIsLeft)
 
     EXPECT_EQ(ovttest::ReadFile(movie), "OLD MOVIE");
     EXPECT_EQ(Files(outDir), (std::set<std::string>{"clip.mov", "clip.mov.log"}));
-    for (pid_t pid : ovttest::PidsIn(pids))
-        EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " is still running";
+    ExpectNoEncoderRunning(pids);
     ExpectBalancedClose();
 }
 

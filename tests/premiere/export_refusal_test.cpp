@@ -19,6 +19,16 @@ bool HasMovie(const std::string& folder)
     return false;
 }
 
+// The session log a message names: its line that holds an absolute path.
+std::string LogPathIn(const std::string& text)
+{
+    const size_t start = text.find("\n/");
+    if (start == std::string::npos)
+        return std::string();
+    const size_t end = text.find_first_of("\r\n", start + 1);
+    return text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
 struct RefusalCase {
     const char* name;
     std::function<void(Host&)> before;  // before the instance opens
@@ -47,6 +57,13 @@ TEST_P(Refusals, StopBeforeAnyEncoderStarts)
     EXPECT_EQ(host.events.back().type, kEventTypeError);
     EXPECT_EQ(host.events.back().title, "Ovelta Error");
     EXPECT_NE(EventText().find(c.message), std::string::npos) << EventText();
+    // Every event says something: a log the user is pointed to exists.
+    for (const prhost::Event& e : host.events) {
+        EXPECT_FALSE(e.text.empty()) << e.title;
+        if (e.title == "Ovelta Log File") {
+            EXPECT_TRUE(ovttest::Exists(LogPathIn(e.text))) << e.text;
+        }
+    }
     EXPECT_EQ(host.loopCalls, 0);
     EXPECT_TRUE(host.renderers.empty());
     EXPECT_TRUE(Files(outDir).empty());
@@ -79,7 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   nullptr, true, "no audio channels"},
                       RefusalCase{"NoOutputPath", [](Host& h) { h.faults.emptyOutputPath = true; },
-                                  nullptr, true, "no output file"}),
+                                  nullptr, true, "no output file"},
+                      RefusalCase{"AacWith32Channels",
+                                  [](Host& h) {
+                                      h.sequence.channelCount = 32;
+                                      h.sequence.channelType = kPrAudioChannelType_AllMultiChannel;
+                                  },
+                                  nullptr, true, "AAC audio carries at most 8 channels"},
+                      RefusalCase{"ProResInMp4", nullptr,
+                                  [](Host& h) {
+                                      h.SetData(kCodecButton, Options([](wxCodecInfo& i) {
+                                                    i.videoCodec = OVT_CODEC_PRORES_PROXY;
+                                                }));
+                                      h.SetInt("ADBEVideoCodec", 1);
+                                  },
+                                  false, "ProRes cannot be written into an MP4 file"}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PremiereTest, EmptyRangeIsRefused)

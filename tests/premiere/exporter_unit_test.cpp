@@ -2,6 +2,7 @@
 // names, the pixel format asked of the host, and host identification.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <map>
 #include <string>
@@ -307,6 +308,38 @@ TEST(MultiRenderNames, PartsNeverShareAFileName)
         for (MultiRenderPart* p : parts)
             delete p;
     }
+}
+
+// Marker names the locale cannot convert (UTF-8 names under the C locale, stray bytes under a
+// UTF-8 one) keep readable, distinct file names, and making them distinct ends.
+TEST(MultiRenderNames, NamesTheLocaleCannotConvertStayReadableAndDistinct)
+{
+    struct Case {
+        const char* locale;
+        std::vector<std::string> names;
+        std::vector<std::string> cleaned;  // UTF-8, as the session reads the suffix
+    };
+    const std::vector<Case> cases = {
+        {"C", {"\xC3\xA9", "\xC3\xBC"}, {"\xC3\xA9", "\xC3\xBC"}},
+        {"C", {"\xC3\xA9", "\xC3\xA9"}, {"\xC3\xA9", "\xC3\xA9_2"}},
+        {"C.UTF-8", {"a\xFF", "a\xFE"}, {"a\xC3\xBF", "a\xC3\xBE"}},
+        {"C.UTF-8", {"\xFF", "\xFF", "\xFF"}, {"\xC3\xBF", "\xC3\xBF_2", "\xC3\xBF_3"}},
+    };
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    for (const Case& c : cases) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+        MultiRenderParts parts;
+        for (const std::string& n : c.names)
+            parts.push_back(new MultiRenderPart{0, 1, n, "_" + n, 0});
+        ovtPrMakePartNamesDistinct(parts);
+        std::vector<std::string> cleaned;
+        for (MultiRenderPart* p : parts) {
+            cleaned.push_back(ovtPrCleanPartName(p->name));
+            delete p;
+        }
+        EXPECT_EQ(cleaned, c.cleaned) << c.locale << " " << c.names[0];
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 // ---- Pixel formats ----

@@ -374,6 +374,28 @@ TEST_F(Parameters, FileExtensionFollowsContainerAndRenameOption)
     ExpectBalancedClose();
 }
 
+// The host names the file with the extension it is told: a GIF is written as one, in either
+// container setting, and an export lands exactly at that name.
+TEST_F(Parameters, FileExtensionOfAGifIsGif)
+{
+    host.sequence.width = 32;
+    host.sequence.height = 32;
+    const std::vector<unsigned char> gif =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_GIF; });
+    Open(&gif);
+    for (int container : {1, 2}) {
+        host.SetInt("ADBEVideoCodec", container);
+        std::string extension;
+        EXPECT_EQ(host.FileExtension(&extension), 0);
+        EXPECT_EQ(extension, "gif") << container;
+    }
+    ASSERT_EQ(host.Export(Out("clip.gif"), 0, 2 * host.sequence.frameTicks, true, false), 0)
+        << EventText();
+    EXPECT_EQ(host.lastExtension, "gif");
+    EXPECT_EQ(Files(outDir), std::set<std::string>{"clip.gif"});
+    ExpectBalancedClose();
+}
+
 TEST_F(Parameters, WithoutTheParamSuiteQueriesFailAndNothingIsMade)
 {
     host.faults.missingSuites.insert(kPrSDKExportParamSuite);

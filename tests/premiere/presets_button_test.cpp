@@ -63,6 +63,31 @@ TEST_F(Presets, MissingOrDamagedOptionsBecomeTheDefaults)
     }
 }
 
+// A host hands over all the data it keeps with the button, whatever the reader's buffer: a record
+// longer than this version's (a newer version's preset) must be read into room for all of it, by
+// every call that reads the options.
+TEST_F(Presets, ALongerStoredRecordIsReadWhole)
+{
+    host.sequence.width = 64;
+    host.sequence.height = 48;
+    Open();
+    std::vector<unsigned char> longer =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+    longer.resize(longer.size() + 4096, 0xA5);
+    ASSERT_TRUE(host.SetData(kCodecButton, longer));
+    std::string summary[3];
+    EXPECT_EQ(host.Summary(summary), 0);
+    exQueryOutputSettingsRec settings;
+    EXPECT_EQ(host.QueryOutputSettings(&settings), 0);
+    std::string extension;
+    EXPECT_EQ(host.FileExtension(&extension), 0);
+    EXPECT_EQ(extension, "mov");
+    EXPECT_EQ(host.Export(Out("long.mov"), 0, host.sequence.frameTicks, true, false), 0)
+        << EventText();
+    EXPECT_TRUE(ovttest::Exists(Out("long.mov")));
+    ExpectBalancedClose();
+}
+
 TEST_F(Presets, SavedPresetRestoresParametersAndOptions)
 {
     const std::vector<unsigned char> options =

@@ -1,12 +1,19 @@
 // The command the README shows, run as a program: a real export from a shell.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
 
 namespace {
 
@@ -28,6 +35,71 @@ TEST_F(StandinCliExport, ExportsFromTheShell)
     auto p = ovttest::Probe(movie);
     EXPECT_EQ(ovttest::StreamField(p, "video", "nb_read_frames"), "25");
     EXPECT_EQ(ovttest::StreamField(p, "audio", "channels"), "2");
+}
+
+TEST_F(StandinCliExport, ExportsWithoutSound)
+{
+    const std::string bin = ovttest::BinDir();
+    const std::string movie = tempHome.path() + "/quiet.mov";
+    int status = 0;
+    const std::string out = ovttest::RunCapture(
+        {bin + "/standin-premiere", "--plugin", bin + "/ovelta-exporter.so", "--sequence",
+         "64x48@25", "--frames", "3", "--no-audio", "--export", movie},
+        &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    auto p = ovttest::Probe(movie);
+    EXPECT_EQ(ovttest::StreamField(p, "video", "nb_read_frames"), "3");
+    EXPECT_EQ(ovttest::StreamField(p, "audio", "channels"), "");
+}
+
+// Ctrl-C or SIGTERM to the host while it exports is the user's cancel: the export stops, nothing
+// of it stays (its private folder included, an older file at the path untouched), no encoder
+// runs on, and the host ends as a program stopped by that signal.
+TEST_F(StandinCliExport, ASignalCancelsTheExport)
+{
+    const std::string bin = ovttest::BinDir();
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        const std::string folder = tempHome.path() + "/out" + std::to_string(signalNumber);
+        ASSERT_TRUE(ovttest::MakeFolders(folder));
+        const std::string movie = folder + "/long.mov";
+        const std::string pids = folder + ".pids";
+        std::ofstream(movie) << "OLD MOVIE";
+        const pid_t host = fork();
+        ASSERT_GE(host, 0);
+        if (host == 0) {
+            setenv("FFTORLIN_FFMPEG", ovttest::FakeStockProgram().c_str(), 1);
+            setenv("FAKE_PIDS", pids.c_str(), 1);
+            setenv("FAKE_ROLE", "none", 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl((bin + "/standin-premiere").c_str(), "standin-premiere", "--plugin",
+                  (bin + "/ovelta-exporter.so").c_str(), "--sequence", "64x48@25", "--seconds",
+                  "600", "--export", movie.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Once the export writes into its private folder, the user stops it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        bool started = false;
+        while (!started && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& name : ovttest::Listing(folder))
+                started = started || name.rfind(".ovelta", 0) == 0;
+            if (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(started);
+        kill(host, signalNumber);
+        int status = 0;
+        ASSERT_EQ(waitpid(host, &status, 0), host);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+        EXPECT_EQ(ovttest::ReadFile(movie), "OLD MOVIE");
+        for (const std::string& name : ovttest::Listing(folder))
+            EXPECT_TRUE(name == "long.mov" || name == "long.mov.log") << name;
+        for (pid_t pid : ovttest::PidsIn(pids))
+            EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " is still running";
+    }
 }
 
 }  // namespace

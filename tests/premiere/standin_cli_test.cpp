@@ -11,6 +11,7 @@
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
 #include "ovtTestEnv.h"
+#include "ovtTestFiles.h"
 
 namespace {
 
@@ -29,6 +30,18 @@ ProgramRun Standin(const std::vector<std::string>& args)
     ProgramRun r;
     r.out = ovttest::RunCapture(argv, &status);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// Both output streams, interleaved: usage errors go to standard error.
+ProgramRun StandinMerged(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {BinDir() + "/standin-premiere"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ovttest::RunResult run = ovttest::RunProgram(argv, {}, ovttest::ErrorOutput::Merged);
+    ProgramRun r;
+    r.out = run.out;
+    r.exitCode = run.code();
     return r;
 }
 
@@ -96,6 +109,51 @@ TEST_F(StandinCli, MissingEncoderFailsTheExportThroughErrorEvents)
     EXPECT_TRUE(Holds(r.out, "balance: suites 0, memory blocks 0, bad disposals 0")) << r.out;
     struct stat st;
     EXPECT_NE(::stat((tempHome.path() + "/none.mov").c_str(), &st), 0);
+}
+
+// Every fault switch the host knows can be set from a shell, one by one or from a file.
+TEST_F(StandinCli, FaultsComeFromTheCommandLineAndFromAFile)
+{
+    const std::string faultFile = tempHome.path() + "/faults.txt";
+    std::ofstream(faultFile) << "# a host without markers and without a file for the export\n"
+                                "missing-suite=Marker Suite\n\n  empty-output-path  \n";
+    const std::string movie = tempHome.path() + "/x.mov";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{"--fault", "no-basic-suite"}, 1, "begin instance: 7"},
+        {{"--fault", "fail-allocation=0"}, 1, "begin instance: 0"},
+        {{"--faults", faultFile, "--export", movie}, 1,
+         "Ovelta Error: The host gave no output file for this export."},
+        {{"--fault", "no-such-fault"}, 2, "unknown fault no-such-fault"},
+        {{"--fault", "cancel-at-frame=soon"}, 2, "unreadable fault cancel-at-frame=soon"},
+        {{"--faults", tempHome.path() + "/missing.txt"}, 2, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--plugin", BinDir() + "/ovelta-exporter.so"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = StandinMerged(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[1] << "\n" << r.out;
+        EXPECT_TRUE(Holds(r.out, c.text)) << c.args[1] << "\n" << r.out;
+    }
+    struct stat st;
+    EXPECT_NE(::stat(movie.c_str(), &st), 0);
+}
+
+// A path the host cannot hand over as text is refused; no other name is written in its place.
+TEST_F(StandinCli, AnOutputPathThatIsNotUtf8IsRefused)
+{
+    const std::string folder = tempHome.path() + "/out";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    const ProgramRun r = StandinMerged({"--plugin", BinDir() + "/ovelta-exporter.so", "--sequence",
+                                        "64x48@25", "--frames", "2", "--export",
+                                        folder + "/caf\xE9.mov"});
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_TRUE(Holds(r.out, "the output path is not UTF-8 text")) << r.out;
+    EXPECT_TRUE(ovttest::Listing(folder).empty());
 }
 
 }  // namespace

@@ -1,0 +1,574 @@
+// The chaos mode: each run is a child process that plays a random but legal host session with
+// random host failures against a freshly loaded plug-in, then judges what it sees. The parent only
+// counts: a child that dies or hangs is a crash, and the child's exit code says what it found.
+#include "PrStandInChaos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PrStandInHost.h"
+
+// Present in a program built with LeakSanitizer: a child ends with _exit, which skips the check
+// at exit, so it asks for one itself.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+namespace prhost {
+
+namespace {
+
+// What a child found, as the bits of its exit code.
+enum Finding : int {
+    kWrong = 1,      // the verdict does not match what is on disk
+    kImbalance = 2,  // suites, memory blocks or disposals not balanced
+    kLeftover = 4,   // an encoder, a private folder or a stray file left
+    kFaulted = 8,    // the run injected at least one fault (not a finding)
+};
+
+// Sealed option records of this layout version, one per kind of export, as the settings dialog
+// stores them with the codec button.
+const std::pair<const char*, const char*> kRecords[] = {
+    {"H.264", "pLXa4EUGrM8WAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"H.264 PCM", "afAYewEsHtEWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"H.264 RGB", "JhCmvF8I1dQWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAIAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"H.265", "GtX7REsP/c8WAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAMAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAIAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"ProRes Proxy", "S0ddgQSh6M0WAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"ProRes 422 HQ", "vrJ1/DvHeMsWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAcAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"ProRes 4444", "nMa0Qn9FgdMWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"ProRes AAC", "iPUlO1I0kcwWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAUAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAIAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"Hap", "9Le3pew+EMgWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAkAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"Hap Q", "wZ+Cwq+81MoWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"GIF", "oKK1wo+lYMkWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAA8AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"H.264 streaming", "pF9GGPwOndEWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAA4AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+};
+
+uint64_t NextSeed(uint64_t seed)
+{
+    // splitmix64: every run's seed follows from the one before.
+    uint64_t z = seed + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The stock program behind the encoder stand-in in runs where an encoder dies: the process of
+// role $DEATH_ROLE is killed with $DEATH_SIGNAL after $DEATH_AFTER seconds by a watcher that
+// holds none of its pipes.
+const char kDeathScript[] =
+    "#!/bin/sh\n"
+    "case \"$1\" in -version) exec /usr/bin/ffmpeg \"$@\";; esac\n"
+    "role=audio\n"
+    "case \" $* \" in *\" -c:v copy \"*) role=mux;; esac\n"
+    "case \" $* \" in *\" -f rawvideo \"*) role=video;; esac\n"
+    "[ \"$role\" = \"$DEATH_ROLE\" ] || exec /usr/bin/ffmpeg \"$@\"\n"
+    "echo $$ >> \"$DEATH_PIDS\"\n"
+    "(exec </dev/null >/dev/null 2>&1; sleep \"$DEATH_AFTER\"; kill -s \"$DEATH_SIGNAL\" $$) &\n"
+    "exec /usr/bin/ffmpeg \"$@\"\n";
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+void RemoveTree(const std::string& path)
+{
+    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool DecodeRecord(const char* base64, std::vector<unsigned char>* out)
+{
+    return DecodeBase64(base64, out);
+}
+
+// What ffprobe reads in a movie: "video,5" and "audio,9600" lines, or nothing when unreadable.
+std::string ProbeStreams(const std::string& path)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return std::string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(out[0]);
+        close(out[1]);
+        execl("/usr/bin/ffprobe", "ffprobe", "-v", "error", "-count_frames", "-show_entries",
+              "stream=codec_type,nb_read_frames", "-of", "csv=p=0", path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+}
+
+// Processes this one started and has not collected (running or not).
+std::vector<pid_t> Children()
+{
+    std::vector<pid_t> found;
+    const pid_t me = getpid();
+    for (const std::string& name : Names("/proc")) {
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = ReadAll("/proc/" + name + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+            parent == me)
+            found.push_back(static_cast<pid_t>(std::atoi(name.c_str())));
+    }
+    return found;
+}
+
+// An encoder noted by the death script that still runs as the stock program.
+bool StockProgramAlive(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return false;
+    const std::string comm = ReadAll("/proc/" + std::to_string(pid) + "/comm");
+    return comm.rfind("ffmpeg", 0) == 0;
+}
+
+struct Run {
+    std::mt19937_64 rng;
+    explicit Run(uint64_t seed) : rng(seed) {}
+    int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    bool Chance(double p) { return std::bernoulli_distribution(p)(rng); }
+    template <typename T> const T& OneOf(const std::vector<T>& v)
+    {
+        return v[static_cast<size_t>(Pick(0, static_cast<int>(v.size()) - 1))];
+    }
+};
+
+const std::vector<PrTime>& FrameDurations()
+{
+    static const std::vector<PrTime> d = {
+        kTicksPerSecond / 24, kTicksPerSecond / 25, kTicksPerSecond / 30,
+        kTicksPerSecond / 50, kTicksPerSecond / 60, kTicksPerSecond / 24000 * 1001,
+        kTicksPerSecond / 30000 * 1001, kTicksPerSecond / 15};
+    return d;
+}
+
+// One random session, judged. Answers the findings as exit-code bits; reasons go to standard
+// error, each line naming the seed.
+int ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& folder,
+               const std::string& deathScript)
+{
+    Run r(seed);
+    std::vector<std::string> notes;  // what was drawn, printed with a finding
+    auto note = [&](const std::string& n) { notes.push_back(n); };
+    int findings = 0;
+    auto finding = [&](int kind, const std::string& why) {
+        findings |= kind;
+        std::string drawn;
+        for (const std::string& n : notes)
+            drawn += (drawn.empty() ? "" : " ") + n;
+        std::fprintf(stderr, "  seed %llu: %s [%s]\n", static_cast<unsigned long long>(seed),
+                     why.c_str(), drawn.c_str());
+    };
+
+    Host host;
+    std::string error;
+    if (!host.Load(pluginPath, &error)) {
+        std::fprintf(stderr, "  seed %llu: cannot load %s: %s\n",
+                     static_cast<unsigned long long>(seed), pluginPath.c_str(), error.c_str());
+        return kWrong;
+    }
+
+    // The sequence.
+    Sequence& q = host.sequence;
+    q.width = r.Pick(1, 3) == 1 ? r.Pick(1, 9) : r.Pick(8, 72);
+    q.height = r.Pick(1, 3) == 1 ? r.Pick(1, 9) : r.Pick(8, 56);
+    q.frameTicks = r.OneOf(FrameDurations());
+    q.fieldType = r.Chance(0.15) ? r.Pick(1, 2) : 0;
+    q.audioRate = r.OneOf(std::vector<double>{48000, 44100, 32000, 22050, 96000});
+    q.channelCount = r.Chance(0.05) ? r.Pick(33, 40) : r.Pick(1, 12);
+    q.holdFrames = r.Chance(0.2) ? r.Pick(2, 3) : 1;
+    const int frames = r.Pick(1, 6);
+    const bool audio = r.Chance(0.7);
+    const int padding = r.Chance(0.3) ? r.OneOf(std::vector<int>{4, 13, 64}) : 0;
+    host.faults.rowPadding = padding;
+    note(std::to_string(q.width) + "x" + std::to_string(q.height) + "@" +
+         std::to_string(kTicksPerSecond / q.frameTicks) + " frames=" + std::to_string(frames) +
+         (audio ? " audio" : "") + " hold=" + std::to_string(q.holdFrames) +
+         " field=" + std::to_string(q.fieldType) + " padding=" + std::to_string(padding));
+
+    // The codec record, sometimes damaged.
+    const auto& chosen = kRecords[r.Pick(0, int(sizeof kRecords / sizeof kRecords[0]) - 1)];
+    std::vector<unsigned char> record;
+    DecodeRecord(chosen.second, &record);
+    note(chosen.first);
+    int faults = 0;
+    if (r.Chance(0.08)) {
+        ++faults;
+        if (r.Chance(0.5)) {
+            record[static_cast<size_t>(r.Pick(0, int(record.size()) - 1))] ^= 0x5A;
+            note("record:flipped-byte");
+        } else {
+            record.resize(10);
+            note("record:10-bytes");
+        }
+    }
+
+    // Host failures.
+    Faults& f = host.faults;
+    static const std::vector<std::string> suites = {
+        kPrSDKExportProgressSuite, kPrSDKExportFileSuite,     kPrSDKExportInfoSuite,
+        kPrSDKErrorSuite,          kPrSDKMarkerSuite,         kPrSDKPPixSuite,
+        kPrSDKSequenceAudioSuite,  kPrSDKTimeSuite,           kPrSDKWindowSuite,
+        kPrSDKAudioSuite,          kPrSDKExporterUtilitySuite, kPrSDKPPix2Suite,
+        kPrSDKAppInfoSuite,        kPrSDKSequenceInfoSuite,   kPrSDKMemoryManagerSuite,
+        kPrSDKExportParamSuite};
+    const int count = r.Chance(0.45) ? r.Pick(1, 2) : 0;
+    bool death = false;
+    for (int k = 0; k < count; ++k) {
+        ++faults;
+        switch (r.Pick(0, 16)) {
+        case 0:
+            f.failAllocationAt = r.Pick(0, 30);
+            note("fail-allocation=" + std::to_string(f.failAllocationAt));
+            break;
+        case 1:
+            f.failAcquireAt = r.Pick(0, 24);
+            note("fail-acquire=" + std::to_string(f.failAcquireAt));
+            break;
+        case 2:
+            f.missingSuites.insert(r.OneOf(suites));
+            note("missing-suite=" + *f.missingSuites.begin());
+            break;
+        case 3:
+            f.failAudioRendererAt = 0;
+            note("fail-audio-renderer=0");
+            break;
+        case 4:
+            f.failGetAudioAtChunk = r.Pick(0, 3);
+            note("fail-get-audio=" + std::to_string(f.failGetAudioAtChunk));
+            break;
+        case 5:
+            f.maxBlipOverride = r.OneOf(std::vector<int>{0, 1, 7, 100000});
+            note("max-blip=" + std::to_string(f.maxBlipOverride));
+            break;
+        case 6:
+            f.cancelAtProgressCall = r.Pick(0, 2);
+            note("cancel-at-progress=" + std::to_string(f.cancelAtProgressCall));
+            break;
+        case 7:
+            f.cancelAtFrame = r.Pick(0, frames);
+            note("cancel-at-frame=" + std::to_string(f.cancelAtFrame));
+            break;
+        case 8:
+            f.loopFailsAtFrame = r.Pick(0, frames);
+            note("loop-fails-at-frame=" + std::to_string(f.loopFailsAtFrame));
+            break;
+        case 9:
+            f.progressSuspendedAtCall = 0;
+            f.loopAnswersSuspended = r.Chance(0.5);
+            note("suspended");
+            break;
+        case 10:
+            f.deliverFormat = r.OneOf(std::vector<PrPixelFormat>{
+                PrPixelFormat_BGRA_8u, PrPixelFormat_YUYV_8u_709, PrPixelFormat_BGRX_8u,
+                PrPixelFormat_YUV420_Planar_8u_709});
+            note("deliver-format=" + FourCCText(f.deliverFormat));
+            break;
+        case 11:
+            f.frameWidthDelta = r.Chance(0.5) ? -1 : 2;
+            note("frame-width-delta=" + std::to_string(f.frameWidthDelta));
+            break;
+        case 12:
+            f.rowBytesShortBy = r.Pick(1, 8);
+            note("row-bytes-short=" + std::to_string(f.rowBytesShortBy));
+            break;
+        case 13:
+            f.emptyOutputPath = true;
+            note("empty-output-path");
+            break;
+        case 14:
+            f.failSetArbData = true;
+            note("fail-set-arb-data");
+            break;
+        case 15:
+            f.ticksPerSampleOverride = 0;
+            note("ticks-per-sample=0");
+            break;
+        default:
+            death = true;
+            break;
+        }
+    }
+    const std::string deathPids = folder + "/death-pids";
+    if (death) {
+        const char* role = r.OneOf(std::vector<const char*>{"video", "audio", "mux"});
+        const char* signal = r.Chance(0.5) ? "KILL" : "TERM";
+        char after[16];
+        std::snprintf(after, sizeof after, "0.%03d", r.Pick(1, 400));
+        setenv("FFTORLIN_FFMPEG", deathScript.c_str(), 1);
+        setenv("DEATH_ROLE", role, 1);
+        setenv("DEATH_SIGNAL", signal, 1);
+        setenv("DEATH_AFTER", after, 1);
+        setenv("DEATH_PIDS", deathPids.c_str(), 1);
+        note(std::string("death=") + role + ":" + signal + ":" + after);
+    }
+
+    // The session, in the host's order.
+    exExporterInfoRec info;
+    std::memset(&info, 0, sizeof info);
+    host.Startup(&info);
+    const prSuiteError begun = host.BeginInstance();
+    const std::string outFolder = folder + "/out";
+    mkdir(outFolder.c_str(), 0777);
+    std::string path;
+    bool hadOld = false;
+    prSuiteError result = -1;
+    if (begun == 0 && host.privateData) {
+        host.GenerateDefaultParams();
+        host.SetData("ADBEVideoCodecPrefsButton", record);
+        host.PostProcessParams();
+        host.SetInt("ADBEVideoCodec", r.Chance(0.2) ? 1 : 2);
+        host.SetInt("ADBEBvRenderAlpha", r.Chance(0.3) ? 1 : 0);
+        if (audio) {
+            host.SetInt("ADBEAudioNumChannels",
+                        r.OneOf(std::vector<int>{1, 2, 2, 3, 4, 5, 14, 15, 16, 17, 18}));
+            host.SetInt("ADBEBvAudioDepth", r.Pick(1, 3));
+        }
+        std::string lines[3];
+        host.Summary(lines, audio);
+        std::string extension;
+        host.FileExtension(&extension);
+        path = outFolder + "/clip." + (extension.empty() ? std::string("mov") : extension);
+        hadOld = r.Chance(0.4);
+        if (hadOld)
+            std::ofstream(path) << "OLD FILE";
+        exQueryOutputSettingsRec out;
+        host.QueryOutputSettings(&out, true, audio);
+        const PrTime ft = out.outVideoFrameRate > 0 ? out.outVideoFrameRate : q.frameTicks;
+        result = host.Export(path, 0, frames * ft, true, audio);
+        note("result=" + std::to_string(result));
+
+        // The verdict against what is on disk.
+        if (result == 0 && !f.emptyOutputPath) {
+            const std::string streams = ProbeStreams(path);
+            const std::string expected = "video," + std::to_string(frames);
+            if (streams.find(expected) == std::string::npos)
+                finding(kWrong, "success, but the movie at " + path + " reads as '" + streams +
+                                    "', " + expected + " expected");
+            else if (audio && !EndsWith(path, ".gif") &&
+                     streams.find("audio,") == std::string::npos)
+                finding(kWrong, "success, but the movie has no sound");
+        } else if (result == 0) {
+            finding(kWrong, "success without an output path");
+        } else {
+            const bool exists = access(path.c_str(), F_OK) == 0;
+            if (hadOld && ReadAll(path) != "OLD FILE")
+                finding(kWrong, "failure " + std::to_string(result) + ", but the file there changed");
+            else if (!hadOld && exists)
+                finding(kWrong, "failure " + std::to_string(result) + ", but a file is there");
+        }
+        if (host.cancelAnswers > 0 && result == 0)
+            finding(kWrong, "the host's cancel was answered with success");
+        if (result == exportReturn_Abort)
+            for (const Event& e : host.events)
+                if (e.type == kEventTypeError)
+                    finding(kWrong, "a cancelled export posted the error '" + e.title + "'");
+    }
+    host.EndInstance();
+    host.Shutdown();
+
+    if (host.SuiteBalanceTotal() != 0 || host.liveBlocks != 0 || host.badDisposals != 0)
+        finding(kImbalance, "suites " + std::to_string(host.SuiteBalanceTotal()) + ", blocks " +
+                                std::to_string(host.liveBlocks) + ", bad disposals " +
+                                std::to_string(host.badDisposals));
+    for (const std::string& name : Names(outFolder)) {
+        if (name.rfind(".ovelta", 0) == 0)
+            finding(kLeftover, "private folder " + name + " left");
+        else if (outFolder + "/" + name != path && !EndsWith(name, ".log"))
+            finding(kLeftover, "stray file " + name);
+    }
+    for (pid_t pid : Children())
+        finding(kLeftover, "process " + std::to_string(pid) + " left running or uncollected");
+    std::istringstream pids(ReadAll(deathPids));
+    for (pid_t pid; pids >> pid;)
+        if (StockProgramAlive(pid))
+            finding(kLeftover, "encoder " + std::to_string(pid) + " still running");
+    return findings | (faults > 0 ? kFaulted : 0);
+}
+
+struct Running {
+    long index;
+    uint64_t seed;
+    std::chrono::steady_clock::time_point started;
+    std::string folder;
+};
+
+}  // namespace
+
+uint64_t ChaosSeed()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return NextSeed(static_cast<uint64_t>(now.tv_sec) * 1000000007ull ^
+                    static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32));
+}
+
+int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
+{
+    if (runs < 0 || jobs < 1) {
+        std::fprintf(stderr, "chaos: runs and jobs must be positive\n");
+        return 2;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ovt-chaos-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) {
+        std::fprintf(stderr, "chaos: cannot make a work folder under %s\n", pattern.c_str());
+        return 2;
+    }
+    const std::string top = buffer.data();
+    // The plug-in's settings and logs stay in the work folder, not in the user's.
+    const std::string home = top + "/home";
+    mkdir(home.c_str(), 0777);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    const std::string deathScript = top + "/death-ffmpeg";
+    {
+        std::ofstream(deathScript) << kDeathScript;
+        chmod(deathScript.c_str(), 0755);
+    }
+    std::printf("chaos: seed %llu, %ld runs\n", static_cast<unsigned long long>(seed), runs);
+    std::fflush(stdout);
+
+    // A child that takes longer than this hangs: it is killed and counted as a crash.
+    const std::chrono::seconds limit(std::getenv("OVT_CHAOS_LIMIT")
+                                         ? std::atoi(std::getenv("OVT_CHAOS_LIMIT"))
+                                         : 120);
+    long faults = 0, wrong = 0, imbalances = 0, leftovers = 0, crashes = 0;
+    std::map<pid_t, Running> running;
+    long next = 0;
+    uint64_t nextSeed = seed;
+    while (next < runs || !running.empty()) {
+        while (next < runs && static_cast<int>(running.size()) < jobs) {
+            const std::string folder = top + "/run-" + std::to_string(next);
+            mkdir(folder.c_str(), 0777);
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid < 0) {
+                std::fprintf(stderr, "chaos: cannot start a run\n");
+                return 2;
+            }
+            if (pid == 0) {
+                setpgid(0, 0);
+                int code = ChaosChild(pluginPath, nextSeed, folder, deathScript);
+                if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0) {
+                    std::fprintf(stderr, "  seed %llu: memory leaked (see the report above)\n",
+                                 static_cast<unsigned long long>(nextSeed));
+                    code |= kImbalance;
+                }
+                std::fflush(nullptr);
+                _exit(code);
+            }
+            running[pid] = Running{next, nextSeed, std::chrono::steady_clock::now(), folder};
+            ++next;
+            nextSeed = NextSeed(nextSeed);
+        }
+        int status = 0;
+        const pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done <= 0) {
+            // Nothing ended yet: a hung child is ended after its limit.
+            for (auto& entry : running)
+                if (std::chrono::steady_clock::now() - entry.second.started > limit) {
+                    std::printf("  seed %llu: hung, killed\n",
+                                static_cast<unsigned long long>(entry.second.seed));
+                    kill(-entry.first, SIGKILL);
+                    entry.second.started = std::chrono::steady_clock::time_point::max() - limit;
+                }
+            struct timespec pause = {0, 5 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
+        auto it = running.find(done);
+        if (it == running.end())
+            continue;
+        const Running run = it->second;
+        running.erase(it);
+        if (WIFSIGNALED(status)) {
+            ++crashes;
+            std::printf("  seed %llu: crashed (signal %d)\n",
+                        static_cast<unsigned long long>(run.seed), WTERMSIG(status));
+            // Whatever the dead run started goes with it.
+            kill(-done, SIGKILL);
+        } else {
+            const int code = WEXITSTATUS(status);
+            faults += (code & kFaulted) ? 1 : 0;
+            wrong += (code & kWrong) ? 1 : 0;
+            imbalances += (code & kImbalance) ? 1 : 0;
+            leftovers += (code & kLeftover) ? 1 : 0;
+            if (code & (kWrong | kImbalance | kLeftover))
+                std::printf("  seed %llu: run %ld failed its checks (see above)\n",
+                            static_cast<unsigned long long>(run.seed), run.index);
+        }
+        std::fflush(stdout);
+        RemoveTree(run.folder);
+    }
+    RemoveTree(top);
+    std::printf("chaos: runs=%ld faults=%ld wrong=%ld imbalances=%ld leftovers=%ld crashes=%ld\n",
+                runs, faults, wrong, imbalances, leftovers, crashes);
+    std::fflush(stdout);
+    return wrong || imbalances || leftovers || crashes ? 1 : 0;
+}
+
+}  // namespace prhost
