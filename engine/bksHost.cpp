@@ -200,9 +200,10 @@ std::wstring bksHost::GetLogURL() { return GetLocalFolder() + logFileName; }
 void bksHost::SetKestrowFolder()
 {
     makerFolder = bksMakerFolderPath();
-    // An existing folder counts as success; one that cannot be made shows when a file is written
-    // into it.
-    (void)bvFileSystem::createDirectory(makerFolder);
+    // The config home itself may not exist yet on a fresh account, so missing parents are made
+    // too. An existing folder counts as success; one that cannot be made shows when a file is
+    // written into it.
+    (void)bvFileSystem::createDirectoryRecursively(makerFolder);
 }
 
 void bksHost::WxCreateErrorHandler()

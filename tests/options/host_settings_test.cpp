@@ -151,6 +151,16 @@ TEST_F(HostSettings, FoldersFollowTheConfigHome)
     EXPECT_EQ(Narrow(bksMakerFolderPath()), tempHome.path() + "/other/Brenvik/");
 }
 
+// A fresh account has no config home yet: the maker folder is still made, with its parents, so
+// the update check has somewhere to put its download.
+TEST_F(HostSettings, MakerFolderIsMadeWhenTheConfigHomeIsMissing)
+{
+    ASSERT_FALSE(Exists(tempHome.configHome()));
+    auto host = NewHost(false);
+    host->SetKestrowFolder();
+    EXPECT_TRUE(Exists(MakerFolder()));
+}
+
 TEST_F(HostSettings, EncoderFolderIsTheFolderOfTheRunningFile)
 {
     char exe[PATH_MAX];

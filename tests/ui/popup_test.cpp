@@ -1,4 +1,5 @@
 #include "bksHostDialog.h"
+#include "bvUpdateWorker.h"
 #include "bvWXUtils.h"
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
@@ -310,6 +311,9 @@ TEST_F(PopupTest, UpdateCheckThroughTheFrameAsksOnceAWeek)
     EXPECT_LE(std::llabs(stored - static_cast<long long>(std::time(nullptr))), 60);
 }
 
+// The host is made without loading its settings, as a plug-in's first dialog on a fresh account
+// is: the worker must still reach the server, and closing while the server never answers must not
+// wait for the download.
 TEST_F(PopupTest, ClosingDuringAStalledDownloadReturnsPromptly)
 {
     uitest::LoopbackHttpServer server;
@@ -320,18 +324,24 @@ TEST_F(PopupTest, ClosingDuringAStalledDownloadReturnsPromptly)
 
     StubPopup* dialog = new StubPopup(host.get(), {0, true});
     ASSERT_TRUE(dialog->downloading);
+    // The worker needs no event loop to send its request; the server counts it on arrival.
+    ASSERT_TRUE(
+        PumpUntil([&] { return server.Requests("/downloads/Changelog_Ovelta.zip") > 0; }, 60000))
+        << "the update check never reached the server";
     std::chrono::steady_clock::time_point closeAt;
     const int code = RunModal(dialog, [&] {
-        PumpUntil([&] { return server.Requests("/downloads/Changelog_Ovelta.zip") > 0; }, 5000);
         closeAt = std::chrono::steady_clock::now();
         wxCommandEvent cancel(wxEVT_BUTTON, kPopupCancelId);
         cancel.SetEventObject(dialog->cancelButton);
         dialog->cancelButton->GetEventHandler()->ProcessEvent(cancel);
     });
-    const auto took = std::chrono::steady_clock::now() - closeAt;
+    const long long tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - closeAt)
+                                 .count();
     EXPECT_EQ(code, kPopupResultCancel);
-    // A generous bound: a close that waited for the server would wait for ever.
-    EXPECT_LT(took, std::chrono::seconds(30));
+    // A close that waited for the download would last until the worker's own time limit ends the
+    // transfer; a generous bound well short of that limit tells the two apart.
+    EXPECT_LT(tookMs, kUpdateTotalTimeoutSeconds * 1000 / 2) << "ms for the close";
     EXPECT_EQ(dialog->thread, nullptr);
     EXPECT_TRUE(dialog->builds.empty());
     delete dialog;
