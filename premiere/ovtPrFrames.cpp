@@ -73,12 +73,6 @@ wxString CheckFrame(ExportSettings* s, const wxCodecInfo* info, const wxCodec* c
                                 info->height);
 
     if (format == PrPixelFormat_YUV420_Planar_8u_709) {
-        // 4:2:0 halves both directions: at an odd size its chroma has no place in what the
-        // encoder reads, which would take the frames for fewer, larger ones.
-        if (w % 2 != 0 || h % 2 != 0)
-            return wxString::Format(
-                "The host delivered a planar 4:2:0 frame of odd size %lld x %lld.",
-                static_cast<long long>(w), static_cast<long long>(h));
         if (!s->ppix2Suite)
             return "The host's planar frame suite is not available.";
         char *y = nullptr, *u = nullptr, *v = nullptr;

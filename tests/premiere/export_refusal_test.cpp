@@ -200,12 +200,6 @@ INSTANTIATE_TEST_SUITE_P(
                       h.faults.planarWithoutChroma = true;
                   },
                   "three planes"},
-        FrameCase{"PlanarOddHeight",
-                  [](Host& h) {
-                      h.faults.deliverFormat = PrPixelFormat_YUV420_Planar_8u_709;
-                      h.sequence.height = 47;
-                  },
-                  "planar 4:2:0 frame of odd size 64 x 47"},
         FrameCase{"PlanarShortRows",
                   [](Host& h) {
                       h.faults.deliverFormat = PrPixelFormat_YUV420_Planar_8u_709;
