@@ -15,11 +15,16 @@
 #include <vector>
 
 #include "ovtOptionsSealed.h"
+#include "StandInFiles.h"
 #include "saeHost.h"
 
 namespace sae {
 
 namespace {
+
+using standin::Listing;
+using standin::ReadAll;
+using standin::RemoveTree;
 
 // Suite functions a fault may hit; release-type calls (unlock, free) are left alone, as no
 // plug-in can give back what the host refuses to take.
@@ -43,46 +48,10 @@ struct Verdict {
     std::string detail;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 bool Exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> Listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    return names;
-}
-
-void RemoveTree(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        for (const std::string& name : Listing(path))
-            RemoveTree(path + "/" + name);
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
 }
 
 // Frames ffprobe reads in the movie's video stream, or -1 when it cannot read the movie.

@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "PrStandInHost.h"
+#include "StandInFiles.h"
 
 // Present in a program built with LeakSanitizer: a child ends with _exit, which skips the check
 // at exit, so it asks for one itself.
@@ -32,6 +32,10 @@ extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 namespace prhost {
 
 namespace {
+
+using standin::Listing;
+using standin::ReadAll;
+using standin::RemoveTree;
 
 // What a child found, as the bits of its exit code.
 enum Finding : int {
@@ -81,41 +85,9 @@ const char kDeathScript[] =
     "(exec </dev/null >/dev/null 2>&1; sleep \"$DEATH_AFTER\"; kill -s \"$DEATH_SIGNAL\" $$) &\n"
     "exec /usr/bin/ffmpeg \"$@\"\n";
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
-
-void RemoveTree(const std::string& path)
-{
-    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
-
 bool EndsWith(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 bool DecodeRecord(const char* base64, std::vector<unsigned char>* out)
@@ -158,7 +130,7 @@ std::vector<pid_t> Children()
 {
     std::vector<pid_t> found;
     const pid_t me = getpid();
-    for (const std::string& name : Names("/proc")) {
+    for (const std::string& name : Listing("/proc")) {
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const std::string stat = ReadAll("/proc/" + name + "/stat");
@@ -432,7 +404,7 @@ int ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& 
         finding(kImbalance, "suites " + std::to_string(host.SuiteBalanceTotal()) + ", blocks " +
                                 std::to_string(host.liveBlocks) + ", bad disposals " +
                                 std::to_string(host.badDisposals));
-    for (const std::string& name : Names(outFolder)) {
+    for (const std::string& name : Listing(outFolder)) {
         if (name.rfind(".ovelta", 0) == 0)
             finding(kLeftover, "private folder " + name + " left");
         else if (outFolder + "/" + name != path && !EndsWith(name, ".log"))
