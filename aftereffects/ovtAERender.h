@@ -101,8 +101,8 @@ ovtAERender* ovtAE_RenderOf(const bvHostSession* session);
 ovtAERender* ovtAE_RenderOfSpec(AEIO_OutSpecH spec);
 // Starts keeping a render for the session, whose host's current codec it drives.
 ovtAERender* ovtAE_BeginRender(bvHostSession* session, AEIO_OutSpecH spec);
-// A frame or sound callback of the spec's render failed with `err`: the render fails with that
-// cause (unless it already failed for another), so that its end writes no movie and says why.
+// A frame or sound callback of the output spec's render failed with `err`: the render fails with
+// that cause (unless it already failed for another), so that its end writes no movie and says why.
 void ovtAE_RenderCallbackFailed(AEIO_OutSpecH spec, A_Err err, const char* during);
 // Ends the session's render, if any, with the callback's suites: finished or abandoned, its buffer
 // goes back to the host and its encoding session is deleted.
