@@ -341,12 +341,7 @@ int RunChaos(const ChaosOptions& options)
             _exit(0);
         }
         close(channel[1]);
-        std::string line;
-        char buffer[4096];
-        ssize_t got;
-        while ((got = read(channel[0], buffer, sizeof buffer)) > 0)
-            line.append(buffer, static_cast<size_t>(got));
-        close(channel[0]);
+        const std::string line = standin::ReadToEnd(channel[0]);
         int status = 0;
         waitpid(child, &status, 0);
         const bool crashed = !WIFEXITED(status) || WEXITSTATUS(status) != 0 || line.size() < 4;

@@ -114,12 +114,7 @@ std::string ProbeStreams(const std::string& path)
         _exit(127);
     }
     close(out[1]);
-    std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
+    const std::string text = standin::ReadToEnd(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
