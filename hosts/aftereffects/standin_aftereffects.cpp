@@ -2,6 +2,8 @@
 // plug-in, registers it, puts one composition in the render queue with one output module, and
 // does what the options ask (options dialog, menu commands, project save and reopen, render).
 // Prints what happened and what the plug-in left unbalanced.
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,18 @@ bool Usage(const std::string& why)
 }
 
 // "24", "29.97", "30000/1001": NTSC decimals become their exact fractions.
+// A whole decimal number from `lowest` to `highest`; anything else (a tail, an overflow) is refused.
+bool ParseIntIn(const std::string& text, long lowest, long highest, int* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno != 0 || value < lowest || value > highest)
+        return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
 bool ParseRate(const std::string& text, long long* num, long long* den)
 {
     const size_t slash = text.find('/');
@@ -199,8 +213,7 @@ bool Parse(int argc, char** argv, Options* o)
             if (*end || !(o->seconds > 0))
                 return Usage("bad length " + value);
         } else if (key == "--frames") {
-            o->comp.frames = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-            if (*end || o->comp.frames <= 0)
+            if (!ParseIntIn(value, 1, INT_MAX, &o->comp.frames))
                 return Usage("bad frame count " + value);
         } else if (key == "--display-start") {
             const double s = std::strtod(value.c_str(), &end);
@@ -210,9 +223,9 @@ bool Parse(int argc, char** argv, Options* o)
         } else if (key == "--drop-frame") {
             o->comp.dropFrame = true;
         } else if (key == "--depth") {
-            o->settings.depth = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-            if (*end || (o->settings.depth != 24 && o->settings.depth != 32 &&
-                         o->settings.depth != 48 && o->settings.depth != 64))
+            if (!ParseIntIn(value, 24, 64, &o->settings.depth) ||
+                (o->settings.depth != 24 && o->settings.depth != 32 && o->settings.depth != 48 &&
+                 o->settings.depth != 64))
                 return Usage("the depth is 24, 32, 48 or 64");
         } else if (key == "--premultiplied") {
             o->settings.premultiplied = true;
@@ -236,12 +249,10 @@ bool Parse(int argc, char** argv, Options* o)
         } else if (key == "--save") {
             o->save = value;
         } else if (key == "--row-padding") {
-            o->settings.rowPadding = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-            if (*end || o->settings.rowPadding < 0 || o->settings.rowPadding > 4096)
+            if (!ParseIntIn(value, 0, 4096, &o->settings.rowPadding))
                 return Usage("bad row padding " + value);
         } else if (key == "--audio-chunk") {
-            o->settings.audioChunkFrames = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-            if (*end || o->settings.audioChunkFrames <= 0)
+            if (!ParseIntIn(value, 1, INT_MAX, &o->settings.audioChunkFrames))
                 return Usage("bad audio chunk " + value);
         } else if (key == "--float-frames") {
             o->settings.projectBitsPerChannel = 32;
