@@ -1,9 +1,12 @@
 #include "bvProcess.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,11 @@
 
 extern char** environ;
 
+// The child runs in this process's memory until it executes its program (see StartChild): the
+// address checker must not instrument it, as it would mark the child's stack in the checker's
+// shared bookkeeping.
+#define OVT_CHILD_CODE __attribute__((no_sanitize_address))
+
 namespace {
 
 void CloseIfOpen(int& fd)
@@ -25,8 +33,9 @@ void CloseIfOpen(int& fd)
     fd = -1;
 }
 
-// Everything the child needs, made before the fork: between fork and exec the child may only make
-// system calls, no allocation, no lock.
+// Everything the child needs, made before it starts: it runs in this process's memory, on the
+// calling thread's thread-local data, so between its start and the exec it may only make system
+// calls (no allocation, no lock, no library call that keeps state).
 struct ChildPlan {
     const char* path = nullptr;
     char* const* argv = nullptr;
@@ -36,123 +45,137 @@ struct ChildPlan {
     bool endsWithThisProcess = true;
     pid_t parent = -1;
     int highestFd = 0;  // for closing the inherited descriptors when close_range is missing
+    // Written by the child when a step fails: the error number; read once the child has run.
+    int error = 0;
 };
 
+// A signal set as the kernel takes it (glibc's sigset_t is larger).
+using KernelSigset = unsigned long;
+constexpr size_t kKernelSigsetSize = sizeof(KernelSigset);
+
+// A signal action as the kernel takes it; the default action needs no restorer.
+struct KernelSigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    KernelSigset mask;
+};
+
+// The error number of a failed system call in the child. errno is the calling thread's, which
+// sleeps until the child has executed or ended.
+OVT_CHILD_CODE int Failed() { return errno != 0 ? errno : EINVAL; }
+
 // Gives the child descriptor `fd` from `from`; the copy keeps no close-on-exec flag.
-bool PutAt(int from, int fd)
+OVT_CHILD_CODE bool PutAt(int from, int fd)
 {
     if (from == fd)
-        return fcntl(fd, F_SETFD, 0) == 0;
-    return dup2(from, fd) == fd;
+        return syscall(SYS_fcntl, fd, F_SETFD, 0) == 0;
+    return syscall(SYS_dup3, from, fd, 0) == fd;
 }
 
-bool SetStandardStream(const ChildPlan& plan, int fd)
+OVT_CHILD_CODE bool SetStandardStream(const ChildPlan& plan, int fd)
 {
     const bvStdio& s = *plan.streams[fd];
     switch (s.kind) {
     case bvStdio::Inherit:
         return true;
     case bvStdio::Null: {
-        const int null = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
-        return null >= 0 && PutAt(null, fd);
+        const long null =
+            syscall(SYS_openat, AT_FDCWD, "/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+        return null >= 0 && PutAt(static_cast<int>(null), fd);
     }
     case bvStdio::Pipe:
         return PutAt(plan.childEnds[fd], fd);
     case bvStdio::Descriptor:
-        return s.fd == fd || dup2(s.fd, fd) == fd;
+        return s.fd == fd || syscall(SYS_dup3, s.fd, fd, 0) == fd;
     case bvStdio::Output:
-        return fd != STDERR_FILENO || dup2(STDOUT_FILENO, STDERR_FILENO) == STDERR_FILENO;
+        return fd != STDERR_FILENO || syscall(SYS_dup3, STDOUT_FILENO, STDERR_FILENO, 0) == 2;
     }
     return true;
 }
 
-// Closes the descriptors from `first` to `last`; without close_range, one by one up to `highest`.
-void CloseRange(unsigned first, unsigned last, int highest)
+// Closes every descriptor from 3 on; without close_range, one by one up to `highest`.
+OVT_CHILD_CODE void CloseFromThree(int highest)
 {
-    if (first > last || close_range(first, last, 0) == 0)
+    if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
         return;
-    for (long fd = first; fd <= std::min<long>(last, highest); ++fd)
-        close(static_cast<int>(fd));
+    for (int fd = 3; fd <= highest; ++fd)
+        syscall(SYS_close, fd);
 }
 
-// The child between fork and exec. A failure is written on `report` (close-on-exec, so the parent
-// reads end of file once the program runs) and the child ends.
-[[noreturn]] void BecomeChild(const ChildPlan& plan, int report)
+// The child from its start to the exec. It starts with every signal blocked; the handlers of this
+// process must never run in it, so every signal gets its default action before the mask is
+// emptied. A failure is left in plan.error and the child ends.
+OVT_CHILD_CODE int BecomeChild(void* argument)
 {
+    ChildPlan& plan = *static_cast<ChildPlan*>(argument);
+    bool ready = true;
     if (plan.endsWithThisProcess) {
         // Killed when the spawner thread ends, which it does only with the process (or the
         // library); a parent already gone before this line is seen by the id check.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != plan.parent)
-            _exit(127);
+        ready = syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0;
+        if (ready && syscall(SYS_getppid) != plan.parent)
+            syscall(SYS_exit_group, 127);
     }
-    bool ready = setpgid(0, 0) == 0;
-    struct sigaction byDefault = {};
-    byDefault.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig)
-        sigaction(sig, &byDefault, nullptr);  // fails harmlessly for SIGKILL, SIGSTOP
-    sigset_t none;
-    sigemptyset(&none);
+    ready = ready && syscall(SYS_setpgid, 0, 0) == 0;
+    KernelSigaction byDefault = {};
+    byDefault.handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)  // fails harmlessly for SIGKILL, SIGSTOP
+        syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, kKernelSigsetSize);
     for (int fd = 0; ready && fd < 3; ++fd)
         ready = SetStandardStream(plan, fd);
     if (ready) {
-        // Only 0, 1 and 2 stay (and the report, until the exec), whatever other threads of this
-        // process had open.
-        CloseRange(3, static_cast<unsigned>(report) - 1, plan.highestFd);
-        CloseRange(static_cast<unsigned>(report) + 1, ~0U, plan.highestFd);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(plan.path, plan.argv, plan.envp);
+        // Only 0, 1 and 2 stay, whatever other threads of this process had open.
+        CloseFromThree(plan.highestFd);
+        const KernelSigset none = 0;
+        syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, kKernelSigsetSize);
+        syscall(SYS_execve, plan.path, plan.argv, plan.envp);
     }
-    const int error = errno;
-    ssize_t ignored = write(report, &error, sizeof error);
-    (void)ignored;
-    _exit(127);
+    plan.error = Failed();
+    syscall(SYS_exit_group, 127);
+    return 127;
 }
 
-// Forks and starts the child; 0 or the error number of the step that failed. A child that could
-// not start is collected here.
-int StartChild(const ChildPlan& plan, pid_t* pid)
+// The child's stack while it shares this process's memory: its frames are small, and a page at
+// the bottom is kept unusable so that an overflow faults instead of writing over other memory.
+constexpr size_t kChildStackSize = 64 * 1024;
+
+// Starts the child and returns 0, or the error number of the step that failed. The child shares
+// this process's memory instead of getting a copy of it (which costs time in proportion to the
+// memory a host holds, and may be refused outright under strict overcommit), and this thread
+// waits until the child has executed its program or ended. A child that could not start is
+// collected here.
+int StartChild(ChildPlan& plan, pid_t* pid)
 {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const size_t guard = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
+    void* stack = mmap(nullptr, guard + kChildStackSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
         return errno;
-    if (report[1] < 3) {  // the standard descriptors are about to be replaced in the child
-        const int moved = fcntl(report[1], F_DUPFD_CLOEXEC, 3);
+    if (mprotect(stack, guard, PROT_NONE) != 0) {
         const int error = errno;
-        close(report[1]);
-        if (moved < 0) {
-            close(report[0]);
-            return error;
-        }
-        report[1] = moved;
+        munmap(stack, guard + kChildStackSize);
+        return error;
     }
     // No handler of this process may run in the child before its signals are reset.
     sigset_t all, kept;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &kept);
-    const pid_t forked = fork();
-    if (forked == 0)
-        BecomeChild(plan, report[1]);
-    const int forkError = errno;
+    plan.error = 0;
+    const pid_t started = clone(BecomeChild, static_cast<char*>(stack) + guard + kChildStackSize,
+                                CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    const int cloneError = errno;
     pthread_sigmask(SIG_SETMASK, &kept, nullptr);
-    close(report[1]);
-    if (forked < 0) {
-        close(report[0]);
-        return forkError;
-    }
-    int error = 0;
-    ssize_t got;
-    do
-        got = read(report[0], &error, sizeof error);
-    while (got < 0 && errno == EINTR);
-    close(report[0]);
-    if (got != static_cast<ssize_t>(sizeof error))
-        error = 0;  // end of file: the program runs
-    if (error != 0) {
-        while (waitpid(forked, nullptr, 0) < 0 && errno == EINTR) {
+    munmap(stack, guard + kChildStackSize);
+    if (started < 0)
+        return cloneError;
+    if (plan.error != 0) {
+        while (waitpid(started, nullptr, 0) < 0 && errno == EINTR) {
         }
-        return error;
+        return plan.error;
     }
-    *pid = forked;
+    *pid = started;
     return 0;
 }
 

@@ -1,9 +1,9 @@
-// The library's one long-lived thread from which child processes are forked.
+// The library's one long-lived thread from which child processes are started.
 //
 // A child can be told to die with its parent (the parent-death signal), but Linux sends that
-// signal when the *thread* that forked the child ends, not the process. Plug-ins start encoders
+// signal when the *thread* that started the child ends, not the process. Plug-ins start encoders
 // from host threads that may end while the encoder is still in use (a host may call a plug-in from
-// different threads), so children are forked from this thread instead: it lives until the process
+// different threads), so children are started from this thread instead: it lives until the process
 // ends or the library is unloaded, and so do the children tied to it.
 #pragma once
 

@@ -2,15 +2,18 @@
 // leave this process, and collecting them.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -121,27 +124,106 @@ TEST(Spawn, EnvironmentIsExactlyTheOneGiven)
 }
 
 // The child starts with nothing of this process's signal state, leads a process group of its
-// own, and sees no descriptor of ours but the standard ones.
+// own, and sees no descriptor of ours but the standard ones, whichever thread starts it.
 TEST(Spawn, ChildStartsCleanInItsOwnGroup)
 {
-    ovttest::InheritanceProbe probe;
-    bvSpawnOptions options;
-    options.out.kind = bvStdio::Pipe;
-    bvChild child =
-        bvSpawn({"/bin/sh", "-c", ovttest::InheritanceProbe::Script(), "sh", probe.strayArgument()},
-                options);
-    probe.Restore();
-    ASSERT_TRUE(child.started());
-    const std::string said = Drain(child.out);
-    EXPECT_EQ(Collect(child.pid), 0);
+    for (bool endsWithThisProcess : {true, false}) {
+        SCOPED_TRACE(endsWithThisProcess ? "started by the spawner thread" : "started here");
+        ovttest::InheritanceProbe probe;
+        bvSpawnOptions options;
+        options.out.kind = bvStdio::Pipe;
+        options.endsWithThisProcess = endsWithThisProcess;
+        bvChild child = bvSpawn(
+            {"/bin/sh", "-c", ovttest::InheritanceProbe::Script(), "sh", probe.strayArgument()},
+            options);
+        probe.Restore();
+        ASSERT_TRUE(child.started());
+        const std::string said = Drain(child.out);
+        EXPECT_EQ(Collect(child.pid), 0);
 
-    const ovttest::InheritanceProbe::Report r = ovttest::InheritanceProbe::Read(said);
-    ASSERT_TRUE(r.complete) << said;
-    EXPECT_EQ(r.blocked, 0ULL) << said;
-    EXPECT_EQ(r.ignored & (1ULL << (SIGUSR2 - 1)), 0ULL) << said;
-    EXPECT_FALSE(r.strayOpen) << said;
-    EXPECT_EQ(r.group, child.pid);
-    EXPECT_EQ(r.parent, getpid());
+        const ovttest::InheritanceProbe::Report r = ovttest::InheritanceProbe::Read(said);
+        ASSERT_TRUE(r.complete) << said;
+        EXPECT_EQ(r.blocked, 0ULL) << said;
+        EXPECT_EQ(r.ignored & (1ULL << (SIGUSR2 - 1)), 0ULL) << said;
+        EXPECT_FALSE(r.strayOpen) << said;
+        EXPECT_EQ(r.group, child.pid);
+        EXPECT_EQ(r.parent, getpid());
+    }
+}
+
+// The descriptors a running child has open: those listed in its /proc folder.
+std::vector<int> OpenDescriptorsOf(pid_t pid)
+{
+    std::vector<int> fds;
+    if (DIR* d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                fds.push_back(std::atoi(e->d_name));
+        closedir(d);
+    }
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+// Whatever this process has open, close-on-exec or not and however high, the child holds 0, 1
+// and 2 only.
+TEST(Spawn, ChildHoldsOnlyTheStandardDescriptors)
+{
+    const int inherited = open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 0);
+    const int high = fcntl(inherited, F_DUPFD, 200);
+    ASSERT_GE(high, 200);
+    bvSpawnOptions options;
+    options.in.kind = options.out.kind = bvStdio::Pipe;
+    options.err.kind = bvStdio::Null;
+    bvChild child = bvSpawn({"/bin/cat"}, options);
+    close(inherited);
+    close(high);
+    ASSERT_TRUE(child.started()) << std::strerror(child.error);
+    // Once a line came back, the program runs and has nothing of its loader open any more.
+    ASSERT_EQ(write(child.in, "ping\n", 5), 5);
+    char echoed[5];
+    size_t got = 0;
+    for (ssize_t n; got < sizeof echoed; got += static_cast<size_t>(n))
+        if ((n = read(child.out, echoed + got, sizeof echoed - got)) <= 0)
+            break;
+    EXPECT_EQ(got, sizeof echoed);
+    EXPECT_EQ(OpenDescriptorsOf(child.pid), (std::vector<int>{0, 1, 2}));
+    close(child.in);
+    EXPECT_EQ(Drain(child.out), "");
+    EXPECT_EQ(Collect(child.pid), 0);
+}
+
+// A host holds gigabytes. Starting a child must not copy this process's address space: a copy
+// leaves every written page shared and write-protected, so that each next write to it faults.
+// Counting those faults shows a copy whatever the machine's speed.
+TEST(Spawn, StartingAChildLeavesThisProcessMemoryAsItWas)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    constexpr size_t kPages = 4096;
+    const size_t bytes = kPages * page;
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    madvise(memory, bytes, MADV_NOHUGEPAGE);  // one page table entry for each page
+    volatile char* pages = static_cast<volatile char*>(memory);
+    for (size_t i = 0; i < kPages; ++i)
+        pages[i * page] = 1;
+
+    for (bool endsWithThisProcess : {true, false}) {
+        SCOPED_TRACE(endsWithThisProcess ? "started by the spawner thread" : "started here");
+        bvSpawnOptions options;
+        options.endsWithThisProcess = endsWithThisProcess;
+        const bvChild child = bvSpawn({"/bin/true"}, options);
+        ASSERT_TRUE(child.started()) << std::strerror(child.error);
+        EXPECT_EQ(Collect(child.pid), 0);
+        rusage before = {}, after = {};
+        getrusage(RUSAGE_THREAD, &before);
+        for (size_t i = 0; i < kPages; ++i)
+            pages[i * page] = 2;
+        getrusage(RUSAGE_THREAD, &after);
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, static_cast<long>(kPages / 2));
+    }
+    munmap(memory, bytes);
 }
 
 // Body of a process that starts `sleep` from a thread that then ends, as a host thread would,
