@@ -119,7 +119,8 @@ bool wxCodec::LaunchCompression()
                                           static_cast<unsigned long long>(in.parNum),
                                           static_cast<unsigned long long>(in.parDen)));
 
-    // Launch refused all this before anything started; asked again, the command is still built.
+    // Launch refuses all this before anything starts. A description changed since is refused
+    // here too: the command is still built, for the log, but no encoder starts.
     RefuseUnencodable();
 
     bool ntsc = false;
