@@ -562,7 +562,8 @@ TEST(ExportCommandPieces, OddSizeMessage)
         {2, 3, false,
          "Height cannot be odd ! (Pixel Format : YUV420)\n3 is odd ! But you can use 2 or 4"},
         // 0 is no size: a side of 1 has one way out. Equal sides are named once.
-        {1, 2, false, "Width cannot be odd ! (Pixel Format : YUV420)\n1 is odd ! But you can use 2"},
+        {1, 2, false,
+         "Width cannot be odd ! (Pixel Format : YUV420)\n1 is odd ! But you can use 2"},
         {1, 1, false,
          "Height and Width cannot be odd ! (Pixel Format : YUV420)\n1 is odd ! But you can use 2"},
         {7, 7, false,

@@ -475,8 +475,7 @@ TEST_F(ExportProgram, SizeRefusalsStartNothing)
     } cases[] = {
         {"hap", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_HAP; }, "66x48",
          "66 x 48 cannot be encoded"},
-        {"odd420", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264; }, "64x47",
-         "47 is odd !"},
+        {"odd420", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264; }, "64x47", "47 is odd !"},
         {"odd422",
          [](wxCodecInfo& i) {
              i.videoCodec = OVT_CODEC_H265;
@@ -492,10 +491,10 @@ TEST_F(ExportProgram, SizeRefusalsStartNothing)
         ASSERT_TRUE(ovtOS_ToEPSTR(&record, &text));
         const std::string dir = tempHome.path() + "/" + c.name;
         ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
-        const RunResult r = RunProgram({Program(), "-encodingParamsID", text, "-out",
-                                        dir + "/clip.mov", "-frames", "2", "-size", c.size},
-                                       {"FFTORLIN_FFMPEG=" + FakeStockProgram(),
-                                        "FAKE_PIDS=" + pids, "FAKE_ROLE=none"});
+        const RunResult r = RunProgram(
+            {Program(), "-encodingParamsID", text, "-out", dir + "/clip.mov", "-frames", "2",
+             "-size", c.size},
+            {"FFTORLIN_FFMPEG=" + FakeStockProgram(), "FAKE_PIDS=" + pids, "FAKE_ROLE=none"});
         EXPECT_EQ(r.code(), 1) << r.err;
         EXPECT_NE(r.err.find(c.words), std::string::npos) << r.err;
         EXPECT_TRUE(PidsIn(pids).empty()) << "an encoder program ran";
