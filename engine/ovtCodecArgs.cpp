@@ -1,6 +1,7 @@
 #include "ovtCodecArgs.h"
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
@@ -531,6 +532,24 @@ wxString ovtRateText(float fps, bool* ntsc)
     return text;
 }
 
+namespace {
+
+// "v is odd ! But you can use a or b", with only the even sizes that exist: none below 2, none
+// past the largest a size can hold.
+wxString OddSideLine(int v)
+{
+    wxString line = wxString::Format("\n%d is odd ! But you can use ", v);
+    if (v > 1)
+        line += wxString::Format("%d", v - 1);
+    if (v > 1 && v < INT_MAX)
+        line += " or ";
+    if (v < INT_MAX)
+        line += wxString::Format("%d", v + 1);
+    return line;
+}
+
+}  // namespace
+
 wxString ovtOddSizeMessage(int width, int height, bool is422, const wxString& pixelLayoutText)
 {
     auto odd = [](int v) { return v > 0 && (v % 2) == 1; };
@@ -546,8 +565,11 @@ wxString ovtOddSizeMessage(int width, int height, bool is422, const wxString& pi
     if (widthOdd)
         msg += "Width";
     msg += " cannot be odd ! (Pixel Format : " + pixelLayoutText + ")";
-    const int v = widthOdd ? width : height;
-    msg += wxString::Format("\n%d is odd ! But you can use %d or %d", v, v - 1, v + 1);
+    // Each odd side gets its way out, the width's first; equal sides share theirs.
+    if (widthOdd)
+        msg += OddSideLine(width);
+    if (heightOdd && !(widthOdd && height == width))
+        msg += OddSideLine(height);
     return msg;
 }
 
@@ -555,12 +577,18 @@ wxString ovtHapSizeMessage(int width, int height)
 {
     if (width % 4 == 0 && height % 4 == 0)
         return wxString();
+    // Each side rounded down to a block (4 at least) and up to one, as long as that still fits
+    // in a size: a smaller and a larger picture, or one when both roundings meet.
     const auto below = [](int v) { return std::max(4, v - v % 4); };
-    const auto above = [](int v) { return v % 4 == 0 ? v : v + 4 - v % 4; };
+    const auto above = [](int v) { return v % 4 == 0 || v > INT_MAX - 4 ? v : v + 4 - v % 4; };
+    wxString sizes = wxString::Format("%d x %d", below(width), below(height));
+    const int upWidth = above(width), upHeight = above(height);
+    const bool upFits = upWidth % 4 == 0 && upHeight % 4 == 0;
+    if (upFits && (upWidth != below(width) || upHeight != below(height)))
+        sizes += wxString::Format(" or %d x %d", upWidth, upHeight);
     return wxString::Format("Hap and Hap Q need a width and a height that are multiples of 4: "
-                            "%d x %d cannot be encoded. Use %d x %d or %d x %d.",
-                            width, height, below(width), below(height), above(width),
-                            above(height));
+                            "%d x %d cannot be encoded. Use %s.",
+                            width, height, sizes);
 }
 
 wxString ovtAlphaMetadata(int alphaType, unsigned char red, unsigned char green, unsigned char blue)

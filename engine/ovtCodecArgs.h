@@ -106,8 +106,8 @@ int ovtCodecArgs_GifColours(uint64_t gifQuality);
 // Frame-rate text as the encoder reads it: "25", "30000/1001" (ntsc set) or "12.500000".
 wxString ovtRateText(float fps, bool* ntsc);
 
-// The two-line odd-size message, or empty text when the size is acceptable. Only the caller knows
-// whether the check applies to the codec at all.
+// The odd-size message (a line naming the odd sides, then a line of even sizes for each), or empty
+// text when the size is acceptable. Only the caller knows whether the check applies to the codec.
 wxString ovtOddSizeMessage(int width, int height, bool is422, const wxString& pixelLayoutText);
 // Hap stores the picture in blocks of 4 x 4 pixels: the message naming the rule and the nearest
 // sizes that follow it, or empty text when the size does.

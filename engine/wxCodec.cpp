@@ -447,6 +447,13 @@ bool wxCodec::Launch()
     writeLogAlways = host->writeLog ? 1 : 0;
     ffmpegDirText = wxString(host->ffmpegDir);
 
+    // A picture the encoder cannot take is refused before anything starts: no encoder runs (not
+    // even the encoder search), no folder is made and the host renders no sound for it.
+    if (info->hasVideo && RefuseUnencodable()) {
+        CheckError();
+        return true;
+    }
+
     // An encoder too old counts as missing.
     locator = TestFFmpeg::getInstance(wxString(host->GetFFmpegFolder()), errorHandler);
     if (!locator->findFFmpeg(false)) {

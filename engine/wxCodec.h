@@ -200,6 +200,10 @@ private:
     void RecordSlotFailure(int slot);
     // Deletes the session's temporary video and audio files without logging.
     void RemoveTempsFilesQuietly();
+    // Records why the encoder or the container cannot take this picture (an unknown codec, a
+    // codec the container cannot hold, interlacing, a frame size the codec cannot encode);
+    // answers whether the session holds an error.
+    bool RefuseUnencodable();
     // Output checks and the private folder; false with an error recorded.
     bool PrepareOutput();
     // A slot that has ended must have exited cleanly and left a non-empty file where it was told

@@ -56,6 +56,35 @@ wxString EncoderVersionText(TestFFmpeg* locator)
 
 }  // namespace
 
+bool wxCodec::RefuseUnencodable()
+{
+    if (!info || !host)
+        return HasError();
+    const wxCodecInfo& in = *info;
+    if (in.videoCodec < OVT_CODEC_H264 || in.videoCodec > OVT_CODEC_GIF)
+        ShowError(wxString::Format("Unknown video codec %d: the encoding settings are damaged or "
+                                   "come from another version.",
+                                   static_cast<int>(in.videoCodec)));
+    else if (!ovtOS_IsAuthorized(host->isAE != 0, in.container, in.videoCodec))
+        ShowError("** Only x26* codecs can be of .mp4 extension ! ** ");
+    if (!HasError()) {
+        if (in.fieldOrder == 3) {
+            ShowError(
+                "Interlacing mode not supported ! Please contact support and provide a project sample");
+        } else if (in.codecFamily == 3) {
+            const wxString hap = ovtHapSizeMessage(in.width, in.height);
+            if (!hap.empty())
+                ShowError(hap);
+        } else if (in.codecFamily != 2 && in.videoCodec != OVT_CODEC_GIF && !in.is444) {
+            const wxString odd =
+                ovtOddSizeMessage(in.width, in.height, in.is422 != 0, in.pixelLayoutText);
+            if (!odd.empty())
+                ShowError(odd);
+        }
+    }
+    return HasError();
+}
+
 bool wxCodec::LaunchCompression()
 {
     if (!writing || !pathsValid || !info || !host)
@@ -90,28 +119,9 @@ bool wxCodec::LaunchCompression()
                                           static_cast<unsigned long long>(in.parNum),
                                           static_cast<unsigned long long>(in.parDen)));
 
-    // What the encoder and the container accept.
-    if (in.videoCodec < OVT_CODEC_H264 || in.videoCodec > OVT_CODEC_GIF)
-        ShowError(wxString::Format("Unknown video codec %d: the encoding settings are damaged or "
-                                   "come from another version.",
-                                   static_cast<int>(in.videoCodec)));
-    else if (!ovtOS_IsAuthorized(host->isAE != 0, in.container, in.videoCodec))
-        ShowError("** Only x26* codecs can be of .mp4 extension ! ** ");
-    if (!HasError()) {
-        if (in.fieldOrder == 3) {
-            ShowError(
-                "Interlacing mode not supported ! Please contact support and provide a project sample");
-        } else if (in.codecFamily == 3) {
-            const wxString hap = ovtHapSizeMessage(in.width, in.height);
-            if (!hap.empty())
-                ShowError(hap);
-        } else if (in.codecFamily != 2 && in.videoCodec != OVT_CODEC_GIF && !in.is444) {
-            const wxString odd =
-                ovtOddSizeMessage(in.width, in.height, in.is422 != 0, in.pixelLayoutText);
-            if (!odd.empty())
-                ShowError(odd);
-        }
-    }
+    // Launch refuses all this before anything starts. A description changed since is refused
+    // here too: the command is still built, for the log, but no encoder starts.
+    RefuseUnencodable();
 
     bool ntsc = false;
     const wxString rate = ovtRateText(in.fps, &ntsc);

@@ -146,6 +146,54 @@ TEST_F(RenderFaults, EveryFailureIsToldAndLeavesTheOutputAsItWas)
     ExpectAllGivenBack();
 }
 
+// A frame size the codec cannot take is refused when the render starts, before anything does,
+// though the render has sound: no encoder program runs, no sound or frame is taken and no private
+// folder is made; the report and the session log name the size.
+TEST_F(RenderFaults, SizeRefusalsStartNothing)
+{
+    setenv("FAKE_ROLE", "none", 1);
+    struct Row {
+        const char* what;
+        OVTCODECS codec;
+        int chroma;  // 0 keeps the codec's default layout
+        int width, height;
+        const char* words;
+    } rows[] = {
+        {"Hap at a width that is not a multiple of 4", OVT_CODEC_HAP, 0, 66, 36,
+         "66 x 36 cannot be encoded"},
+        {"4:2:0 at an odd height", OVT_CODEC_H264, 0, 64, 35, "35 is odd !"},
+        {"4:2:2 at an odd width", OVT_CODEC_H265, 3, 63, 36, "63 is odd !"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sae::Composition comp;
+        comp.width = row.width;
+        comp.height = row.height;
+        comp.frames = 12;
+        sae::OutputModule* module = AddModule(mov, comp);
+        host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [&](wxCodecInfo& i) {
+                                  i.videoCodec = row.codec;
+                                  if (row.chroma)
+                                      i.chroma = row.chroma;
+                              })));
+        const std::string movie = outDir + "/clip.mov";
+        const size_t reports = host->reports().size();
+
+        const sae::RenderResult r = host->Render(host->queue().back().get(), module, movie);
+        EXPECT_NE(r.startAdding, A_Err_NONE);
+        EXPECT_EQ(r.samplesDelivered, 0u);
+        EXPECT_EQ(r.framesDelivered, 0);
+        ASSERT_EQ(host->reports().size(), reports + 1);
+        EXPECT_NE(host->reports().back().find(row.words), std::string::npos)
+            << host->reports().back();
+        EXPECT_TRUE(ovttest::PidsIn(pids).empty()) << "an encoder program ran";
+        EXPECT_EQ(Listing(outDir), std::vector<std::string>{"clip.mov.log"});
+        EXPECT_NE(ReadFile(movie + ".log").find(row.words), std::string::npos);
+        ::remove((movie + ".log").c_str());
+    }
+    ExpectAllGivenBack();
+}
+
 // One failed frame or sound callback after the first frame: After Effects stops handing over and
 // ends the render. The end must fail with the cause and leave no movie, however the callback
 // failed (a host call on the options handle, or a suite it could not have for that one call).

@@ -552,10 +552,26 @@ TEST(ExportCommandPieces, OddSizeMessage)
     } cases[] = {
         {1919, 1080, false,
          "Width cannot be odd ! (Pixel Format : YUV420)\n1919 is odd ! But you can use 1918 or 1920"},
+        // Both sides odd: each side's sizes, the width's first.
         {1919, 1079, false,
-         "Height and Width cannot be odd ! (Pixel Format : YUV420)\n1919 is odd ! But you can use 1918 or 1920"},
+         "Height and Width cannot be odd ! (Pixel Format : YUV420)\n1919 is odd ! But you can use 1918 or 1920\n1079 is odd ! But you can use 1078 or 1080"},
+        {3, 5, false,
+         "Height and Width cannot be odd ! (Pixel Format : YUV420)\n3 is odd ! But you can use 2 or 4\n5 is odd ! But you can use 4 or 6"},
         {1920, 1079, false,
          "Height cannot be odd ! (Pixel Format : YUV420)\n1079 is odd ! But you can use 1078 or 1080"},
+        {2, 3, false,
+         "Height cannot be odd ! (Pixel Format : YUV420)\n3 is odd ! But you can use 2 or 4"},
+        // 0 is no size: a side of 1 has one way out. Equal sides are named once.
+        {1, 2, false,
+         "Width cannot be odd ! (Pixel Format : YUV420)\n1 is odd ! But you can use 2"},
+        {1, 1, false,
+         "Height and Width cannot be odd ! (Pixel Format : YUV420)\n1 is odd ! But you can use 2"},
+        {7, 7, false,
+         "Height and Width cannot be odd ! (Pixel Format : YUV420)\n7 is odd ! But you can use 6 or 8"},
+        {1, 1, true, "Width cannot be odd ! (Pixel Format : YUV422)\n1 is odd ! But you can use 2"},
+        // No side past the largest number a size can hold.
+        {2147483647, 2, false,
+         "Width cannot be odd ! (Pixel Format : YUV420)\n2147483647 is odd ! But you can use 2147483646"},
         {1920, 1079, true, ""},
         {1920, 1080, false, ""},
         {0, -3, false, ""},
@@ -564,6 +580,36 @@ TEST(ExportCommandPieces, OddSizeMessage)
         EXPECT_EQ(ovtOddSizeMessage(c.w, c.h, c.is422, c.is422 ? "YUV422" : "YUV420").ToStdString(),
                   c.message)
             << c.w << "x" << c.h;
+}
+
+TEST(ExportCommandPieces, HapSizeMessage)
+{
+    struct Case {
+        int w, h;
+        const char* use;  // the sizes offered, empty when the size is accepted
+    } cases[] = {
+        {66, 48, "64 x 48 or 68 x 48"},
+        {65, 49, "64 x 48 or 68 x 52"},
+        {5, 7, "4 x 4 or 8 x 8"},
+        {6, 4, "4 x 4 or 8 x 4"},
+        {4, 6, "4 x 4 or 4 x 8"},
+        // Below 4 there is nothing smaller: one size, given once.
+        {1, 1, "4 x 4"},
+        {2, 3, "4 x 4"},
+        {2, 6, "4 x 4 or 4 x 8"},
+        // No side past the largest number a size can hold.
+        {2147483647, 4, "2147483644 x 4"},
+        {4, 4, ""},
+        {1920, 1080, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string expected =
+            *c.use ? "Hap and Hap Q need a width and a height that are multiples of 4: " +
+                         std::to_string(c.w) + " x " + std::to_string(c.h) +
+                         " cannot be encoded. Use " + c.use + "."
+                   : std::string();
+        EXPECT_EQ(ovtHapSizeMessage(c.w, c.h).ToStdString(), expected) << c.w << "x" << c.h;
+    }
 }
 
 TEST(ExportCommandPieces, VrText)

@@ -463,4 +463,48 @@ TEST_F(ExportProgram, FailedExportGivesNonZeroExit)
     EXPECT_EQ(r.out.find("Movie: "), std::string::npos) << r.out;
 }
 
+// A frame size the codec cannot take is refused before anything starts, sound or not: no encoder
+// program runs, no private folder is made, and the error and the session log name the size.
+TEST_F(ExportProgram, SizeRefusalsStartNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(wxCodecInfo&)> edit;
+        const char* size;
+        const char* words;
+    } cases[] = {
+        {"hap", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_HAP; }, "66x48",
+         "66 x 48 cannot be encoded"},
+        {"odd420", [](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264; }, "64x47", "47 is odd !"},
+        {"odd422",
+         [](wxCodecInfo& i) {
+             i.videoCodec = OVT_CODEC_H265;
+             i.chroma = 3;
+         },
+         "63x48", "63 is odd !"},
+    };
+    const std::string pids = tempHome.path() + "/pids";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ovtOptionsSealed record = MakeRecord(c.edit);
+        std::string text;
+        ASSERT_TRUE(ovtOS_ToEPSTR(&record, &text));
+        const std::string dir = tempHome.path() + "/" + c.name;
+        ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+        const RunResult r = RunProgram(
+            {Program(), "-encodingParamsID", text, "-out", dir + "/clip.mov", "-frames", "2",
+             "-size", c.size},
+            {"FFTORLIN_FFMPEG=" + FakeStockProgram(), "FAKE_PIDS=" + pids, "FAKE_ROLE=none"});
+        EXPECT_EQ(r.code(), 1) << r.err;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << r.err;
+        EXPECT_TRUE(PidsIn(pids).empty()) << "an encoder program ran";
+        // The session log alone: no movie, no private folder.
+        const std::vector<std::string> left = Listing(dir);
+        ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+        ASSERT_EQ(left[0].rfind("clip.", 0), 0u) << left[0];
+        ASSERT_EQ(left[0].substr(left[0].size() - 4), ".log") << left[0];
+        EXPECT_NE(ReadFile(dir + "/" + left[0]).find(c.words), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -305,7 +305,8 @@ TEST_F(ExportTest, RefusedExportsSayWhy)
          "Width cannot be odd ! (Pixel Format : YUV420)\n65 is odd ! But you can use 64 or 66"},
         {"odd422", 3, 2, 64, 47, nullptr},
         {"oddh265", 3, 3, 63, 47,
-         "Height and Width cannot be odd ! (Pixel Format : YUV420)\n63 is odd ! But you can use 62 or 64"},
+         "Height and Width cannot be odd ! (Pixel Format : YUV420)\n63 is odd ! But you can use 62 or 64\n47 "
+         "is odd ! But you can use 46 or 48"},
         {"prores_mp4", 7, 3, 64, 48, "** Only x26* codecs can be of .mp4 extension ! ** "},
         // Hap stores blocks of 4 x 4 pixels: refused before any encoder runs, with the rule.
         {"hap", 9, 2, 66, 48,

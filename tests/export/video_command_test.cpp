@@ -347,7 +347,9 @@ TEST_F(ExportVideoCommand, RefusalsDoNotStartTheEncoder)
         Built b = Build(c.edit, c.describe);
         EXPECT_TRUE(b.failed) << c.name;
         EXPECT_EQ(b.error, c.error) << c.name;
-        EXPECT_FALSE(b.video.empty()) << "the command is built even when refused";
+        // Refused at the launch, before anything started: no command, no private folder.
+        EXPECT_TRUE(b.video.empty()) << c.name << ": " << b.video;
+        EXPECT_TRUE(b.workFolder.empty()) << c.name;
     }
 }
 

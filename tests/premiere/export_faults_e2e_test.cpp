@@ -88,6 +88,68 @@ INSTANTIATE_TEST_SUITE_P(
                   "Hap and Hap Q need a width and a height that are multiples of 4: 66 x 50"}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
+// A frame size the codec cannot take is refused before anything starts: no sound is rendered, no
+// encoder program runs and no private folder is made; the host and the session log hear the size.
+struct SizeCase {
+    const char* name;
+    OVTCODECS codec;
+    int chroma;  // 0 keeps the codec's default layout
+    int width, height;
+    const char* words;
+};
+
+std::ostream& operator<<(std::ostream& o, const SizeCase& c) { return o << c.name; }
+
+class SizeRefusals : public PremiereTest, public ::testing::WithParamInterface<SizeCase> {
+protected:
+    void SetUp() override
+    {
+        PremiereTest::SetUp();
+        pids = tempHome.path() + "/pids";
+        setenv("FFTORLIN_FFMPEG", ovttest::FakeStockProgram().c_str(), 1);
+        setenv("FAKE_PIDS", pids.c_str(), 1);
+        setenv("FAKE_ROLE", "none", 1);
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"FFTORLIN_FFMPEG", "FAKE_PIDS", "FAKE_ROLE"})
+            unsetenv(name);
+    }
+
+    std::string pids;
+};
+
+TEST_P(SizeRefusals, NothingStarts)
+{
+    const SizeCase& c = GetParam();
+    host.sequence.width = c.width;
+    host.sequence.height = c.height;
+    const std::vector<unsigned char> options = Options([&](wxCodecInfo& i) {
+        i.videoCodec = c.codec;
+        if (c.chroma)
+            i.chroma = c.chroma;
+    });
+    Open(&options);
+    const std::string movie = Out("clip.mov");
+
+    EXPECT_EQ(host.Export(movie, 0, 5 * host.sequence.frameTicks), exportReturn_ErrReported);
+    EXPECT_NE(EventText().find(c.words), std::string::npos) << EventText();
+    EXPECT_EQ(host.rendererAttempts, 0) << "the sound was rendered";
+    EXPECT_EQ(host.loopCalls, 0);
+    EXPECT_TRUE(ovttest::PidsIn(pids).empty()) << "an encoder program ran";
+    EXPECT_EQ(Files(outDir), std::set<std::string>{"clip.mov.log"});
+    EXPECT_NE(ovttest::ReadFile(movie + ".log").find(c.words), std::string::npos);
+    ExpectBalancedClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SizeRefusals,
+    ::testing::Values(SizeCase{"HapNotAMultipleOfFour", OVT_CODEC_HAP, 0, 66, 48,
+                               "66 x 48 cannot be encoded"},
+                      SizeCase{"OddHeight420", OVT_CODEC_H264, 0, 64, 47, "47 is odd !"},
+                      SizeCase{"OddWidth422", OVT_CODEC_H265, 3, 63, 48, "63 is odd !"}),
+    [](const ::testing::TestParamInfo<SizeCase>& i) { return std::string(i.param.name); });
+
 // Every part of a MultiRender export is a session of its own: a part whose encoder fails leaves
 // nothing but its log, the other parts land at their own paths, and the export fails.
 TEST_F(EncoderFaults, AFailedPartLeavesTheOtherPartsWhole)
