@@ -26,8 +26,12 @@ const char* ovtTrackChannelLayout(const wxCodecInfo& info)
     // Sound split into mono or stereo tracks gets its layouts track by track.
     if (info.allChannels && (info.monoTracks || info.stereoTracks))
         return nullptr;
-    // All the source's channels in one track are discrete channels; only AAC needs them named.
-    if (info.allChannels && info.audioPcm)
+    // AAC cannot write channels without a layout.
+    if (!info.audioPcm)
+        return ovtStandardChannelLayout(info.channels);
+    // PCM names only the speaker layouts of 4, 6 and 8 channels; all the source's channels in one
+    // track, and any other count, stay discrete.
+    if (info.allChannels || (info.channels != 4 && info.channels != 6 && info.channels != 8))
         return nullptr;
     return ovtStandardChannelLayout(info.channels);
 }

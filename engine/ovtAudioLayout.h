@@ -12,8 +12,8 @@ const char* ovtStandardChannelLayout(int channels);
 // Whether one AAC track can carry `channels` channels.
 bool ovtAacCarriesChannels(int channels);
 
-// The layout the export's sound is written with when it goes into one track: the speaker layouts
-// of 4, 6 and 8 channels, and for AAC (which cannot write channels without a layout) the standard
-// layout of any count. Null: the channels stay untagged, mono and stereo recognised from the
-// count.
+// The layout the export's sound is written with when it goes into one track: for AAC (which
+// cannot write channels without a layout) the standard layout of its count, for PCM the speaker
+// layouts of 4, 6 and 8 channels unless the track holds all the source's channels. Null: the
+// channels stay untagged, mono and stereo recognised from the count.
 const char* ovtTrackChannelLayout(const wxCodecInfo& info);
