@@ -2,6 +2,7 @@
 #include "wxCodec.h"
 
 #include "ListenFFmpegThread.h"
+#include "ovtAudioLayout.h"
 #include "bvPathUtils.h"
 #include "kzErrorHandler.h"
 #include "wxCodecInfo.h"
@@ -49,12 +50,8 @@ bool wxCodec::LaunchAudioCompression()
         // Channels.
         audioLayoutArgs.clear();
         wxString channelArgs;
-        if (!info->allChannels && info->channels == 8)
-            channelArgs = " -channel_layout 7.1 ";
-        else if (!info->allChannels && info->channels == 6)
-            channelArgs = " -channel_layout 5.1 ";
-        else if (!info->allChannels && info->channels == 4)
-            channelArgs = " -channel_layout 4.0 ";
+        if (const char* layout = ovtTrackChannelLayout(*info))
+            channelArgs = wxString::Format(" -channel_layout %s ", layout);
         else {
             audioLayoutArgs = " -guess_layout_max 2 ";
             channelArgs = wxString::Format(" -channels %d ", info->channels) + audioLayoutArgs;

@@ -61,6 +61,9 @@ struct ExportSettings {
     int64_t ticksPerSecond;
     uint32_t audioDepthChoice;
     uint32_t channelChoice;
+    // The options stored with the codec button fail their check: the defaults read in their place
+    // are not the user's choice, so the summary says so and an export refuses them.
+    uint8_t storedOptionsDamaged;
 
     SPBasicSuite* basicSuite;
     PrSDKExportParamSuite* exportParamSuite;
@@ -93,6 +96,9 @@ struct ExportSettings {
     PrPixelFormat requestedPixelFormat;
     // The range being exported, while its sound and frames arrive (not owned); null otherwise.
     ovtExportRun* run;
+    // The range's frame as the exporter converted it for the session, while frames arrive (not
+    // owned); null otherwise.
+    std::vector<uint8_t>* convertedFrame;
     // The progress fraction last told to the host; asking it again for the user's cancel repeats
     // it.
     float lastProgress;

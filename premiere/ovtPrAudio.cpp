@@ -58,6 +58,9 @@ void ChannelLabels(uint32_t layout, PrAudioChannelLabel labels[kMaxChannels])
 // The host renders 5.1 of the first suite version as L, R, Ls, Rs, C, LFE; the movie's 5.1 is
 // L, R, C, LFE, Ls, Rs: movie channel k takes the host's channel k51ToMovie[k].
 constexpr int k51ToMovie[6] = {0, 1, 4, 5, 2, 3};
+// The film layout is asked for with its labels, so the host renders it in film order: L, C, R,
+// Ls, Rs, LFE. The movie's 5.1 is the same as above.
+constexpr int kFilmToMovie[6] = {0, 2, 1, 5, 3, 4};
 
 bool IsAllChannelsLayout(uint32_t layout)
 {
@@ -109,6 +112,8 @@ Renderer MakeRenderer(ExportSettings* s, const wxCodecInfo* info)
         r.made = r.v2->MakeAudioRenderer(s->exporterPluginID, s->startTime, info->channels, labels,
                                          kPrAudioSampleType_32BitFloat, rate, &r.id);
         r.buffers = info->channels;
+        if (s->channelLayout == kPrAudioChannelType_51_Film && info->channels == 6)
+            r.toMovie = kFilmToMovie;
     } else if (s->sequenceAudioSuite1) {
         r.v1 = s->sequenceAudioSuite1;
         r.buffers = IsAllChannelsLayout(s->channelLayout) ? kMaxChannels : info->channels;

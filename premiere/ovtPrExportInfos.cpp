@@ -142,7 +142,7 @@ prSuiteError FillExportInfos(ExportSettings* s, uint32_t id, bool exportVideo, b
 
     // The stored options, exactly as the host keeps them.
     unsigned char stored[sizeof(ovtOptionsSealed)];
-    ovtPrReadStoredOptions(s, id, ADBEVideoCodecPrefsButton, stored);
+    const csSDK_int32 storedSize = ovtPrReadStoredOptions(s, id, ADBEVideoCodecPrefsButton, stored);
 
     if (!s->session)
         s->session = new bvHostSession();
@@ -161,8 +161,19 @@ prSuiteError FillExportInfos(ExportSettings* s, uint32_t id, bool exportVideo, b
 
     delete s->options;
     s->options = new ovtOptionsSealed;
-    std::memcpy(s->options, stored, sizeof stored);
-    ovtOS_Unseal(s->options);
+    std::memset(s->options, 0, sizeof *s->options);
+    s->storedOptionsDamaged = 0;
+    if (storedSize > 0) {
+        // A record of an older layout is read as it was stored; one that fails its check reads
+        // as the defaults, which are not the user's choice.
+        const unsigned long length =
+            static_cast<unsigned long>(storedSize < kRecordSize ? storedSize : kRecordSize);
+        unsigned long migratedSize = 0;
+        s->storedOptionsDamaged =
+            ovtOS_DecodeMemory(stored, length, s->options, &migratedSize) ? 0 : 1;
+    } else {
+        ovtOS_Unseal(s->options);
+    }
 
     const int32_t container = ovtPrGetParam(s, id, 0, ADBEVideoCodec).value.intValue;
     ovtOS_ChangePluginExt(s->options, container == 2 ? OVT_PLUGIN_MOV : OVT_PLUGIN_MP4);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ExportSettings.h"
 #include "ovtTypes.h"
@@ -70,6 +71,9 @@ csSDK_int32 ovtPrReadStoredOptions(ExportSettings* settings, uint32_t exporterID
                                    const char* identifier, void* record);
 // The default options record for this host: defaults, MOV, host kind, sealed.
 void ovtPrDefaultOptions(ExportSettings* settings, ovtOptionsSealed* record);
+// What the summary and a refused export tell when the stored options fail their check.
+extern const wchar_t* const kOvtPrDamagedOptionsSummary;
+extern const wchar_t* const kOvtPrDamagedOptionsText;
 
 // Reads every parameter and the stored options into a fresh wxCodecInfo of the instance's host
 // session. 0, exportReturn_ErrNoParamSuite, or the result of storing the options back.
@@ -129,6 +133,24 @@ struct ovtPrPixelMapping {
     bool letEncoderFlip = false;
 };
 ovtPrPixelMapping ovtPrMapPixelFormat(PrPixelFormat format, const wxCodecInfo* info);
+// A planar 4:2:0 frame of the host: its three planes with their row bytes.
+struct ovtPrPlanarFrame {
+    const uint8_t* y = nullptr;
+    const uint8_t* u = nullptr;
+    const uint8_t* v = nullptr;
+    int64_t yRowBytes = 0;
+    int64_t uRowBytes = 0;
+    int64_t vRowBytes = 0;
+    int width = 0;
+    int height = 0;
+};
+// Whether a frame the host sent in `delivered` for a request of `requested` is brought to BT.601
+// before the session reads it: a planar BT.709 frame answering a packed BT.601 request.
+bool ovtPrConvertsToBt601(PrPixelFormat requested, PrPixelFormat delivered);
+// The planar BT.709 frame as packed Y0,Cb,Y1,Cr rows of BT.601 in `out`, each chroma row of the
+// frame serving two rows; answers the row bytes (4 bytes for every pair of pixels, an odd width
+// rounded up). Reads half the width and height, rounded up, of each chroma plane.
+int64_t ovtPrPlanar709ToYuyv601(const ovtPrPlanarFrame& frame, std::vector<uint8_t>* out);
 prSuiteError MultipassExportFrame(csSDK_uint32 pass, csSDK_uint32 frameNumber,
                                   csSDK_uint32 repeatCount, PPixHand frame, void* callbackData);
 // Checks, converts and writes one frame of the export loop through settings->run: 0,

@@ -37,6 +37,15 @@ bool Acceptable(PrPixelFormat requested, PrPixelFormat delivered)
 // Bytes of one source row the conversion reads, per pixel (twice the width for packed 4:2:2).
 uint64_t BytesPerPixelRead(PrPixelFormat format) { return IsYuyv(format) ? 2 : 4; }
 
+// The session's layout of a frame the host sent in `format`: packed 4:2:2 for one the exporter
+// brings to BT.601 first.
+ovtPrPixelMapping MappingOf(const ExportSettings* s, PrPixelFormat format, const wxCodecInfo* info)
+{
+    if (ovtPrConvertsToBt601(s->requestedPixelFormat, format))
+        return ovtPrMapPixelFormat(PrPixelFormat_YUYV_8u_601, info);
+    return ovtPrMapPixelFormat(format, info);
+}
+
 // The pixels of a frame, with its row bytes and, for planar frames, the chroma planes.
 struct HostFrame {
     char* pixels = nullptr;
@@ -58,7 +67,7 @@ wxString CheckFrame(ExportSettings* s, const wxCodecInfo* info, const wxCodec* c
     if (!Acceptable(asked, format))
         return wxString::Format("The host delivered a frame in %s, %s was asked for.",
                                 FourCC(format), FourCC(asked));
-    const ovtPrPixelMapping mapping = ovtPrMapPixelFormat(format, info);
+    const ovtPrPixelMapping mapping = MappingOf(s, format, info);
     if (codec->framesWritten > 0 && mapping.format != codec->srcFormat)
         return wxString::Format("The host changed the frame format to %s during the export.",
                                 FourCC(format));
@@ -79,7 +88,8 @@ wxString CheckFrame(ExportSettings* s, const wxCodecInfo* info, const wxCodec* c
         csSDK_uint32 yRow = 0, uRow = 0, vRow = 0;
         s->ppix2Suite->GetYUV420PlanarBuffers(frame, PrPPixBufferAccess_ReadOnly, &y, &yRow, &u,
                                               &uRow, &v, &vRow);
-        const uint64_t halfWidth = static_cast<uint64_t>(w) / 2;
+        // Chroma keeps a sample for the last pixel of an odd width.
+        const uint64_t halfWidth = (static_cast<uint64_t>(w) + 1) / 2;
         if (!y || !u || !v)
             return "The host delivered a planar frame without all three planes.";
         if (yRow < static_cast<uint64_t>(w) || uRow < halfWidth || vRow < halfWidth)
@@ -156,7 +166,25 @@ prSuiteError RenderFrame(ExportSettings* s, PPixHand frame, csSDK_uint32 repeatC
         return exportReturn_ErrExport;
     }
 
-    const ovtPrPixelMapping mapping = ovtPrMapPixelFormat(format, info);
+    const ovtPrPixelMapping mapping = MappingOf(s, format, info);
+    if (ovtPrConvertsToBt601(s->requestedPixelFormat, format)) {
+        if (!s->convertedFrame) {
+            codec->ShowErrorIfEmpty("No buffer for the frame conversion.");
+            return exportReturn_ErrExport;
+        }
+        ovtPrPlanarFrame planar;
+        planar.y = reinterpret_cast<const uint8_t*>(host.pixels);
+        planar.u = reinterpret_cast<const uint8_t*>(host.u);
+        planar.v = reinterpret_cast<const uint8_t*>(host.v);
+        planar.yRowBytes = host.rowBytes;
+        planar.uRowBytes = host.uRowBytes;
+        planar.vRowBytes = host.vRowBytes;
+        planar.width = info->width;
+        planar.height = info->height;
+        host = HostFrame();
+        host.rowBytes = ovtPrPlanar709ToYuyv601(planar, s->convertedFrame);
+        host.pixels = reinterpret_cast<char*>(s->convertedFrame->data());
+    }
     codec->UpdatePxConv(static_cast<uint64_t>(info->width), static_cast<uint64_t>(info->height),
                         host.rowBytes, repeat, host.pixels, mapping.flip, mapping.letEncoderFlip,
                         false, mapping.format, PIXEL_FORMAT_NONE);

@@ -174,8 +174,9 @@ prSuiteError exSDKPostProcessParams(exportStdParms*, exPostProcessParamsRec* rec
         params->SetParamName(id, 0, g.identifier, text);
     }
 
-    // The options stored with the codec button: an older or damaged record is migrated and stored
-    // again, none at all gets the defaults.
+    // The options stored with the codec button: an older record is migrated and stored again, none
+    // at all gets the defaults. A damaged one stays as it is: the defaults stored in its place
+    // would pass for the user's choice, while the summary and the export tell the damage.
     csSDK_int32 size = static_cast<csSDK_int32>(sizeof(ovtOptionsSealed));
     params->GetArbData(id, 0, ADBEVideoCodecPrefsButton, &size, nullptr);
     ovtOptionsSealed record;
@@ -186,9 +187,8 @@ prSuiteError exSDKPostProcessParams(exportStdParms*, exPostProcessParamsRec* rec
         csSDK_int32 got = size;
         params->GetArbData(id, 0, ADBEVideoCodecPrefsButton, &got, stored.data());
         const unsigned long length = got > 0 && got <= size ? static_cast<unsigned long>(got) : 0;
-        // A record that does not verify comes back as the defaults marked as reset, which the
-        // settings dialog tells the user; the answer adds nothing here.
-        (void)ovtOS_DecodeMemory(stored.data(), length, &record, &storeSize);
+        if (!ovtOS_DecodeMemory(stored.data(), length, &record, &storeSize))
+            return exportReturn_ErrNone;
         ovtOS_ChangePluginExt(&record, OVT_PLUGIN_MOV);
         ovtOS_ChangeHost(&record, GetHostPP(s));
         ovtOS_Seal(&record);

@@ -165,6 +165,8 @@ prSuiteError ExportFromStartToEnd(ExportSettings* s, int64_t start, int64_t end,
 
     ovtExportRun run(session->host, codec);
     s->run = &run;
+    std::vector<uint8_t> convertedFrame;
+    s->convertedFrame = &convertedFrame;
     s->lastProgress = 0.f;
     ovtPrWatchForCancel(s, &run);
     if (!refusal.empty())
@@ -188,6 +190,7 @@ prSuiteError ExportFromStartToEnd(ExportSettings* s, int64_t start, int64_t end,
 
     const ovtExportResult verdict = run.Finish();
     s->run = nullptr;
+    s->convertedFrame = nullptr;
     // A cancelled export leaves nothing behind and is no error: the host hears its own cancel.
     if (verdict.cancelled)
         return exportReturn_Abort;

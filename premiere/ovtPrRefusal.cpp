@@ -1,21 +1,24 @@
-// Why a range cannot be exported at all: times that would divide by zero, channel counts the
-// audio pass or the audio codec cannot carry and codecs the container cannot hold are refused
-// before any encoder starts.
+// Why a range cannot be exported at all: damaged stored settings, times that would divide by
+// zero, channel counts the audio pass or the audio codec cannot carry and codecs the container
+// cannot hold are refused before any encoder starts.
 #include <cwchar>
 
+#include "ovtAudioLayout.h"
 #include "ovtPrExporter.h"
 #include "wxCodecInfo.h"
 
-namespace {
-
-// The stock AAC encoder knows channel layouts of up to eight channels in one stream.
-constexpr int kAacMaxChannelsPerTrack = 8;
-
-}  // namespace
+const wchar_t* const kOvtPrDamagedOptionsSummary =
+    L"Damaged settings: choose the codec again with the codec settings button";
+const wchar_t* const kOvtPrDamagedOptionsText =
+    L"The Ovelta codec settings stored with this export are damaged and cannot be used: open them "
+    L"with the codec settings button and choose the codec again. Nothing was exported.";
 
 std::wstring ovtPrExportRefusal(const ExportSettings* s, const wxCodecInfo* info)
 {
     wchar_t text[512];
+    // Exporting the defaults read in their place would write another movie than the user chose.
+    if (s->storedOptionsDamaged)
+        return kOvtPrDamagedOptionsText;
     if (s->ticksPerSecond <= 0) {
         std::swprintf(text, 512, L"The host reports %lld ticks per second; nothing can be timed.",
                       static_cast<long long>(s->ticksPerSecond));
@@ -52,11 +55,12 @@ std::wstring ovtPrExportRefusal(const ExportSettings* s, const wxCodecInfo* info
             return text;
         }
         const int perTrack = info->monoTracks ? 1 : info->stereoTracks ? 2 : info->channels;
-        if (!info->audioPcm && perTrack > kAacMaxChannelsPerTrack) {
+        if (!info->audioPcm && !ovtAacCarriesChannels(perTrack)) {
             std::swprintf(text, 512,
-                          L"AAC audio carries at most %d channels in one track; this export has "
-                          L"%d. Choose PCM audio (MOV) or a layout of mono or stereo tracks.",
-                          kAacMaxChannelsPerTrack, perTrack);
+                          L"AAC audio carries at most 8 channels in one track, in a standard "
+                          L"layout of 1 to 6 or 8 channels; this export has %d. Choose PCM audio "
+                          L"(MOV) or a layout of mono or stereo tracks.",
+                          perTrack);
             return text;
         }
     }

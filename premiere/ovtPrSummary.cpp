@@ -4,15 +4,24 @@
 #include <wx/string.h>
 
 #include "bvHostSession.h"
+#include "ovtAudioLayout.h"
 #include "ovtHost.h"
 #include "ovtPrExporter.h"
 #include "wxCodecInfo.h"
 
 namespace {
 
-// Summary names of the "Channels Layout" choices.
-const wchar_t* ChannelText(uint32_t choice)
+// Summary names of the "Channels Layout" choices; all channels in one track are told by their
+// count and the layout they are written with.
+wxString ChannelText(uint32_t choice, const wxCodecInfo& info)
 {
+    if (choice == kPrAudioChannelType_AllMultiChannel) {
+        wxString text =
+            wxString::Format(info.channels == 1 ? "%d Channel" : "%d Channels", info.channels);
+        if (const char* layout = ovtTrackChannelLayout(info))
+            text += wxString::Format(" (%s)", layout);
+        return text;
+    }
     static const struct {
         uint32_t choice;
         const wchar_t* text;
@@ -22,7 +31,6 @@ const wchar_t* ChannelText(uint32_t choice)
         {kPrAudioChannelType_51, L"5.1"},
         {kPrAudioChannelType_Ambisonic_WYXZ, L"4.0 WYXZ"},
         {kPrAudioChannelType_71, L"7.1"},
-        {kPrAudioChannelType_AllMultiChannel, L"1 Mono"},
         {kPrAudioChannelType_AllStereoTracks, L"Stereo(s)"},
         {kPrAudioChannelType_AllMonoTracks, L"Mono(s)"},
         {kPrAudioChannelType_Ambisonic_WYZX, L"4.0 WYZX"},
@@ -75,13 +83,16 @@ prSuiteError exSDKGetParamSummary(exportStdParms*, exParamSummaryRec* rec)
     const bool premierePro = s->session->host && s->session->host->host == OVT_HOST_PPRO;
     wxString audio = wxString::Format("%s %s %.1f kHz ", premierePro ? "Audio : " : "",
                                       wxString(info->audioDescription), info->sampleRate / 1000.0);
-    audio += wxString(ChannelText(s->channelChoice)) + " " + DepthText(s->audioDepthChoice);
+    audio += ChannelText(s->channelChoice, *info) + " " + DepthText(s->audioDepthChoice);
 
     wxString codec(info->shortCodecText);
     if (info->exportAlpha)
         codec += " + Alpha";
     if (info->bt709Tags)
         codec += ", BT709";
+    // The defaults read in place of damaged settings are not what an export would write.
+    if (s->storedOptionsDamaged)
+        codec = kOvtPrDamagedOptionsSummary;
 
     copyConvertStringLiteralIntoUTF16(video.wc_str(), rec->videoSummary);
     copyConvertStringLiteralIntoUTF16(audio.wc_str(), rec->audioSummary);

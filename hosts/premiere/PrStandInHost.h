@@ -219,8 +219,9 @@ public:
     // ---- Test media (also used by tests to compare what was encoded) ----
     // 8-bit R, G, B, A of output frame `frame`, top row first.
     static std::vector<uint8_t> TestPicture(int64_t frame, int width, int height);
-    // Sample `index` (counted from time 0) of tone number `tone`.
+    // Sample `index` (counted from time 0) of tone number `tone`, a sine of ToneFrequency(tone).
     static float TestSample(int tone, int64_t index, double rate);
+    static double ToneFrequency(int tone);
     // The tone of a rendered channel: by speaker for a labelled one (front left 0, front right 1,
     // centre 2, LFE 3, back left 4, back right 5, side left 6, side right 7, ambisonic W 8, Y 9,
     // X 10, Z 11), by its place `index` for a discrete one.

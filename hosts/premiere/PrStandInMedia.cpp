@@ -68,10 +68,12 @@ int Host::Tone(PrAudioChannelLabel label, int index)
     return index;
 }
 
+double Host::ToneFrequency(int tone) { return 200.0 + 50.0 * tone; }
+
 float Host::TestSample(int tone, int64_t index, double rate)
 {
-    const double frequency = 200.0 + 50.0 * tone;
-    return static_cast<float>(0.5 * std::sin(2.0 * kPi * frequency * double(index) / rate));
+    return static_cast<float>(0.5 *
+                              std::sin(2.0 * kPi * ToneFrequency(tone) * double(index) / rate));
 }
 
 PPixOpaque* MakeFrame(int64_t frame, int width, int height, PrPixelFormat format, int padding,

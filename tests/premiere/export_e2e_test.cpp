@@ -157,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "mov", "prores", "yuv422p10le", "bt709", 35, "pcm_s16le"},
         FamilyCase{"H264Pal", OVT_CODEC_H264, 2, 720, 576, false, PrPixelFormat_YUYV_8u_601,
                    nullptr, "mov", "h264", "yuv420p", "bt601", 35, "pcm_s16le"},
+        // Planar BT.709 frames answering the BT.601 request of a standard-definition movie.
+        FamilyCase{"H264PalPlanarFrames", OVT_CODEC_H264, 2, 720, 576, false,
+                   PrPixelFormat_YUYV_8u_601,
+                   [](Host& h) { h.faults.deliverFormat = PrPixelFormat_YUV420_Planar_8u_709; },
+                   "mov", "h264", "yuv420p", "bt601", 35, "pcm_s16le"},
         FamilyCase{"H264FullHd", OVT_CODEC_H264, 2, 1920, 1080, false, PrPixelFormat_YUYV_8u_709,
                    nullptr, "mov", "h264", "yuv420p", "bt709", 35, "pcm_s16le"},
         FamilyCase{"H264PlanarFrames", OVT_CODEC_H264, 2, 64, 592, false, PrPixelFormat_YUYV_8u_709,
@@ -169,6 +174,48 @@ INSTANTIATE_TEST_SUITE_P(
         FamilyCase{"Gif", OVT_CODEC_GIF, 2, 64, 48, false, PrPixelFormat_BGRX_8u, nullptr, "gif",
                    "gif", "bgra", "bt709", 24, ""}),
     [](const ::testing::TestParamInfo<FamilyCase>& i) { return std::string(i.param.name); });
+
+// A standard-definition H.264 movie holds the same colours whether the host sent the packed
+// BT.601 frames asked for or its planar BT.709 ones: the red top-right corner of the test
+// picture, read back as the movie is read (BT.601), on both roads.
+TEST_F(Exports, StandardDefinitionColoursDoNotDependOnTheHostsPixelRoad)
+{
+    const int w = 720, h = 576;
+    const std::vector<unsigned char> options =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264; });
+    // The mean R, G, B of the 8 x 8 corner at the top right of frame 0.
+    const auto corner = [&](const std::vector<unsigned char>& rgb) {
+        std::vector<double> mean(3, 0.0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = w - 8; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    mean[size_t(c)] += rgb[(size_t(y) * w + size_t(x)) * 3 + size_t(c)] / 64.0;
+        return mean;
+    };
+    const std::vector<double> want = corner(ReferenceRgb(0, w, h));
+    for (const PrPixelFormat delivered : {PrPixelFormat(0), PrPixelFormat_YUV420_Planar_8u_709}) {
+        SCOPED_TRACE(delivered ? "planar BT.709 frames" : "packed BT.601 frames");
+        Host road;
+        std::string error;
+        ASSERT_TRUE(road.Load(PluginPath(), &error)) << error;
+        road.sequence.width = w;
+        road.sequence.height = h;
+        road.faults.deliverFormat = delivered;
+        ASSERT_EQ(road.BeginInstance(), 0);
+        road.GenerateDefaultParams();
+        road.SetData(kCodecButton, options);
+        road.PostProcessParams();
+        const std::string movie = Out(delivered ? "planar.mov" : "packed.mov");
+        ASSERT_EQ(road.Export(movie, 0, road.sequence.frameTicks, true, false), 0);
+        ASSERT_EQ(road.deliveredFormats.size(), 1u);
+        EXPECT_EQ(road.deliveredFormats[0],
+                  delivered ? delivered : PrPixelFormat(PrPixelFormat_YUYV_8u_601));
+        const std::vector<double> got = corner(FrameRgb(movie, 0, "bt601"));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[size_t(c)], want[size_t(c)], 4.0) << "channel " << c;
+        road.EndInstance();
+    }
+}
 
 TEST_F(Exports, InterlacedOutputKeepsTheFieldOrder)
 {
@@ -196,6 +243,31 @@ TEST_F(Exports, InterlacedOutputKeepsTheFieldOrder)
 
 // ---- Audio layouts and depths ----
 
+// Which of the host's tones a channel of decoded sound carries: the one whose frequency holds the
+// most energy in it (Goertzel). It survives lossy coding, where the samples themselves do not.
+int DominantTone(const std::vector<float>& samples, int channels, int channel, double rate)
+{
+    const size_t frames = samples.size() / size_t(channels);
+    int best = -1;
+    double bestPower = 0.0;
+    for (int tone = 0; tone < 12; ++tone) {
+        const double w = 2.0 * M_PI * Host::ToneFrequency(tone) / rate;
+        const double c = 2.0 * std::cos(w);
+        double s1 = 0.0, s2 = 0.0;
+        for (size_t i = 0; i < frames; ++i) {
+            const double s0 = samples[i * size_t(channels) + size_t(channel)] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+        if (power > bestPower) {
+            bestPower = power;
+            best = tone;
+        }
+    }
+    return best;
+}
+
 struct AudioCase {
     const char* name;
     int layout;  // "Channels Layout" value
@@ -205,11 +277,17 @@ struct AudioCase {
     int channelsPerStream;
     const char* acodec;
     std::vector<PrAudioChannelLabel> labels;  // empty: rendered through the first suite version
+    // The largest difference from the host's samples; 0 for lossy sound, checked by its tones only.
     double tolerance;
     // The host's tone (Host::Tone) each channel of the movie must carry, streams one after the
-    // other: where the host's speakers land in the file.
+    // other: where the host's speakers land in the file. -1: none survives (AAC keeps only the
+    // lowest frequencies of an LFE channel).
     std::vector<int> tones;
+    // The channel layout every stream is read back with, naming the speakers of the tones above;
+    // null for single-channel tracks, which are not told apart by a layout.
+    const char* channelLayout;
     bool firstSuiteOnly = false;  // the host serves no second Sequence Audio suite version
+    bool mp4 = false;             // H.264 in MP4 (AAC) instead of ProRes in MOV
 };
 
 std::ostream& operator<<(std::ostream& o, const AudioCase& c) { return o << c.name; }
@@ -219,13 +297,22 @@ class AudioLayouts : public Exports, public ::testing::WithParamInterface<AudioC
 TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
 {
     const AudioCase& c = GetParam();
+    host.sequence.width = 64;
+    host.sequence.height = 48;
     host.sequence.channelCount = c.sourceChannels;
     if (c.firstSuiteOnly)
         host.faults.missingSuiteVersions.insert("MediaCore Sequence Audio Suite v2");
-    OpenSmallProRes(true);
+    const bool aac = std::string(c.acodec) == "aac";
+    const std::vector<unsigned char> options = Options([&](wxCodecInfo& i) {
+        i.videoCodec = c.mp4 ? OVT_CODEC_H264 : OVT_CODEC_PRORES_PROXY;
+        i.audioCodec = aac ? 2 : 3;
+    });
+    Open(&options);
+    host.SetInt("ADBEVideoCodec", c.mp4 ? 1 : 2);
     host.SetInt("ADBEAudioNumChannels", c.layout);
     host.SetInt("ADBEBvAudioDepth", c.depth);
     const PrTime length = 5 * host.sequence.frameTicks;  // 0.2 s
+    const std::string movie = Out(c.mp4 ? "sound.mp4" : "sound.mov");
     ASSERT_EQ(host.Export(Out("sound.mov"), 0, length), 0) << EventText();
 
     ASSERT_EQ(host.renderers.size(), 1u);
@@ -234,7 +321,7 @@ TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
     if (!c.labels.empty()) {
         EXPECT_EQ(r.labels, c.labels);
     }
-    auto p = Probe(Out("sound.mov"));
+    auto p = Probe(movie);
     int streams = 0;
     for (int i = 0; i < 40; ++i) {
         const std::string prefix = "streams.stream." + std::to_string(i) + ".";
@@ -244,19 +331,33 @@ TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
             continue;
         ++streams;
         EXPECT_EQ(p[prefix + "channels"], std::to_string(c.channelsPerStream));
+        if (c.channelLayout) {
+            EXPECT_EQ(p[prefix + "channel_layout"], c.channelLayout);
+        }
         EXPECT_EQ(p[prefix + "codec_name"], c.acodec);
         EXPECT_EQ(p[prefix + "sample_rate"], "48000");
     }
     EXPECT_EQ(streams, c.streams);
 
-    // Every channel of every stream holds the host's channel meant for it, sample for sample.
+    // Every channel of every stream holds the host's channel meant for it: its tone, and for
+    // uncompressed sound every sample.
     ASSERT_EQ(c.tones.size(), size_t(c.streams * c.channelsPerStream));
     for (int stream = 0; stream < c.streams; ++stream) {
-        const std::vector<float> samples = AudioSamples(Out("sound.mov"), stream);
+        const std::vector<float> samples = AudioSamples(movie, stream);
         const size_t frames = samples.size() / size_t(c.channelsPerStream);
-        EXPECT_EQ(frames, 9600u);  // 0.2 s at 48 kHz
+        if (aac) {
+            EXPECT_NEAR(double(frames), 9600.0, 1024.0);  // 0.2 s at 48 kHz, in whole AAC frames
+        } else {
+            EXPECT_EQ(frames, 9600u);
+        }
         for (int ch = 0; ch < c.channelsPerStream; ++ch) {
             const int tone = c.tones[size_t(stream * c.channelsPerStream + ch)];
+            if (tone < 0)
+                continue;
+            EXPECT_EQ(DominantTone(samples, c.channelsPerStream, ch, 48000.0), tone)
+                << "stream " << stream << " channel " << ch;
+            if (c.tolerance <= 0.0)
+                continue;
             double worst = 0.0;
             for (size_t i = 0; i < frames; i += 7)
                 worst = std::max(worst, std::fabs(double(samples[i * c.channelsPerStream + ch]) -
@@ -269,36 +370,74 @@ TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
 
 const std::vector<PrAudioChannelLabel> kNoLabels(12, 0);
 const std::vector<int> kTwelveDiscrete = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+// Film order, as the exporter asks for it: L, C, R, Ls, Rs, LFE.
+const std::vector<PrAudioChannelLabel> kFilmLabels = {100, 102, 101, 104, 105, 103};
+// A 5.1 movie holds L, R, C, LFE, Ls, Rs: the host's tones 0 to 5 in that order.
+const std::vector<int> kSurroundTones = {0, 1, 2, 3, 4, 5};
+const std::vector<int> kSurroundTonesAac = {0, 1, 2, -1, 4, 5};
+
+std::vector<PrAudioChannelLabel> Unlabelled(int count)
+{
+    return std::vector<PrAudioChannelLabel>(size_t(count), 0);
+}
+
+// Discrete channels 0 to count - 1; the fourth is the LFE channel of AAC's 5.1 and 7.1.
+std::vector<int> Discrete(int count)
+{
+    std::vector<int> tones;
+    for (int i = 0; i < count; ++i)
+        tones.push_back(i == 3 && count >= 6 ? -1 : i);
+    return tones;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, AudioLayouts,
     ::testing::Values(
-        AudioCase{"Mono", 1, 1, 2, 1, 1, "pcm_s16le", {}, 1e-4, {0}},
-        AudioCase{"Stereo24Bit", 2, 2, 2, 1, 2, "pcm_s24le", {}, 1e-6, {0, 1}},
-        AudioCase{"Stereo32BitFloat", 2, 3, 2, 1, 2, "pcm_f32le", {}, 1e-7, {0, 1}},
-        // The host renders 5.1 as L, R, Ls, Rs, C, LFE; the movie is tagged L, R, C, LFE, Ls, Rs.
-        AudioCase{"Surround51", 3, 1, 6, 1, 6, "pcm_s16le", {}, 1e-4, {0, 1, 2, 3, 4, 5}},
-        // Asked for and kept in film order: L, C, R, Ls, Rs, LFE.
-        AudioCase{"Surround51Film", 18, 1, 6, 1, 6, "pcm_s16le", {100, 102, 101, 104, 105, 103},
-                  1e-4, {0, 2, 1, 4, 5, 3}},
+        AudioCase{"Mono", 1, 1, 2, 1, 1, "pcm_s16le", {}, 1e-4, {0}, "mono"},
+        AudioCase{"Stereo24Bit", 2, 2, 2, 1, 2, "pcm_s24le", {}, 1e-6, {0, 1}, "stereo"},
+        AudioCase{"Stereo32BitFloat", 2, 3, 2, 1, 2, "pcm_f32le", {}, 1e-7, {0, 1}, "stereo"},
+        // The host renders 5.1 as L, R, Ls, Rs, C, LFE.
+        AudioCase{"Surround51", 3, 1, 6, 1, 6, "pcm_s16le", {}, 1e-4, kSurroundTones, "5.1"},
+        AudioCase{"Surround51Aac", 3, 1, 6, 1, 6, "aac", {}, 0, kSurroundTonesAac, "5.1"},
+        AudioCase{"Surround51Film", 18, 1, 6, 1, 6, "pcm_s16le", kFilmLabels, 1e-4, kSurroundTones,
+                  "5.1"},
+        AudioCase{"Surround51Film24Bit", 18, 2, 6, 1, 6, "pcm_s24le", kFilmLabels, 1e-6,
+                  kSurroundTones, "5.1"},
+        AudioCase{"Surround51Film32BitFloat", 18, 3, 6, 1, 6, "pcm_f32le", kFilmLabels, 1e-7,
+                  kSurroundTones, "5.1"},
+        AudioCase{"Surround51FilmAac", 18, 1, 6, 1, 6, "aac", kFilmLabels, 0, kSurroundTonesAac,
+                  "5.1"},
+        AudioCase{"Surround51FilmAacMp4", 18, 1, 6, 1, 6, "aac", kFilmLabels, 0,
+                  kSurroundTonesAac, "5.1", false, true},
         AudioCase{"AmbisonicWYXZ", 4, 1, 4, 1, 4, "pcm_s16le", {134, 136, 135, 137}, 1e-4,
-                  {8, 9, 10, 11}},
+                  {8, 9, 10, 11}, "4.0"},
         AudioCase{"AmbisonicWYZX", 17, 1, 4, 1, 4, "pcm_s16le", {134, 136, 137, 135}, 1e-4,
-                  {8, 9, 11, 10}},
+                  {8, 9, 11, 10}, "4.0"},
         AudioCase{"Surround71", 5, 1, 8, 1, 8, "pcm_s16le",
-                  {100, 101, 102, 103, 104, 105, 129, 130}, 1e-4, {0, 1, 2, 3, 4, 5, 6, 7}},
+                  {100, 101, 102, 103, 104, 105, 129, 130}, 1e-4, {0, 1, 2, 3, 4, 5, 6, 7}, "7.1"},
         AudioCase{"TwelveInOneTrack", 14, 1, 12, 1, 12, "pcm_s16le", kNoLabels, 1e-4,
-                  kTwelveDiscrete},
+                  kTwelveDiscrete, "unknown"},
         // Through the first suite version all channels are the "MaxChannel" request: the host
         // fills all 32 buffers, the source's twelve first.
         AudioCase{"TwelveInOneTrackFirstSuite", 14, 1, 12, 1, 12, "pcm_s16le", {}, 1e-4,
-                  kTwelveDiscrete, true},
+                  kTwelveDiscrete, "unknown", true},
         AudioCase{"TwelveMonoTracksFirstSuite", 16, 1, 12, 12, 1, "pcm_s16le", {}, 1e-4,
-                  kTwelveDiscrete, true},
+                  kTwelveDiscrete, nullptr, true},
         AudioCase{"TwelveMonoTracks", 16, 1, 12, 12, 1, "pcm_s16le", kNoLabels, 1e-4,
-                  kTwelveDiscrete},
+                  kTwelveDiscrete, nullptr},
         AudioCase{"TwelveAsStereoTracks", 15, 2, 12, 6, 2, "pcm_s24le", kNoLabels, 1e-6,
-                  kTwelveDiscrete}),
+                  kTwelveDiscrete, "stereo"},
+        // AAC needs a layout: a track of all channels takes the standard one of its count.
+        AudioCase{"ThreeInOneAacTrack", 14, 1, 3, 1, 3, "aac", Unlabelled(3), 0, Discrete(3),
+                  "3.0"},
+        AudioCase{"FourInOneAacTrack", 14, 1, 4, 1, 4, "aac", Unlabelled(4), 0, Discrete(4),
+                  "4.0"},
+        AudioCase{"FiveInOneAacTrack", 14, 1, 5, 1, 5, "aac", Unlabelled(5), 0, Discrete(5),
+                  "5.0"},
+        AudioCase{"SixInOneAacTrackMp4", 14, 1, 6, 1, 6, "aac", Unlabelled(6), 0, Discrete(6),
+                  "5.1", false, true},
+        AudioCase{"EightInOneAacTrack", 14, 1, 8, 1, 8, "aac", Unlabelled(8), 0, Discrete(8),
+                  "7.1"}),
     [](const ::testing::TestParamInfo<AudioCase>& i) { return std::string(i.param.name); });
 
 // ---- Time ----

@@ -103,6 +103,27 @@ INSTANTIATE_TEST_SUITE_P(
                                       h.sequence.channelType = kPrAudioChannelType_AllMultiChannel;
                                   },
                                   nullptr, true, "AAC audio carries at most 8 channels"},
+                      // AAC writes seven channels only without a layout it reads back with.
+                      RefusalCase{"AacWithSevenChannels",
+                                  [](Host& h) {
+                                      h.sequence.channelCount = 7;
+                                      h.sequence.channelType = kPrAudioChannelType_AllMultiChannel;
+                                  },
+                                  nullptr, true,
+                                  "AAC audio carries at most 8 channels in one track, in a "
+                                  "standard layout of 1 to 6 or 8 channels; this export has 7"},
+                      // A preset whose stored settings fail their check, as the host loads it.
+                      RefusalCase{"DamagedStoredSettings", nullptr,
+                                  [](Host& h) {
+                                      std::vector<unsigned char> damaged =
+                                          Options([](wxCodecInfo& i) {
+                                              i.videoCodec = OVT_CODEC_PRORES_PROXY;
+                                          });
+                                      damaged[100] ^= 0x01;
+                                      h.SetData(kCodecButton, damaged);
+                                      h.PostProcessParams();
+                                  },
+                                  true, "codec settings stored with this export are damaged"},
                       RefusalCase{"ProResInMp4", nullptr,
                                   [](Host& h) {
                                       h.SetData(kCodecButton, Options([](wxCodecInfo& i) {

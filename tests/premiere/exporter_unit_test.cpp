@@ -438,6 +438,40 @@ TEST(PixelMapping, HostFormatsToSessionLayouts)
     }
 }
 
+// A planar BT.709 frame answering a BT.601 request comes out as the packed BT.601 samples of
+// the same colours: grey stays grey, pure red has its BT.601 values, each chroma sample serves
+// two pixels and two rows, an odd width ends with its last pixel twice, and row padding is
+// skipped.
+TEST(PixelMapping, PlanarBt709BecomesPackedBt601)
+{
+    EXPECT_TRUE(
+        ovtPrConvertsToBt601(PrPixelFormat_YUYV_8u_601, PrPixelFormat_YUV420_Planar_8u_709));
+    EXPECT_FALSE(
+        ovtPrConvertsToBt601(PrPixelFormat_YUYV_8u_709, PrPixelFormat_YUV420_Planar_8u_709));
+    EXPECT_FALSE(ovtPrConvertsToBt601(PrPixelFormat_YUYV_8u_601, PrPixelFormat_YUYV_8u_601));
+
+    // 3 x 3 pixels: luma rows of 5 bytes (2 of padding), chroma 2 x 2 in rows of 3 bytes. Left
+    // chroma column grey (Y' 128), right one pure red (BT.709 Y' 63, Cb 102, Cr 240).
+    const std::vector<uint8_t> y = {128, 128, 63, 0, 0, 128, 128, 63, 0, 0, 128, 128, 63, 0, 0};
+    const std::vector<uint8_t> u = {128, 102, 0, 128, 102, 0};
+    const std::vector<uint8_t> v = {128, 240, 0, 128, 240, 0};
+    ovtPrPlanarFrame frame;
+    frame.y = y.data();
+    frame.u = u.data();
+    frame.v = v.data();
+    frame.yRowBytes = 5;
+    frame.uRowBytes = frame.vRowBytes = 3;
+    frame.width = frame.height = 3;
+    std::vector<uint8_t> out;
+    ASSERT_EQ(ovtPrPlanar709ToYuyv601(frame, &out), 8);
+    ASSERT_EQ(out.size(), 24u);
+    // Pure red in BT.601: Y' 81, Cb 90, Cr 240.
+    const std::vector<int> row = {128, 128, 128, 128, 81, 90, 81, 240};
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(out[size_t(r * 8 + i)], row[size_t(i)], 1) << "row " << r << " byte " << i;
+}
+
 // ---- Host identification ----
 
 csSDK_uint32 gApp = 0;

@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   " 48.0 kHz Stereo 16 bit", "H264"},
                       SummaryCase{"Pal", kTicksPerSecond / 25, 0, 1, 1, OVT_CODEC_H264, false,
                                   kAppMediaEncoder, 14, 2, "1920 x 1080 p @ 25 fps (1.0) ",
-                                  " 48.0 kHz 1 Mono 24 bit", "H264"},
+                                  " 48.0 kHz 12 Channels 24 bit", "H264"},
                       SummaryCase{"UpperField", kTicksPerSecond / 25, 1, 1, 1, OVT_CODEC_PRORES_HQ,
                                   false, kAppPremierePro, 3, 3, "1920 x 1080 i @ 25 fps (1.0) ",
                                   " 48.0 kHz 5.1 32 bit (Float)", ", BT709"},
@@ -306,6 +306,41 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, kAppPremierePro, 17, 1, "1920 x 1080 p @ 50 fps (2.0) ",
                                   " 48.0 kHz 4.0 WYZX 16 bit", "H264"}),
     [](const ::testing::TestParamInfo<SummaryCase>& i) { return std::string(i.param.name); });
+
+// All of a source's channels in one track: the summary tells how many, and the layout they are
+// written with (AAC needs one; PCM keeps them discrete).
+TEST_F(Parameters, OneTrackOfAllChannelsIsToldByCountAndLayout)
+{
+    const struct {
+        int channels;
+        OVTCODECS codec;
+        const char* audioEnd;
+    } cases[] = {
+        {3, OVT_CODEC_H264, " AAC 256k 48.0 kHz 3 Channels (3.0) 16 bit"},
+        {6, OVT_CODEC_H264, " AAC 256k 48.0 kHz 6 Channels (5.1) 16 bit"},
+        {7, OVT_CODEC_H264, " AAC 256k 48.0 kHz 7 Channels 16 bit"},
+        {8, OVT_CODEC_H264, " AAC 256k 48.0 kHz 8 Channels (7.1) 16 bit"},
+        {6, OVT_CODEC_PRORES_HQ, " WAV PCM 48.0 kHz 6 Channels 16 bit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.audioEnd);
+        Host h;
+        std::string error;
+        ASSERT_TRUE(h.Load(PluginPath(), &error));
+        h.sequence.channelType = kPrAudioChannelType_AllMultiChannel;
+        h.sequence.channelCount = c.channels;
+        ASSERT_EQ(h.BeginInstance(), 0);
+        h.GenerateDefaultParams();
+        h.SetData(kCodecButton, Options([&](wxCodecInfo& i) { i.videoCodec = c.codec; }));
+        h.PostProcessParams();
+        EXPECT_EQ(h.Find("ADBEAudioNumChannels")->values.value.intValue,
+                  kPrAudioChannelType_AllMultiChannel);
+        std::string lines[3];
+        ASSERT_EQ(h.Summary(lines), 0);
+        EXPECT_TRUE(EndsWith(lines[1], c.audioEnd)) << lines[1];
+        h.EndInstance();
+    }
+}
 
 TEST_F(Parameters, OutputSettingsTellTheRateSizeAndSound)
 {

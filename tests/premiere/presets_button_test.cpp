@@ -36,27 +36,47 @@ TEST_F(Presets, AnOlderShorterRecordIsMigratedAndStoredWhole)
     ExpectBalancedClose();
 }
 
-TEST_F(Presets, MissingOrDamagedOptionsBecomeTheDefaults)
+// No options at all get the defaults. Damaged ones stay as they were stored, for the summary
+// and the export to tell: defaults stored in their place would pass for the user's choice.
+TEST_F(Presets, MissingOptionsBecomeTheDefaultsDamagedOnesAreKept)
 {
-    const std::vector<std::vector<unsigned char>> stored = {
-        {},                                            // none
-        std::vector<unsigned char>(264, 0xA5),         // damaged
-        std::vector<unsigned char>{1, 2, 3, 4, 5, 6},  // too short to be a record
+    std::vector<unsigned char> flipped =
+        Options([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; });
+    flipped[40] ^= 0x10;
+    const struct {
+        const char* what;
+        std::vector<unsigned char> data;
+        bool damaged;
+    } cases[] = {
+        {"none", {}, false},
+        {"damaged", std::vector<unsigned char>(264, 0xA5), true},
+        {"one bit flipped", flipped, true},
+        {"too short to be a record", {1, 2, 3, 4, 5, 6}, true},
     };
-    for (const auto& data : stored) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Host other;
         std::string error;
         ASSERT_TRUE(other.Load(PluginPath(), &error));
         other.appCode = kAppMediaEncoder;
         ASSERT_EQ(other.BeginInstance(), 0);
         other.GenerateDefaultParams();
-        other.SetData(kCodecButton, data);
+        other.SetData(kCodecButton, c.data);
         other.PostProcessParams();
-        wxCodecInfo info;
-        ASSERT_TRUE(StoredOptions(other, &info)) << data.size();
-        EXPECT_EQ(info.videoCodec, OVT_CODEC_H264);
-        EXPECT_EQ(info.host, OVT_HOST_AME);
-        EXPECT_EQ(info.container, OVT_PLUGIN_MOV);
+        std::string summary[3];
+        ASSERT_EQ(other.Summary(summary), 0);
+        if (c.damaged) {
+            EXPECT_EQ(other.Find(kCodecButton)->data, c.data);
+            EXPECT_EQ(summary[2],
+                      "Damaged settings: choose the codec again with the codec settings button");
+        } else {
+            wxCodecInfo info;
+            ASSERT_TRUE(StoredOptions(other, &info));
+            EXPECT_EQ(info.videoCodec, OVT_CODEC_H264);
+            EXPECT_EQ(info.host, OVT_HOST_AME);
+            EXPECT_EQ(info.container, OVT_PLUGIN_MOV);
+            EXPECT_NE(summary[2].find("H264"), std::string::npos) << summary[2];
+        }
         other.EndInstance();
         EXPECT_EQ(other.SuiteBalanceTotal(), 0);
         EXPECT_EQ(other.liveBlocks, 0);
