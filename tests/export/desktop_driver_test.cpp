@@ -194,7 +194,7 @@ TEST_F(ExportImageSequence, StopRequestAtPublishingAgreesWithTheFile)
         if (c.newMovie)
             EXPECT_EQ(StreamField(Probe(movie), "video", "nb_read_frames"), "3");
         else
-            EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
+            EXPECT_TRUE(ReadFile(movie) == "OLD MOVIE") << "the old file was replaced";
         for (const std::string& name : Listing(outDir))
             EXPECT_NE(name.rfind(".ovelta-", 0), 0u) << name;
     }
@@ -539,7 +539,8 @@ TEST_F(ExportProgram, ImagesGiveTheSizeUnlessOneDiffers)
     for (int n = 1; n <= 3; ++n)
         write(n, 80, 60);
     const std::string movie = tempHome.path() + "/seq.mov";
-    RunResult r = RunProgram({Program(), "-in", frames + "/%04d.png", "-frames", "3", "-out", movie});
+    RunResult r =
+        RunProgram({Program(), "-in", frames + "/%04d.png", "-frames", "3", "-out", movie});
     ASSERT_EQ(r.code(), 0) << r.err;
     auto p = Probe(movie);
     EXPECT_EQ(StreamField(p, "video", "width"), "80");
@@ -556,8 +557,8 @@ TEST_F(ExportProgram, ImagesGiveTheSizeUnlessOneDiffers)
         << r.err;
     EXPECT_FALSE(Exists(cut));
 
-    r = RunProgram({Program(), "-in", frames + "/%04d.png", "-frames", "3", "-size", "64x48",
-                    "-out", cut});
+    r = RunProgram(
+        {Program(), "-in", frames + "/%04d.png", "-frames", "3", "-size", "64x48", "-out", cut});
     EXPECT_EQ(r.code(), 1);
     EXPECT_NE(r.err.find(frames + "/0001.png is 80x60, but the movie's frames are 64x48"),
               std::string::npos)
@@ -586,7 +587,7 @@ TEST_F(ExportProgram, PathNamingAFolderIsRefusedBeforeAnythingIsMade)
     ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
     ASSERT_EQ(mkdir((base + "/adir").c_str(), 0777), 0);
     for (const std::string& given : {base + "/newdir/", base + "/new/deeper/", base + "/adir/.",
-                                    base + "/adir/..", base + "/adir"}) {
+                                     base + "/adir/..", base + "/adir"}) {
         SCOPED_TRACE(given);
         const RunResult r =
             RunProgram({Program(), "-out", given, "-frames", "2", "-size", "64x48"});
@@ -596,8 +597,7 @@ TEST_F(ExportProgram, PathNamingAFolderIsRefusedBeforeAnythingIsMade)
             << r.err;
         EXPECT_EQ(Listing(base), std::vector<std::string>{"adir"});
         EXPECT_TRUE(Listing(base + "/adir").empty());
-        EXPECT_EQ(Listing(tempHome.path() + "/"),
-                  (std::vector<std::string>{".config", "work"}));
+        EXPECT_EQ(Listing(tempHome.path() + "/"), (std::vector<std::string>{".config", "work"}));
     }
 }
 
@@ -640,10 +640,9 @@ TEST_F(ExportProgram, FrameRatesUpToEachFilesLimit)
         ASSERT_TRUE(ovtOS_ToEPSTR(&record, &text));
         unlink(commands.c_str());
         const std::string movie = tempHome.path() + "/" + c.file;
-        const RunResult r =
-            RunProgram({Program(), "-encodingParamsID", text, "-out", movie, "-frames", "6",
-                        "-size", "64x48", "-rate", c.rate},
-                       {"FFTORLIN_FFMPEG=" + logger});
+        const RunResult r = RunProgram({Program(), "-encodingParamsID", text, "-out", movie,
+                                        "-frames", "6", "-size", "64x48", "-rate", c.rate},
+                                       {"FFTORLIN_FFMPEG=" + logger});
         if (c.refusal) {
             EXPECT_EQ(r.code(), 1) << r.err;
             EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
@@ -678,8 +677,7 @@ TEST_F(ExportProgram, AnythingAfterAValidRecordIsRefused)
         const RunResult r = RunProgram({Program(), "-encodingParamsID", given, "-out", movie,
                                         "-frames", "2", "-size", "64x48"});
         EXPECT_EQ(r.code(), 2) << r.err;
-        EXPECT_NE(r.err.find("-encodingParamsID is not a valid encoding record"),
-                  std::string::npos)
+        EXPECT_NE(r.err.find("-encodingParamsID is not a valid encoding record"), std::string::npos)
             << r.err;
         EXPECT_FALSE(Exists(movie));
     }

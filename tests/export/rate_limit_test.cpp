@@ -17,8 +17,10 @@ TEST(ExportRateLimit, EachFileHoldsRatesUpToItsLimit)
         const char* refusal;  // the start of the refusal, or null when the rate is held
     } cases[] = {
         {OVT_CODEC_PRORES_HQ, OVT_PLUGIN_MOV, 255.0f, nullptr},
-        {OVT_CODEC_PRORES_HQ, OVT_PLUGIN_MOV, 255.5f, "A MOV file holds at most 255 frames a second"},
-        {OVT_CODEC_PRORES_HQ, OVT_PLUGIN_MOV, 256.0f, "A MOV file holds at most 255 frames a second"},
+        {OVT_CODEC_PRORES_HQ, OVT_PLUGIN_MOV, 255.5f,
+         "A MOV file holds at most 255 frames a second"},
+        {OVT_CODEC_PRORES_HQ, OVT_PLUGIN_MOV, 256.0f,
+         "A MOV file holds at most 255 frames a second"},
         {OVT_CODEC_HAP, OVT_PLUGIN_MOV, 999.0f, "A MOV file holds at most 255 frames a second"},
         {OVT_CODEC_H264, OVT_PLUGIN_MOV, 24000.0f / 1001.0f, nullptr},
         {OVT_CODEC_H264, OVT_PLUGIN_MP4, 255.0f, nullptr},

@@ -199,14 +199,22 @@ TEST_F(PathFiles, PathNamesFolder)
         std::string path;
         bool folder;
     } cases[] = {
-        {dir() + "/adir", true},        {dir() + "/adir/", true},
-        {dir() + "/adir/.", true},      {dir() + "/adir/..", true},
-        {dir() + "/dir.mov", true},     {dir() + "/missing/", true},
-        {dir() + "/missing/.", true},   {"", true},
-        {".", true},                    {"..", true},
-        {dir() + "/file.mov", false},   {dir() + "/new.mov", false},
-        {dir() + "/adir/.mov", false},  {dir() + "/adir/...", false},
-        {dir() + "/missing/x", false},  {dir() + "/a:b*c?.mov", false},
+        {dir() + "/adir", true},
+        {dir() + "/adir/", true},
+        {dir() + "/adir/.", true},
+        {dir() + "/adir/..", true},
+        {dir() + "/dir.mov", true},
+        {dir() + "/missing/", true},
+        {dir() + "/missing/.", true},
+        {"", true},
+        {".", true},
+        {"..", true},
+        {dir() + "/file.mov", false},
+        {dir() + "/new.mov", false},
+        {dir() + "/adir/.mov", false},
+        {dir() + "/adir/...", false},
+        {dir() + "/missing/x", false},
+        {dir() + "/a:b*c?.mov", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PathNamesFolder(wxString::FromUTF8(c.path.c_str())), c.folder) << c.path;

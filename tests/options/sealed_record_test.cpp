@@ -392,7 +392,8 @@ TEST(SealedRecord, DecodeMemoryByLength)
         EXPECT_EQ(ovtOS_DecodeMemory(data.data(), data.size(), &out, &size), c.matched) << c.length;
         EXPECT_EQ(size, 264u);
 
-        std::vector<char> encoded(static_cast<size_t>(Base64encode_len(static_cast<int>(data.size()))));
+        std::vector<char> encoded(
+            static_cast<size_t>(Base64encode_len(static_cast<int>(data.size()))));
         Base64encode(encoded.data(), reinterpret_cast<const char*>(data.data()),
                      static_cast<int>(data.size()));
         std::string text(encoded.data());
@@ -534,10 +535,9 @@ TEST(SealedRecord, Base64TextRoundTrip)
 
     // Text that is not Base64 (or is cut) gives the defaults, marked reset; so does anything
     // after a valid record: text, a second record, bytes, or padding no group needs.
-    for (std::string bad :
-         {std::string("not base64 at all"), text.substr(0, 200), std::string(), text + " junk",
-          text + "\n", text + text, text + "AAAA", text + "AA==", text + "==", text + "=",
-          " " + text}) {
+    for (std::string bad : {std::string("not base64 at all"), text.substr(0, 200), std::string(),
+                            text + " junk", text + "\n", text + text, text + "AAAA",
+                            text + "AA==", text + "==", text + "=", " " + text}) {
         ovtOptionsSealed out;
         EXPECT_FALSE(ovtOS_FromEPSTR(&bad, &out)) << bad;
         EXPECT_EQ(SlotAt(out, 24), 1u);

@@ -175,8 +175,8 @@ TEST_F(SessionFixture, OutputPathTableAtLaunch)
     ASSERT_EQ(mkdir((dir + "/adir").c_str(), 0777), 0);
     ASSERT_EQ(mkdir((dir + "/dir.mov").c_str(), 0777), 0);
     // Files an old rule would have written over.
-    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov", "/efg.mov",
-                              "/adir.mov", "/adir/.mov.mov", "/adir/..mov"})
+    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov", "/efg.mov", "/adir.mov",
+                              "/adir/.mov.mov", "/adir/..mov"})
         WriteFile(dir + decoy, "decoy");
     const Case cases[] = {
         {"no extension, in a folder", dir + "/videos/ab", dir + "/videos/ab.mov", nullptr},
@@ -220,8 +220,8 @@ TEST_F(SessionFixture, OutputPathTableAtLaunch)
             EXPECT_EQ(S(session.outputPath), c.want);
         }
     }
-    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov", "/efg.mov",
-                              "/adir.mov", "/adir/.mov.mov", "/adir/..mov"})
+    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov", "/efg.mov", "/adir.mov",
+                              "/adir/.mov.mov", "/adir/..mov"})
         EXPECT_EQ(ReadFile(dir + decoy), "decoy") << decoy;
     // Every launch that passed made its private folder, and every session removed it.
     for (const char* folder : {"", "/videos"}) {
