@@ -61,8 +61,7 @@ bool OutputLandsAtTheHostsPath(wxCodec* codec, const wxString& hostPath)
                          "to " +
                          hostPath +
                          " (a name suffix or the encoding options added to the "
-                         "name in Ovelta Settings, or characters a file name cannot hold). Turn "
-                         "them off or rename the output.");
+                         "name in Ovelta Settings). Turn them off or rename the output.");
     return false;
 }
 
@@ -100,7 +99,9 @@ bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSessio
     // The paths the codec would write are known before anything starts: a file other than the
     // one the host named is refused, and the run then starts nothing.
     const wxString hostPath = outputPath;
-    if (codec->ValidateFilePath(codec->info, outputPath, projectPath) == 0)
+    // A path naming a folder is refused as such by the run's beginning.
+    if (codec->ValidateFilePath(codec->info, outputPath, projectPath) == 0 &&
+        codec->PathProblem().empty())
         OutputLandsAtTheHostsPath(codec, hostPath);
     return render->run().Begin(outputPath, projectPath);
 }

@@ -23,6 +23,7 @@
 
 #include <wx/filename.h>
 
+#include "bvPathUtils.h"
 #include "kzErrorHandler.h"
 #include "ovtDesktopExport.h"
 #include "ovtHost.h"
@@ -44,11 +45,7 @@ constexpr long kMaxRateTerm = 1000000;
 constexpr long kMinFramesPerSecond = 1;
 constexpr long kMaxFramesPerSecond = 999;
 
-enum ExitCode {
-    kExitDone = 0,
-    kExitFailed = 1,
-    kExitUsage = 2,
-};
+constexpr int kExitUsage = 2;
 
 int Usage(const std::string& why)
 {
@@ -194,6 +191,9 @@ int main(int argc, char** argv)
     if (!opt.count(L"-out") || opt[L"-out"].empty())
         return Usage("-out is required");
     long frames = 48, first = 1, width = 1920, height = 1080, rateNum = 25, rateDen = 1;
+    // Images are exported at their own size unless -size says otherwise.
+    if (opt.count(L"-in") && !opt.count(L"-size"))
+        width = height = 0;
     if (opt.count(L"-frames") && !ParseInRange(opt[L"-frames"], 1, INT_MAX, &frames))
         return Usage("-frames needs a count of 1 or more, at most " + std::to_string(INT_MAX));
     if (opt.count(L"-first") && !ParseInRange(opt[L"-first"], 0, INT_MAX, &first))
@@ -250,7 +250,9 @@ int main(int argc, char** argv)
         name.MakeAbsolute();
         out = name.GetFullPath();
     }
-    CheckDirectoryExistsAndPermissionsToWrite(host, out.ToStdWstring());
+    // A path naming a folder is refused by the export itself; nothing is created for it first.
+    if (!PathNamesFolder(out))
+        CheckDirectoryExistsAndPermissionsToWrite(host, out.ToStdWstring());
 
     // One progress line, on a terminal only: the drivers' developer lines stay in the developer
     // routine.
@@ -301,28 +303,26 @@ int main(int argc, char** argv)
 
     const ovtDesktopResult& result = ovtLastDesktopResult();
     const bool logWritten = wxFileName::FileExists(wxString(result.logPath));
-    int code = kExitDone;
-    if (const int sig = ovtInterruptSignal()) {
+    const int code = ovtDesktopExitCode(result, refusedRun);
+    if (code > 128) {
+        const int sig = code - 128;
         const char* name = strsignal(sig);
         std::fprintf(stderr,
                      "ovelta-export: interrupted by signal %d (%s); the export was "
                      "abandoned\n",
                      sig, name ? name : "?");
-        code = 128 + sig;
     } else if (refusedRun) {
         std::fprintf(stderr, "ovelta-export: the export could not start\n");
-        code = kExitFailed;
     } else if (result.failed) {
         std::fprintf(stderr, "ovelta-export: the export failed: %s\n",
                      Narrow(result.error).c_str());
-        code = kExitFailed;
     } else {
         std::printf("\nMovie: %s\n", Narrow(result.outputPath).c_str());
     }
     if (!refusedRun) {
         if (logWritten)
             std::printf("Session log: %s\n", Narrow(result.logPath).c_str());
-        else if (code == kExitDone)
+        else if (code == 0)
             std::printf(
                 "Session log: %s (not written: it is written on errors, or always with writeLog=1 in "
                 "Config.ini)\n",

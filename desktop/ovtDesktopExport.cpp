@@ -21,6 +21,7 @@
 #include "kzErrorHandler.h"
 #include "ovtExportRun.h"
 #include "ovtHost.h"
+#include "ovtInterrupt.h"
 #include "ovtOptionsSealed.h"
 #include "wxCodec.h"
 #include "wxCodecInfo.h"
@@ -61,6 +62,24 @@ wxString WhyUnreadable(const wxString& name)
     return "the image is damaged or cut short";
 }
 
+// Loads one frame's image; on failure `why` says what is wrong with it, in words for the user.
+bool LoadFrameImage(const wxString& name, wxImage* image, wxString* why)
+{
+    if (!wxFileName::FileExists(name)) {
+        *why = "File doesn't exists !\n" + name;
+        return false;
+    }
+    {
+        wxLogNull quiet;
+        image->LoadFile(name, wxBITMAP_TYPE_ANY);
+    }
+    if (!image->IsOk()) {
+        *why = "Cannot read the image " + name + ": " + WhyUnreadable(name);
+        return false;
+    }
+    return true;
+}
+
 ovtDesktopResult& LastResult()
 {
     static thread_local ovtDesktopResult result;
@@ -91,6 +110,15 @@ constexpr unsigned long kMaxPatternDigits = 9;
 }  // namespace
 
 const ovtDesktopResult& ovtLastDesktopResult() { return LastResult(); }
+
+int ovtDesktopExitCode(const ovtDesktopResult& result, bool refused)
+{
+    // A refused run has no verdict of its own; the stop request is the program's.
+    const int sig = refused ? ovtInterruptSignal() : result.interruptSignal;
+    if (sig > 0)
+        return 128 + sig;
+    return refused || result.failed ? 1 : 0;
+}
 
 bool ovtCheckFramePattern(const std::wstring& pattern, std::wstring* why)
 {
@@ -176,11 +204,26 @@ bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExpo
         return true;
     }
     EnsureImageHandlers();
-    const int width = what.width, height = what.height;
+    const wxString pattern(what.namePattern);
+    int width = what.width, height = what.height;
 
     wxCodec* codec = ovtExportRun::NewSession(host, nullptr);
     codec->info = info;
     ovtExportRun run(host, codec);
+
+    // Without a size the first image gives it; an image that cannot give it ends the export
+    // before anything starts.
+    if (width <= 0 || height <= 0) {
+        wxImage first;
+        wxString why;
+        if (LoadFrameImage(wxString::Format(pattern, what.firstNumber), &first, &why)) {
+            width = first.GetWidth();
+            height = first.GetHeight();
+        } else {
+            codec->ShowError(why);
+            width = height = 1;  // room for the buffer; no frame is written
+        }
+    }
 
     *info->frameRate = Fraction64(what.rateNum, what.rateDen);
     const float fps = info->frameRate->ToFloat();
@@ -221,44 +264,35 @@ bool ovtImageSequenceExport(ovtHost* host, wxCodecInfo* info, const ovtImageExpo
 
     const bool launchFailed = !run.Begin(what.outputPath, what.projectPath) || !run.StartVideo();
 
-    const wxString pattern(what.namePattern);
     for (long i = 0; !launchFailed && i < what.frameCount && !run.Stopped(); ++i) {
         const wxString name = wxString::Format(pattern, static_cast<int>(what.firstNumber + i));
-        if (!wxFileName::FileExists(name)) {
-            const wxString msg = "File doesn't exists !\n" + name;
-            if (host->errorHandler)
-                host->errorHandler->Error(msg);
-            codec->ShowError(msg);
-            break;
-        }
         wxImage image;
-        {
-            wxLogNull quiet;
-            image.LoadFile(name, wxBITMAP_TYPE_ANY);
-        }
+        wxString why;
         // An image that cannot be read ends the export: repeating the previous frame (or black)
         // would pass a wrong movie off as the right one.
-        if (!image.IsOk()) {
-            codec->ShowError("Cannot read the image " + name + ": " + WhyUnreadable(name));
+        if (!LoadFrameImage(name, &image, &why)) {
+            if (!wxFileName::FileExists(name) && host->errorHandler)
+                host->errorHandler->Error(why);
+            codec->ShowError(why);
             break;
         }
-        // An image of another size keeps the previous frame.
-        if (image.GetWidth() == width && image.GetHeight() == height) {
-            const unsigned char* rgb = image.GetData();
-            const unsigned char* a = image.HasAlpha() ? image.GetAlpha() : nullptr;
-            unsigned char* dst = frame.get();
-            const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-            for (uint64_t p = 0; p < pixels; ++p) {
-                dst[4 * p + 0] = rgb[3 * p + 2];
-                dst[4 * p + 1] = rgb[3 * p + 1];
-                dst[4 * p + 2] = rgb[3 * p + 0];
-                dst[4 * p + 3] = a ? a[p] : 255;
-            }
-        } else {
-            codec->AddLog(wxString::Format("Image %s is %d x %d, not %d x %d: the previous frame "
-                                           "is repeated.",
-                                           name, image.GetWidth(), image.GetHeight(), width,
-                                           height));
+        // So does an image of another size: no frame of the movie may be another picture.
+        if (image.GetWidth() != width || image.GetHeight() != height) {
+            codec->ShowError(wxString::Format("The image %s is %dx%d, but the movie's frames are "
+                                              "%dx%d: every image must be of the movie's size.",
+                                              name, image.GetWidth(), image.GetHeight(), width,
+                                              height));
+            break;
+        }
+        const unsigned char* rgb = image.GetData();
+        const unsigned char* a = image.HasAlpha() ? image.GetAlpha() : nullptr;
+        unsigned char* dst = frame.get();
+        const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+        for (uint64_t p = 0; p < pixels; ++p) {
+            dst[4 * p + 0] = rgb[3 * p + 2];
+            dst[4 * p + 1] = rgb[3 * p + 1];
+            dst[4 * p + 2] = rgb[3 * p + 0];
+            dst[4 * p + 3] = a ? a[p] : 255;
         }
         if (say.developerLines)
             OutputLog(L"\n Will add %d images !", 1);

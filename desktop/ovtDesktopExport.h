@@ -28,8 +28,9 @@ struct ovtDriverOutput {
 // Exports frames read from image files named by `namePattern` (one integer field, running from
 // `firstNumber`). Takes ownership of `info` and deletes it. True only when the frame buffer cannot
 // be allocated or the name pattern is refused; every other failure is recorded on the session's
-// or the host's error handler. An image that cannot be read ends the export with an error naming
-// it; an image of another size repeats the previous frame.
+// or the host's error handler. An image that cannot be read, or is not of the frames' size, ends
+// the export with an error naming it (and both sizes). A width or height of 0 takes the first
+// image's size.
 [[nodiscard]] bool OveltaDesktopHost(ovtHost* host, wxCodecInfo* info, const std::wstring& unused1,
                                      const std::wstring& unused2, int width, int height,
                                      int rateNum, int rateDen, long frameCount, int firstNumber,
@@ -39,7 +40,7 @@ struct ovtDriverOutput {
 
 // The same export, described in one record.
 struct ovtImageExport {
-    int width = 0;
+    int width = 0;  // 0: the first image's size
     int height = 0;
     int rateNum = 25;
     int rateDen = 1;
@@ -108,6 +109,12 @@ void CheckDirectoryExistsAndPermissionsToWrite(ovtHost* host, const std::wstring
 // failed and why (the session is gone by the time a driver returns).
 using ovtDesktopResult = ovtExportResult;
 const ovtDesktopResult& ovtLastDesktopResult();
+
+// The export program's exit code for a driver's run: 0 when the movie is complete at the output
+// path, 128 + the signal when a stop request abandoned the export (a stop that came after the
+// movie was published abandoned nothing), 1 for every other failure. `refused`: the driver
+// answered that it could not start.
+[[nodiscard]] int ovtDesktopExitCode(const ovtDesktopResult& result, bool refused);
 
 // Developer routines: dump a fixed image file as a C byte array.
 void genlogo();

@@ -8,6 +8,7 @@
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
 #include "ovtInterrupt.h"
+#include "ovtRateLimit.h"
 #include "wxCodec.h"
 #include "wxCodecInfo.h"
 
@@ -23,12 +24,6 @@ public:
     }
     void Free(void* block) override { std::free(block); }
 };
-
-bool HasFileName(const wxString& path)
-{
-    const wxString name = path.AfterLast('/');
-    return !name.empty() && name != "." && name != "..";
-}
 
 bool HostError(const ovtHost* host)
 {
@@ -91,11 +86,13 @@ bool ovtExportRun::Begin(const wxString& outputPath, const wxString& projectPath
         codec_->ShowErrorIfEmpty("Encoding session started without settings or host");
     else if (codec_->ValidateFilePath(record, output, project) != 0)
         codec_->ShowErrorIfEmpty("The output path was refused.");
-    // A path without a file name (a folder's, with its separator) starts nothing: there is no
-    // name to write the movie or its log under. A named folder is refused by Launch, with the
-    // log beside it.
-    else if (!codec_->PathProblem().empty() && !HasFileName(outputPath))
+    // A path that names a folder starts nothing and writes nothing beside it: no movie name
+    // could be made of it that the user asked for.
+    else if (!codec_->PathProblem().empty())
         codec_->ShowErrorIfEmpty(codec_->PathProblem());
+    // A rate the movie file cannot hold is refused before any encoder starts, not at its end.
+    else if (codec_->info && !ovtRateLimitMessage(*codec_->info).empty())
+        codec_->ShowErrorIfEmpty(ovtRateLimitMessage(*codec_->info));
     // A refusal recorded before (the caller's, or a cancel) starts nothing: Launch would forget it.
     if (codec_->HasError() || Cancelled()) {
         launchFailed_ = true;
@@ -184,7 +181,9 @@ ovtExportResult ovtExportRun::Finish()
     ovtExportResult result;
     result.outputPath = codec_->outputPath.ToStdWstring();
     result.logPath = codec_->logPath.ToStdWstring();
-    result.interruptSignal = ovtInterruptSignal();
+    // A stop that came after the movie was published stopped nothing: the movie is complete at
+    // its path, and the verdict says so.
+    result.interruptSignal = codec_->published ? 0 : ovtInterruptSignal();
     result.cancelled = codec_->Cancelled();
     result.failed = launchFailed_ || codec_->HasError() || hostError || result.interruptSignal ||
                     result.cancelled;

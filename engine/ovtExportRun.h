@@ -88,8 +88,9 @@ public:
     // Builds the output paths from `outputPath` (ValidateFilePath, with `pathRecord` when the
     // paths follow another record than the session's) and starts the session (wxCodec::Launch).
     // A session that holds an error already (a refusal of the caller's) gets its paths and starts
-    // nothing. True when the export goes on; otherwise the cause is the session's error, which
-    // Finish answers.
+    // nothing; so does a path that names a folder, or a frame rate its movie file cannot hold.
+    // True when the export goes on; otherwise the cause is the session's error, which Finish
+    // answers.
     [[nodiscard]] bool Begin(const wxString& outputPath, const wxString& projectPath,
                              wxCodecInfo* pathRecord = nullptr);
     // Starts the video encoder (wxCodec::LaunchCompression) once, after the first UpdatePxConv.

@@ -36,6 +36,31 @@ const unsigned char* BodyBytes(const ovtOptionsSealed* rec)
     return reinterpret_cast<const unsigned char*>(rec) + 8;
 }
 
+// Whether text is Base64 and nothing else: characters of the alphabet, then only the "=" that
+// complete the last group of four.
+bool IsBase64Alone(const std::string& text)
+{
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t k = 0;
+    while (k < text.size() && text[k] != '\0' && std::strchr(kAlphabet, text[k]))
+        ++k;
+    const size_t padding = text.size() - k;
+    return padding <= 2 && text.find_first_not_of('=', k) == std::string::npos &&
+           text.size() % 4 == 0;
+}
+
+// Bytes a stored record of its layout version occupies (a record shorter than that keeps the
+// defaults of the slots it lacks; no byte may follow it).
+unsigned long StoredRecordBytes(const unsigned char* data, unsigned long length)
+{
+    if (length < 16)
+        return OVT_OS_SIZE;
+    uint64_t version;
+    std::memcpy(&version, data + 8, 8);
+    return 8 + (version <= OVT_OS_OLD_VERSION_MAX ? OVT_OS_OLD_BODY_SIZE : OVT_OS_BODY_SIZE);
+}
+
 }  // namespace
 
 uint64_t ovtOS_GetSlot(const ovtOptionsSealed* rec, unsigned offset)
@@ -183,9 +208,20 @@ bool ovtOS_FromEPSTR(std::string* text, ovtOptionsSealed* rec)
 {
     std::vector<char> decoded(static_cast<size_t>(Base64decode_len(text->c_str())));
     const int count = Base64decode(decoded.data(), text->c_str());
+    const unsigned long length = count > 0 ? static_cast<unsigned long>(count) : 0UL;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(decoded.data());
     unsigned long size = 0;
-    return ovtOS_DecodeMemory(reinterpret_cast<const unsigned char*>(decoded.data()),
-                              count > 0 ? static_cast<unsigned long>(count) : 0UL, rec, &size);
+    const bool matched = ovtOS_DecodeMemory(bytes, length, rec, &size);
+    // The text is one record and nothing else. Text, bytes or a second record after a valid one
+    // would otherwise pass unseen: the record is damaged like any other, defaults marked reset.
+    if (matched && IsBase64Alone(*text) && length <= StoredRecordBytes(bytes, length))
+        return true;
+    if (matched) {
+        ovtOS_Default(rec);
+        ovtOS_SetSlot(rec, OVT_OS_WAS_RESET, 1);
+        ovtOS_Seal(rec);
+    }
+    return false;
 }
 
 bool ovtOS_FromEPWSTR(std::wstring* text, ovtOptionsSealed* rec)

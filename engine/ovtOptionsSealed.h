@@ -90,5 +90,7 @@ void ovtOS_JSONDataDefault(ovtOptionsSealed* rec);
 
 // Base64 text of the whole record (352 characters).
 [[nodiscard]] bool ovtOS_ToEPSTR(ovtOptionsSealed* rec, std::string* text);
+// The record a Base64 text holds. False, with the defaults marked reset, unless the check value
+// matches and the text is that one record alone: nothing may follow it, not even bytes.
 [[nodiscard]] bool ovtOS_FromEPWSTR(std::wstring* text, ovtOptionsSealed* rec);
 [[nodiscard]] bool ovtOS_FromEPSTR(std::string* text, ovtOptionsSealed* rec);

@@ -30,6 +30,8 @@
 
 const char* const ovtCancelledText = "The export was cancelled.";
 
+void (*ovtPublishWatch)(bool published) = nullptr;
+
 namespace {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -157,17 +159,12 @@ void wxCodec::ConstructFilePaths(wxCodecInfo* inf, wxString& path)
     const size_t slash = path.rfind('/');
     const wxString folder = slash == wxString::npos ? wxString() : path.substr(0, slash + 1);
     const wxString name = slash == wxString::npos ? path : path.substr(slash + 1);
-    wxString given = path;
-    ExpandHomeDirectory(given);
-    if (name.empty() || name == "." || name == ".." || wxDirExists(given))
+    if (PathNamesFolder(path))
         pathProblem = "The output path names a folder, not a movie file: " + path;
+    // Every character of the name stays: the file system takes them all, and a name with one
+    // removed would be another file, perhaps one the user keeps.
     wxString base = name;
     SplitExtension(name, &base);
-    base = FilenameRemoveForbiddenChars(base);
-    if (pathProblem.empty() && base.empty())
-        pathProblem = "The output file name is empty once the characters files cannot hold are "
-                      "removed: " +
-                      path;
     outputPath = folder + base;
 
     if (host && host->appendEncodingOptions) {
@@ -808,6 +805,12 @@ bool wxCodec::Publish(const wxString& finished)
         ShowError("The finished movie is missing or empty: " + finished);
         return false;
     }
+    // A stop asked for up to here keeps the old file; once the rename is done the movie is the
+    // export's result, whatever arrives afterwards.
+    if (ovtPublishWatch)
+        ovtPublishWatch(false);
+    if (CheckInterrupt())
+        return false;
     // One rename on one file system: the output path holds either what it held before or the
     // whole new movie, never a part of it; a link planted there is replaced, not followed.
     if (rename(FsPath(finished).c_str(), FsPath(outputPath).c_str()) != 0) {
@@ -818,6 +821,8 @@ bool wxCodec::Publish(const wxString& finished)
         return false;
     }
     published = 1;
+    if (ovtPublishWatch)
+        ovtPublishWatch(true);
     return true;
 }
 

@@ -28,6 +28,11 @@ enum : int {
 // What a session the host cancelled answers.
 extern const char* const ovtCancelledText;
 
+// Called as a finished movie is published: with false just before the last look for a stop
+// request, with true right after the movie took the output path. Null in the programs; tests set
+// it to stop an export at exactly those moments.
+extern void (*ovtPublishWatch)(bool published);
+
 // Samples per chunk of silence written when the host delivered less audio than the frames imply.
 constexpr uint64_t OVT_SILENCE_CHUNK_SAMPLES = 4096;
 
@@ -43,8 +48,8 @@ public:
     [[nodiscard]] int ValidateFilePath(wxCodecInfo* info, wxString& outputPath,
                                        wxString& projectPath);
     // The output path: the name's own extension (when it has one) gives way to the codec's, a
-    // name without one gets the codec's appended. A path naming a folder is kept as a problem
-    // that Launch reports.
+    // name without one gets the codec's appended; every character of the name stays. A path naming
+    // a folder is kept as a problem that the export's beginning reports.
     void ConstructFilePaths(wxCodecInfo* info, wxString& path);
     // Why the output path cannot be a movie file (it names a folder, ...); empty when it can.
     const wxString& PathProblem() const { return pathProblem; }

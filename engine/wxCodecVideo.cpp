@@ -225,9 +225,11 @@ bool wxCodec::LaunchCompression()
     vr.ambisonicOrder = in.ambisonicOrder;
     const wxString vrText = ovtVrText(vr);
 
+    // The output rate is stated too: left out, the encoder takes a rate it guesses from the first
+    // few frames, a standard one near the asked rate (240 for 255), and retimes the movie to it.
     video->commandLine =
-        wxString::Format("%s  -i - %s %s %s %s %s %s", inputArgs, audioSecondInput, work.codecArgs,
-                         videoMovflags, filterText, vrText, videoOutputEscaped);
+        wxString::Format("%s  -i - %s -r %s %s %s %s %s %s", inputArgs, audioSecondInput, rate,
+                         work.codecArgs, videoMovflags, filterText, vrText, videoOutputEscaped);
     mux->commandLine = wxString::Format(
         "%s -r %s -i %s  %s -i %s -map 0:v:0 -map 1:a:0 -c:v copy %s %s -c:a copy %s %s %s",
         mux->commandPrefix, rate, videoOutputEscaped, audioLayoutArgs,

@@ -43,8 +43,9 @@ wxString BaseOutputPath(ExportSettings* s, ovtOptionsSealed* options)
     const wxString hostPath = OutputPathOfFileObject(s);
     if (hostPath.empty())
         return wxString();
-    // A path naming a folder stays as it is, for the beginning of the session to refuse.
-    if (hostPath.EndsWith("/"))
+    // A path naming a folder ("dir/", "dir/.", an existing folder) stays as it is, for the
+    // beginning of the session to refuse: giving it an extension would write beside the folder.
+    if (PathNamesFolder(hostPath))
         return hostPath;
     wxString path;
     if (!PurifyPathString(hostPath, path, ".", false, nullptr))

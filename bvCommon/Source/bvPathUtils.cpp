@@ -130,19 +130,19 @@ bool PurifyPathString(const wxString& path, wxString& out, const wxString& marke
     else
         result = path.substr(0, found + marker.length());
 
-    // Clean the base name only; folder and extension stay as they are.
-    const size_t resultSlash = result.rfind(L'/');
-    const size_t fileStart = resultSlash == wxString::npos ? 0 : resultSlash + 1;
-    const wxString folder = result.substr(0, fileStart);
-    const wxString file = result.substr(fileStart);
-    const size_t dot = file.rfind(L'.');
-    wxString base = file, ext;
-    if (dot != wxString::npos && dot > 0) {
-        base = file.substr(0, dot);
-        ext = file.substr(dot);  // with its dot
-    }
-    out = folder + FilenameRemoveForbiddenChars(base) + ext;
+    // Nothing is removed from the name: a name the user gave must not turn into another file's.
+    out = result;
     return found != wxString::npos;
+}
+
+bool PathNamesFolder(const wxString& path)
+{
+    const wxString name = path.AfterLast(L'/');
+    if (name.empty() || name == L"." || name == L"..")
+        return true;
+    wxString expanded = path;
+    ExpandHomeDirectory(expanded);
+    return isFolder(toSys(expanded));
 }
 
 void PathFileReplaceExtension(const wxString& path, wxString& out, const wxString& extension)

@@ -14,11 +14,14 @@
 // name without any character the file system or the encoder command lines cannot take in a file
 // name ("/", ":", and the GUI library's forbidden characters); nothing replaces them.
 wxString FilenameRemoveForbiddenChars(wxString name);
-// Cuts path at the last marker (then appends "." + *newExtension when given), removes forbidden
-// characters from the base name only and writes the result to out. Returns whether marker was
-// found. The bool argument has no effect.
+// Cuts path at the last marker (then appends "." + *newExtension when given) and writes the result
+// to out; every character of the name stays, as this file system takes them all (a "/" cannot be
+// part of a name). Returns whether marker was found. The bool argument has no effect.
 [[nodiscard]] bool PurifyPathString(const wxString& path, wxString& out, const wxString& marker,
                                     bool, wxString* newExtension);
+// Whether path names a folder rather than a file: its last part is empty (it ends in "/"), "." or
+// "..", or a folder exists there ("~" expanded). Such a path can never become a movie's name.
+[[nodiscard]] bool PathNamesFolder(const wxString& path);
 // out = path without its last 4 characters, then extension (a path shorter than 4 stays whole).
 void PathFileReplaceExtension(const wxString& path, wxString& out, const wxString& extension);
 // Expands a leading "~" or "~/" to the current user's home folder; "~other/..." is left alone.

@@ -1,8 +1,10 @@
 // standin-aftereffects from a shell: the README's command, a project saved with chosen options and
 // rendered again after reopening, and the usage error.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "OutmodTestSupport.h"
+#include "ovtTestFiles.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
 
@@ -64,6 +66,41 @@ TEST_F(StandinProgram, ProjectKeepsTheOptionsGivenOnTheCommandLine)
     auto probe = Probe(movie);
     EXPECT_EQ(StreamField(probe, "video", "codec_name"), "prores");
     EXPECT_EQ(StreamField(probe, "video", "nb_read_frames"), "5");
+}
+
+// The output module's road to the engine: a name keeps every character a file name may hold, a
+// path naming a folder is refused before anything is made, and a frame rate above the file's limit
+// is refused before any encoder starts.
+TEST_F(StandinProgram, OutputPathsAndRatesTakeTheEnginesRules)
+{
+    const std::string decoy = Folder() + "/cd.mov";
+    ovttest::WriteFile(decoy, "precious");
+    int code = -1;
+    const std::string movie = Folder() + "/c:d?.mov";
+    std::string out = Run({"--comp", "64x48@25", "--frames", "3", "--render", movie}, &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(StreamField(Probe(movie), "video", "nb_read_frames"), "3");
+    EXPECT_EQ(ovttest::ReadFile(decoy), "precious");
+
+    const std::string folder = Folder() + "/adir";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const std::vector<std::string> before = ovttest::Listing(Folder());
+    for (const std::string& given : {folder, folder + "/.", folder + "/..", folder + "/"}) {
+        SCOPED_TRACE(given);
+        out = Run({"--comp", "64x48@25", "--frames", "3", "--render", given}, &code);
+        EXPECT_EQ(code, 1) << out;
+        EXPECT_NE(out.find("The output path names a folder, not a movie file: " + given),
+                  std::string::npos)
+            << out;
+        EXPECT_TRUE(ovttest::Listing(folder).empty());
+        EXPECT_EQ(ovttest::Listing(Folder()), before);
+    }
+
+    out = Run({"--comp", "64x48@256", "--frames", "3", "--render", Folder() + "/fast.mov"}, &code);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("A MOV file holds at most 255 frames a second"), std::string::npos) << out;
+    EXPECT_NE(out.find("frames 0,"), std::string::npos) << out;
+    EXPECT_FALSE(ovttest::Exists(Folder() + "/fast.mov"));
 }
 
 // What a shell user can hand the host: its faults, and paths or steps it must refuse rather than

@@ -2,10 +2,13 @@
 #include "ExportTestSupport.h"
 
 #include <pty.h>
+#include <signal.h>
 
 #include <wx/image.h>
 
 #include "bvProcess.h"
+#include "ovtInterrupt.h"
+#include "wxCodec.h"
 
 using namespace ovtexport;
 using namespace ovttest;
@@ -119,27 +122,82 @@ TEST_F(ExportImageSequence, MissingImageStopsTheExportWithAnError)
     EXPECT_EQ(access(Utf8(r.logPath).c_str(), F_OK), 0);
 }
 
-TEST_F(ExportImageSequence, ImageOfAnotherSizeRepeatsThePreviousFrame)
+// An image of another size than the movie's frames ends the export with both sizes named: no
+// frame may be replaced by another picture (the previous one, or black) in a movie passed as done.
+TEST_F(ExportImageSequence, ImageOfAnotherSizeEndsTheExportNamingBothSizes)
 {
-    WriteFrame(1, kW, kH, 1);
-    WriteFrame(2, kW / 2, kH, 2);
-    WriteFrame(3, kW, kH, 3);
-    ASSERT_FALSE(
-        Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; }), 3, "repeat.mov"));
-    const ovtDesktopResult& r = ovtLastDesktopResult();
-    ASSERT_FALSE(r.failed) << Utf8(r.error);
-    EXPECT_GT(Psnr(FrameRgb(Utf8(r.outputPath), 1), Picture(kW, kH, 1)), 38.0);
+    struct Case {
+        const char* what;
+        int badFrame, w, h;
+    } cases[] = {
+        {"narrower in the middle", 2, kW / 2, kH},
+        {"as many pixels, other shape", 2, kH, kW},
+        {"larger first", 1, kW * 2, kH * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 1; n <= 3; ++n)
+            WriteFrame(n, n == c.badFrame ? c.w : kW, n == c.badFrame ? c.h : kH, n);
+        WriteFile(outDir + "/size.mov", "OLD MOVIE");
+        ASSERT_FALSE(Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; }), 3,
+                            "size.mov"));
+        const ovtDesktopResult& r = ovtLastDesktopResult();
+        EXPECT_TRUE(r.failed);
+        char bad[64];
+        std::snprintf(bad, sizeof bad, "/%04d.png is %dx%d, but the movie's frames are %dx%d",
+                      c.badFrame, c.w, c.h, kW, kH);
+        EXPECT_NE(Utf8(r.error).find(frames + bad), std::string::npos) << Utf8(r.error);
+        EXPECT_EQ(ReadFile(outDir + "/size.mov"), "OLD MOVIE");
+    }
 }
 
-TEST_F(ExportImageSequence, SamePixelCountButOtherShapeIsNotTakenAsAFrame)
+// A stop request as the finished movie is published: up to the last look before the rename it
+// abandons the export and the old file stays; once the movie took the path the export is done,
+// and the program's exit code says what the file at the path is.
+TEST_F(ExportImageSequence, StopRequestAtPublishingAgreesWithTheFile)
 {
-    WriteFrame(1, kW, kH, 1);
-    WriteFrame(2, kH, kW, 2);  // 48 x 64: as many pixels, other shape
-    ASSERT_FALSE(
-        Export(Info([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_HQ; }), 2, "shape.mov"));
-    const ovtDesktopResult& r = ovtLastDesktopResult();
-    ASSERT_FALSE(r.failed) << Utf8(r.error);
-    EXPECT_GT(Psnr(FrameRgb(Utf8(r.outputPath), 1), Picture(kW, kH, 1)), 38.0);
+    static bool stopAfterRename;
+    struct Restore {
+        ~Restore()
+        {
+            ovtPublishWatch = nullptr;
+            ovtClearInterrupt();
+        }
+    } restore;
+    struct Case {
+        bool afterRename;
+        int code;
+        bool newMovie;
+    } cases[] = {{false, 128 + SIGINT, false}, {true, 0, true}};
+    ovtPublishWatch = [](bool published) {
+        if (published == stopAfterRename)
+            ovtRequestInterrupt(SIGINT);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterRename ? "after the rename" : "before the rename");
+        stopAfterRename = c.afterRename;
+        ovtClearInterrupt();
+        const std::string movie = outDir + "/clip.mov";
+        WriteFile(movie, "OLD MOVIE");
+        ovtFakeExport what;
+        what.width = kW;
+        what.height = kH;
+        what.frameCount = 3;
+        what.outputPath = OutPath("clip.mov");
+        what.output.developerLines = false;
+        ovtOptionsSealed record =
+            MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_PRORES_PROXY; });
+        ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
+        const ovtDesktopResult& r = ovtLastDesktopResult();
+        EXPECT_EQ(ovtDesktopExitCode(r, false), c.code) << Utf8(r.error);
+        EXPECT_EQ(r.failed, !c.newMovie);
+        if (c.newMovie)
+            EXPECT_EQ(StreamField(Probe(movie), "video", "nb_read_frames"), "3");
+        else
+            EXPECT_TRUE(ReadFile(movie) == "OLD MOVIE") << "the old file was replaced";
+        for (const std::string& name : Listing(outDir))
+            EXPECT_NE(name.rfind(".ovelta-", 0), 0u) << name;
+    }
 }
 
 // Only real failures raise the host's error flag now (settings that cannot be saved, a missing
@@ -504,6 +562,168 @@ TEST_F(ExportProgram, SizeRefusalsStartNothing)
         ASSERT_EQ(left[0].rfind("clip.", 0), 0u) << left[0];
         ASSERT_EQ(left[0].substr(left[0].size() - 4), ".log") << left[0];
         EXPECT_NE(ReadFile(dir + "/" + left[0]).find(c.words), std::string::npos);
+    }
+}
+
+// Without -size the images give the movie its size; an image of another size then ends the export
+// naming both sizes, never a movie of black or repeated frames.
+TEST_F(ExportProgram, ImagesGiveTheSizeUnlessOneDiffers)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const std::string frames = tempHome.path() + "/frames";
+    ASSERT_EQ(mkdir(frames.c_str(), 0777), 0);
+    auto write = [&](int number, int w, int h) {
+        std::vector<unsigned char> rgb = Picture(w, h, number);
+        char name[64];
+        std::snprintf(name, sizeof name, "/%04d.png", number);
+        ASSERT_TRUE(wxImage(w, h, rgb.data(), true)
+                        .SaveFile(wxString::FromUTF8((frames + name).c_str()), wxBITMAP_TYPE_PNG));
+    };
+    for (int n = 1; n <= 3; ++n)
+        write(n, 80, 60);
+    const std::string movie = tempHome.path() + "/seq.mov";
+    RunResult r =
+        RunProgram({Program(), "-in", frames + "/%04d.png", "-frames", "3", "-out", movie});
+    ASSERT_EQ(r.code(), 0) << r.err;
+    auto p = Probe(movie);
+    EXPECT_EQ(StreamField(p, "video", "width"), "80");
+    EXPECT_EQ(StreamField(p, "video", "height"), "60");
+    EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), "3");
+    EXPECT_GT(Psnr(FrameRgb(movie, 2, "bt601"), Picture(80, 60, 3)), 35.0);
+
+    write(4, 64, 48);
+    const std::string cut = tempHome.path() + "/cut.mov";
+    r = RunProgram({Program(), "-in", frames + "/%04d.png", "-frames", "4", "-out", cut});
+    EXPECT_EQ(r.code(), 1);
+    EXPECT_NE(r.err.find(frames + "/0004.png is 64x48, but the movie's frames are 80x60"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Exists(cut));
+
+    r = RunProgram(
+        {Program(), "-in", frames + "/%04d.png", "-frames", "3", "-size", "64x48", "-out", cut});
+    EXPECT_EQ(r.code(), 1);
+    EXPECT_NE(r.err.find(frames + "/0001.png is 80x60, but the movie's frames are 64x48"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Exists(cut));
+}
+
+// The output name keeps every character a file name may hold here: an export to "e*f:g?.mov"
+// never lands on (or replaces) "efg.mov".
+TEST_F(ExportProgram, NameKeepsEveryCharacter)
+{
+    const std::string decoy = tempHome.path() + "/efg.mov";
+    WriteFile(decoy, "precious");
+    const std::string movie = tempHome.path() + "/e*f:g?.mov";
+    const RunResult r = RunProgram({Program(), "-out", movie, "-frames", "2", "-size", "64x48"});
+    ASSERT_EQ(r.code(), 0) << r.err;
+    EXPECT_NE(r.out.find("Movie: " + movie + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(StreamField(Probe(movie), "video", "nb_read_frames"), "2");
+    EXPECT_EQ(ReadFile(decoy), "precious");
+}
+
+// A path that names a folder is refused before anything is made: no folder, no file beside it.
+TEST_F(ExportProgram, PathNamingAFolderIsRefusedBeforeAnythingIsMade)
+{
+    const std::string base = tempHome.path() + "/work";
+    ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((base + "/adir").c_str(), 0777), 0);
+    for (const std::string& given : {base + "/newdir/", base + "/new/deeper/", base + "/adir/.",
+                                     base + "/adir/..", base + "/adir"}) {
+        SCOPED_TRACE(given);
+        const RunResult r =
+            RunProgram({Program(), "-out", given, "-frames", "2", "-size", "64x48"});
+        EXPECT_EQ(r.code(), 1) << r.err;
+        EXPECT_NE(r.err.find("The output path names a folder, not a movie file: " + given),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(Listing(base), std::vector<std::string>{"adir"});
+        EXPECT_TRUE(Listing(base + "/adir").empty());
+        EXPECT_EQ(Listing(tempHome.path() + "/"), (std::vector<std::string>{".config", "work"}));
+    }
+}
+
+// Every rate up to a file's limit is written as asked, read back with ffprobe; one above it is
+// refused before any encoder starts, naming the limit.
+TEST_F(ExportProgram, FrameRatesUpToEachFilesLimit)
+{
+    // Notes every encoder command; none may run for a refused rate.
+    const std::string commands = tempHome.path() + "/commands";
+    const std::string logger = tempHome.path() + "/logging-ffmpeg";
+    ASSERT_TRUE(WriteScript(logger, "#!/bin/sh\necho \"$*\" >> '" + commands +
+                                        "'\nexec /usr/bin/ffmpeg \"$@\"\n"));
+    struct Case {
+        const char* what;
+        OVTCODECS codec;
+        OVT_PLUGIN_TYPE container;
+        const char* rate;
+        const char* file;
+        const char* refusal;  // null when the rate is written
+    } cases[] = {
+        {"MOV at 255", OVT_CODEC_PRORES_PROXY, OVT_PLUGIN_MOV, "255", "a.mov", nullptr},
+        {"MOV at 256", OVT_CODEC_PRORES_PROXY, OVT_PLUGIN_MOV, "256", "b.mov",
+         "A MOV file holds at most 255 frames a second"},
+        {"MP4 at 255", OVT_CODEC_H264, OVT_PLUGIN_MP4, "255", "c.mp4", nullptr},
+        {"MP4 at 999", OVT_CODEC_H264, OVT_PLUGIN_MP4, "999", "d.mp4",
+         "An MP4 file holds at most 255 frames a second"},
+        {"GIF at 50", OVT_CODEC_GIF, OVT_PLUGIN_MOV, "50", "e.gif", nullptr},
+        {"GIF at 101/2", OVT_CODEC_GIF, OVT_PLUGIN_MOV, "101/2", "f.gif",
+         "A GIF holds at most 50 frames a second"},
+        {"GIF at 101", OVT_CODEC_GIF, OVT_PLUGIN_MOV, "101", "g.gif",
+         "A GIF holds at most 50 frames a second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ovtOptionsSealed record = MakeRecord([&](wxCodecInfo& i) {
+            i.videoCodec = c.codec;
+            i.container = c.container;
+        });
+        std::string text;
+        ASSERT_TRUE(ovtOS_ToEPSTR(&record, &text));
+        unlink(commands.c_str());
+        const std::string movie = tempHome.path() + "/" + c.file;
+        const RunResult r = RunProgram({Program(), "-encodingParamsID", text, "-out", movie,
+                                        "-frames", "6", "-size", "64x48", "-rate", c.rate},
+                                       {"FFTORLIN_FFMPEG=" + logger});
+        if (c.refusal) {
+            EXPECT_EQ(r.code(), 1) << r.err;
+            EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+            EXPECT_EQ(ReadFile(commands).find(" -i "), std::string::npos) << ReadFile(commands);
+            EXPECT_FALSE(Exists(movie));
+            continue;
+        }
+        ASSERT_EQ(r.code(), 0) << r.err;
+        auto p = Probe(movie);
+        EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), "6");
+        if (c.codec != OVT_CODEC_GIF) {
+            EXPECT_EQ(StreamField(p, "video", "r_frame_rate"), std::string(c.rate) + "/1");
+            continue;
+        }
+        // Each GIF frame lasts 2 hundredths of a second: 50 frames a second, as asked.
+        const std::string durations =
+            RunCapture({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0",
+                        "-show_entries", "packet=duration_time", "-of", "csv=p=0", movie});
+        EXPECT_EQ(durations, "0.020000\n0.020000\n0.020000\n0.020000\n0.020000\n0.020000\n");
+    }
+}
+
+// A record is one record alone: text, bytes or a second record after a valid one make it as
+// damaged as any other, refused before anything starts.
+TEST_F(ExportProgram, AnythingAfterAValidRecordIsRefused)
+{
+    ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_HAP; });
+    std::string text;
+    ASSERT_TRUE(ovtOS_ToEPSTR(&record, &text));
+    const std::string movie = tempHome.path() + "/r.mov";
+    for (const std::string& given : {text + " trailing words", text + text, text + "AAAA"}) {
+        const RunResult r = RunProgram({Program(), "-encodingParamsID", given, "-out", movie,
+                                        "-frames", "2", "-size", "64x48"});
+        EXPECT_EQ(r.code(), 2) << r.err;
+        EXPECT_NE(r.err.find("-encodingParamsID is not a valid encoding record"), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(Exists(movie));
     }
 }
 

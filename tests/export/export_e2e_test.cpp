@@ -396,20 +396,36 @@ TEST_F(ExportTest, AacSoundStartsWithTheFirstFrame)
     }
 }
 
-// An encoder that fails while it finishes the file (here: a frame rate the container's time code
-// cannot hold) fails the export with the encoder's own words, and leaves no file behind.
+// An encoder that fails while it finishes the file (here: the stock program behind the encoder
+// stand-in writes the movie, cuts it and exits 1, as on a full disk) fails the export with the
+// encoder's own words, and leaves no file behind.
 TEST_F(ExportTest, EncoderFailingAtTheEndFailsTheExport)
 {
+    const std::vector<std::pair<const char*, std::string>> fake = {
+        {"FFTORLIN_FFMPEG", ovttest::FakeStockProgram()},
+        {"FAKE_PIDS", tempHome.path() + "/pids"},
+        {"FAKE_ROLE", "video"},
+        {"FAKE_MODE", "truncated"}};
+    for (const auto& [name, value] : fake)
+        setenv(name, value.c_str(), 1);
+    struct Restore {
+        const decltype(fake)& names;
+        ~Restore()
+        {
+            for (const auto& entry : names)
+                unsetenv(entry.first);
+        }
+    } restore{fake};
     ovtOptionsSealed record = MakeRecord([](wxCodecInfo& i) { i.videoCodec = OVT_CODEC_H264; });
     ovtFakeExport what = Generated(32, 32, 3, OutPath("fast.mov"));
-    what.rateNum = 1000000;
     what.audio = false;
     ASSERT_FALSE(fakeHostExport(host, &record, nullptr, what));
     const ovtDesktopResult& r = ovtLastDesktopResult();
     EXPECT_TRUE(r.failed);
-    EXPECT_EQ(Utf8(r.error).rfind("Video Encoding failed: the encoder exited with code ", 0), 0u)
+    EXPECT_EQ(Utf8(r.error).rfind("Video Encoding failed: the encoder exited with code 1", 0), 0u)
         << Utf8(r.error);
-    EXPECT_NE(Utf8(r.error).find("Error writing trailer"), std::string::npos) << Utf8(r.error);
+    EXPECT_NE(Utf8(r.error).find("fake video: No space left on device"), std::string::npos)
+        << Utf8(r.error);
     EXPECT_NE(access(Utf8(r.outputPath).c_str(), F_OK), 0);
 }
 

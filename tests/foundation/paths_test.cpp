@@ -71,14 +71,15 @@ TEST(PathText, PurifyPathString)
         const wchar_t* out;
         bool found;
     } cases[] = {
-        {L"/out/my:clip.mov", L".", L"mp4", L"/out/myclip.mp4", true},
+        // Every character of the name stays: this file system takes them all.
+        {L"/out/my:clip.mov", L".", L"mp4", L"/out/my:clip.mp4", true},
         {L"/out/clip", L".", L"mp4", L"/out/clip", false},
         {L"/out/clip.mov", L".", nullptr, L"/out/clip.", true},
-        {L"/my:folder/a*b.mov", L".", L"mp4", L"/my:folder/ab.mp4", true},
+        {L"/my:folder/a*b?.mov", L".", L"mp4", L"/my:folder/a*b?.mp4", true},
         {L"/My Movies/a b.mov", L".", L"mov", L"/My Movies/a b.mov", true},
         // A dot in a folder name never cuts the path inside the folder.
         {L"/out.dir/clip", L".", L"mp4", L"/out.dir/clip", false},
-        {L"/out.dir/cl?ip", L".", nullptr, L"/out.dir/clip", false},
+        {L"/out.dir/cl?ip", L".", nullptr, L"/out.dir/cl?ip", false},
         {L"/out/clip.mov.mov", L".mov", L"mp4", L"/out/clip.mov.mp4", true},
         {L"", L".", L"mp4", L"", false},
     };
@@ -185,6 +186,41 @@ TEST(MinMax, ReturnsTheRightArgument)
     EXPECT_EQ(st_max(1, 5), 5u);
     EXPECT_EQ(s64_min(-5000000000LL, 1), -5000000000LL);
     EXPECT_EQ(u64_max(1, 5000000000ULL), 5000000000ULL);
+}
+
+// The one test every entry point makes of an output path: a path that names a folder can never
+// become a movie's name, whatever extension would be put on it.
+TEST_F(PathFiles, PathNamesFolder)
+{
+    ASSERT_EQ(mkdir((dir() + "/adir").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir() + "/dir.mov").c_str(), 0777), 0);
+    writeFile(dir() + "/file.mov", "x");
+    struct Case {
+        std::string path;
+        bool folder;
+    } cases[] = {
+        {dir() + "/adir", true},
+        {dir() + "/adir/", true},
+        {dir() + "/adir/.", true},
+        {dir() + "/adir/..", true},
+        {dir() + "/dir.mov", true},
+        {dir() + "/missing/", true},
+        {dir() + "/missing/.", true},
+        {"", true},
+        {".", true},
+        {"..", true},
+        {dir() + "/file.mov", false},
+        {dir() + "/new.mov", false},
+        {dir() + "/adir/.mov", false},
+        {dir() + "/adir/...", false},
+        {dir() + "/missing/x", false},
+        {dir() + "/a:b*c?.mov", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathNamesFolder(wxString::FromUTF8(c.path.c_str())), c.folder) << c.path;
+    // "~" is the home folder.
+    EXPECT_TRUE(PathNamesFolder("~"));
+    EXPECT_TRUE(PathNamesFolder("~/"));
 }
 
 TEST_F(PathFiles, ExecutableModeAddsExecuteBitsOnly)

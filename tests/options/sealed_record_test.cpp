@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bvBase64.h"
 #include "ovtOptionsSealed.h"
 #include "wxCodecInfo.h"
 
@@ -375,11 +376,13 @@ TEST(SealedRecord, DecodeMemoryByLength)
         unsigned long checked;  // body bytes the check value must cover
         bool matched;
         unsigned long loaded;  // body bytes taken over
+        bool asText;           // accepted as Base64 text: no byte follows the record's layout
     };
     const Case cases[] = {
-        {25, 22, 17, true, 17},    {191, 22, 183, true, 183}, {192, 13, 184, true, 184},
-        {200, 22, 192, true, 192}, {264, 22, 256, true, 256}, {300, 22, 256, true, 256},
-        {264, 13, 184, true, 184}, {264, 0, 184, true, 184},
+        {25, 22, 17, true, 17, true},     {191, 22, 183, true, 183, true},
+        {192, 13, 184, true, 184, true},  {200, 22, 192, true, 192, true},
+        {264, 22, 256, true, 256, true},  {300, 22, 256, true, 256, false},
+        {264, 13, 184, true, 184, false}, {264, 0, 184, true, 184, false},
     };
     for (const Case& c : cases) {
         const Bytes data = stored(c.length, c.version, c.checked);
@@ -388,6 +391,14 @@ TEST(SealedRecord, DecodeMemoryByLength)
         unsigned long size = 0;
         EXPECT_EQ(ovtOS_DecodeMemory(data.data(), data.size(), &out, &size), c.matched) << c.length;
         EXPECT_EQ(size, 264u);
+
+        std::vector<char> encoded(
+            static_cast<size_t>(Base64encode_len(static_cast<int>(data.size()))));
+        Base64encode(encoded.data(), reinterpret_cast<const char*>(data.data()),
+                     static_cast<int>(data.size()));
+        std::string text(encoded.data());
+        ovtOptionsSealed fromText;
+        EXPECT_EQ(ovtOS_FromEPSTR(&text, &fromText), c.asText) << c.length << " v" << c.version;
 
         ovtOptionsSealed expected = DefaultRecord();
         std::memcpy(reinterpret_cast<unsigned char*>(&expected) + 8, &data[8], c.loaded);
@@ -522,8 +533,11 @@ TEST(SealedRecord, Base64TextRoundTrip)
     EXPECT_TRUE(ovtOS_FromEPWSTR(&wide, &fromWide));
     EXPECT_EQ(RawBytes(fromWide), RawBytes(rec));
 
-    // Text that is not Base64 (or is cut) gives the defaults, marked reset.
-    for (std::string bad : {std::string("not base64 at all"), text.substr(0, 200), std::string()}) {
+    // Text that is not Base64 (or is cut) gives the defaults, marked reset; so does anything
+    // after a valid record: text, a second record, bytes, or padding no group needs.
+    for (std::string bad : {std::string("not base64 at all"), text.substr(0, 200), std::string(),
+                            text + " junk", text + "\n", text + text, text + "AAAA",
+                            text + "AA==", text + "==", text + "=", " " + text}) {
         ovtOptionsSealed out;
         EXPECT_FALSE(ovtOS_FromEPSTR(&bad, &out)) << bad;
         EXPECT_EQ(SlotAt(out, 24), 1u);

@@ -144,8 +144,9 @@ TEST_F(PremiereTest, EmptyRangeIsRefused)
     ExpectBalancedClose();
 }
 
-// The engine refuses an output path that names a folder, by its name or by its separator; the
-// folder and what it holds stay as they were, and the host hears why.
+// The engine refuses an output path that names a folder, by its name, its separator or its "."
+// and ".." entries, before anything is made: the folder and what it holds stay as they were,
+// nothing is written beside it or inside it, and the host hears why.
 TEST_F(PremiereTest, AnOutputPathThatIsAFolderIsLeftAlone)
 {
     struct Case {
@@ -153,10 +154,10 @@ TEST_F(PremiereTest, AnOutputPathThatIsAFolderIsLeftAlone)
         const char* suffix;              // after the folder's path
         std::set<std::string> besideIt;  // what the output folder holds afterwards
     } cases[] = {
-        // The session log beside it, and no private folder of the export.
-        {"named", "", {"clip.mov", "clip.mov.log"}},
-        // No name to write a movie or a log under: nothing at all.
+        {"named", "", {"clip.mov"}},
         {"ending in its separator", "/", {"clip.mov"}},
+        {"its own entry", "/.", {"clip.mov"}},
+        {"its parent's entry", "/..", {"clip.mov"}},
     };
     host.sequence.width = 64;
     host.sequence.height = 48;

@@ -1,6 +1,7 @@
 // The command the README shows, run as a program: a real export from a shell.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,51 @@ TEST_F(StandinCliExport, ExportsWithoutSound)
     auto p = ovttest::Probe(movie);
     EXPECT_EQ(ovttest::StreamField(p, "video", "nb_read_frames"), "3");
     EXPECT_EQ(ovttest::StreamField(p, "audio", "channels"), "");
+}
+
+// The exporter's road to the engine: a name keeps every character a file name may hold, a path
+// naming a folder is refused before anything is made (never a movie beside it or a hidden one in
+// it), and a frame rate above the file's limit is refused before any encoder starts.
+TEST_F(StandinCliExport, OutputPathsAndRatesTakeTheEnginesRules)
+{
+    const std::string bin = ovttest::BinDir();
+    auto run = [&](const std::string& sequence, const std::string& path, int* code) {
+        int status = 0;
+        const std::string out =
+            ovttest::RunCapture({bin + "/standin-premiere", "--plugin", bin + "/ovelta-exporter.so",
+                                 "--sequence", sequence, "--frames", "3", "--export", path},
+                                &status);
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    };
+    const std::string dir = tempHome.path();
+    ovttest::WriteFile(dir + "/ab.mov", "precious");
+    int code = -1;
+    std::string out = run("64x48@25", dir + "/a:b.mov", &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(ovttest::StreamField(ovttest::Probe(dir + "/a:b.mov"), "video", "nb_read_frames"),
+              "3");
+    EXPECT_EQ(ovttest::ReadFile(dir + "/ab.mov"), "precious");
+
+    const std::string folder = dir + "/adir";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const std::vector<std::string> before = ovttest::Listing(dir);
+    for (const std::string& given : {folder, folder + "/.", folder + "/..", folder + "/"}) {
+        SCOPED_TRACE(given);
+        out = run("64x48@25", given, &code);
+        EXPECT_EQ(code, 1) << out;
+        EXPECT_NE(out.find("The output path names a folder, not a movie file: " + given),
+                  std::string::npos)
+            << out;
+        EXPECT_TRUE(ovttest::Listing(folder).empty());
+        EXPECT_EQ(ovttest::Listing(dir), before);
+    }
+
+    out = run("64x48@256", dir + "/fast.mov", &code);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("A MOV file holds at most 255 frames a second"), std::string::npos) << out;
+    EXPECT_NE(out.find("(0 frames rendered)"), std::string::npos) << out;
+    EXPECT_FALSE(ovttest::Exists(dir + "/fast.mov"));
 }
 
 // Ctrl-C or SIGTERM to the host while it exports is the user's cancel: the export stops, nothing

@@ -73,7 +73,8 @@ TEST_F(SessionFixture, OutputPathFollowsCodecExtensionOptionsSuffixAndHome)
         {OVT_CODEC_H264, false, "", "/out/clip.mp4", "/out/clip.mp4", "/out/clip"},
         {OVT_CODEC_PRORES_HQ, false, "", "/out/clip.mp4", "/out/clip.mov", "/out/clip"},
         {OVT_CODEC_GIF, false, "", "/out/clip.mov", "/out/clip.gif", "/out/clip"},
-        {OVT_CODEC_H264, false, "", "/out/my:cl*ip.mov", "/out/myclip.mp4", "/out/myclip"},
+        // Every character of the name stays: "myclip" may be another file the user keeps.
+        {OVT_CODEC_H264, false, "", "/out/my:cl*i?p.mov", "/out/my:cl*i?p.mp4", "/out/my:cl*i?p"},
         {OVT_CODEC_H264, false, "_Intro", "/out/clip.mov", "/out/clip_Intro.mp4",
          "/out/clip_Intro"},
         {OVT_CODEC_H264, false, "", "~/Movies/clip.mov", account + "/Movies/clip.mp4",
@@ -119,12 +120,12 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     const std::string folder = dir + "/a b";
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
     wxString out = wxString::FromUTF8((folder + "/c:l%i'p.mov").c_str()), project;
-    // ":" is a forbidden file-name character and disappears; "%" and "'" stay and get escaped.
+    // ":", "%" and "'" stay in the name; the encoder sees only the private folder's names.
     ASSERT_EQ(codec->ValidateFilePath(info.get(), out, project), 0);
     ASSERT_FALSE(codec->Launch()) << S(codec->errorHandler->lastError.Get());
 
-    EXPECT_EQ(S(codec->logPath), folder + "/cl%i'p.mp4.log");
-    EXPECT_NE(S(codec->errorHandler->title).find(folder + "/cl%i'p.mp4.log"), std::string::npos);
+    EXPECT_EQ(S(codec->logPath), folder + "/c:l%i'p.mp4.log");
+    EXPECT_NE(S(codec->errorHandler->title).find(folder + "/c:l%i'p.mp4.log"), std::string::npos);
     EXPECT_EQ(codec->streamCount, 1);
     EXPECT_FALSE(codec->needsMux);
     // Reports and temporaries go into a private folder beside the output.
@@ -152,7 +153,7 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     EXPECT_EQ(S(codec->processes[OVT_SLOT_AUDIO]->name), "Audio encoding");
     EXPECT_EQ(S(codec->processes[OVT_SLOT_MUX]->name), "AV Muxing");
     EXPECT_EQ(S(codec->processes[OVT_SLOT_MUX]->outputPath), work + "/movie.mp4");
-    EXPECT_EQ(S(codec->outputPath), folder + "/cl%i'p.mp4");
+    EXPECT_EQ(S(codec->outputPath), folder + "/c:l%i'p.mp4");
     // Only the summary was logged: no audio means no audio encoder.
     ASSERT_EQ(codec->logLines.size(), 1u);
     EXPECT_NE(S(codec->logLines[0]).find("Exporting sound : \t\t 0"), std::string::npos);
@@ -174,14 +175,20 @@ TEST_F(SessionFixture, OutputPathTableAtLaunch)
     ASSERT_EQ(mkdir((dir + "/adir").c_str(), 0777), 0);
     ASSERT_EQ(mkdir((dir + "/dir.mov").c_str(), 0777), 0);
     // Files an old rule would have written over.
-    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov"})
+    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov", "/efg.mov", "/adir.mov",
+                              "/adir/.mov.mov", "/adir/..mov"})
         WriteFile(dir + decoy, "decoy");
     const Case cases[] = {
         {"no extension, in a folder", dir + "/videos/ab", dir + "/videos/ab.mov", nullptr},
         {"no extension", dir + "/myclip", dir + "/myclip.mov", nullptr},
         {"other extension replaced", dir + "/clip.final", dir + "/clip.mov", nullptr},
         {"a number is no extension", dir + "/take.2", dir + "/take.2.mov", nullptr},
+        {"characters a name may hold", dir + "/e*f:g?.mov", dir + "/e*f:g?.mov", nullptr},
         {"trailing separator", dir + "/videos/", "",
+         "The output path names a folder, not a movie file: "},
+        {"a folder's own entry", dir + "/adir/.", "",
+         "The output path names a folder, not a movie file: "},
+        {"a folder's parent entry", dir + "/adir/..", "",
          "The output path names a folder, not a movie file: "},
         {"existing folder without extension", dir + "/adir", "",
          "The output path names a folder, not a movie file: "},
@@ -213,7 +220,8 @@ TEST_F(SessionFixture, OutputPathTableAtLaunch)
             EXPECT_EQ(S(session.outputPath), c.want);
         }
     }
-    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov"})
+    for (const char* decoy : {"/video.mov", "/my.mov", "/vid.mov", "/.mov", "/efg.mov", "/adir.mov",
+                              "/adir/.mov.mov", "/adir/..mov"})
         EXPECT_EQ(ReadFile(dir + decoy), "decoy") << decoy;
     // Every launch that passed made its private folder, and every session removed it.
     for (const char* folder : {"", "/videos"}) {
