@@ -148,15 +148,16 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
     // it starts no render.
     const bool floats = settings.projectBitsPerChannel == 32;
     const bool deep = !floats && settings.depth > 32;
+    // Rows as long as asked: a negative padding plays a faulty host whose rows are too short.
     const long long rowBytes = static_cast<long long>(comp.width) * (floats ? 16
                                                                      : deep ? 8
                                                                             : 4) +
-                               (settings.rowPadding > 0 ? settings.rowPadding : 0);
-    const unsigned long long bytes =
-        static_cast<unsigned long long>(rowBytes) * static_cast<unsigned long long>(comp.height);
+                               settings.rowPadding;
+    const unsigned long long bytes = static_cast<unsigned long long>(rowBytes > 0 ? rowBytes : 0) *
+                                     static_cast<unsigned long long>(comp.height);
     std::unique_ptr<unsigned char, FreeDeleter> pixels(
         rowBytes <= INT32_MAX && bytes <= SIZE_MAX
-            ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes)))
+            ? static_cast<unsigned char*>(std::malloc(bytes ? static_cast<size_t>(bytes) : 1))
             : nullptr);
     if (!pixels) {
         result.startAdding = A_Err_ALLOC;

@@ -80,6 +80,11 @@ TEST_F(StandinProgram, FaultsFromTheShellAndStepsThatCannotRunAreFailures)
          {"--fault", "fail:AEGP_GetOutSpecDuration=7", "--render", "f.mov"},
          1,
          "could not describe the output to render (error 7)"},
+        {"a host call failing before the render exists",
+         {"--fault", "fail:AEGP_GetOutSpecFilePath", "--render", "f.mov"},
+         1,
+         "reported: Ovelta could not render the output.\nAfter Effects failed a call at the start "
+         "of the render (error 1 from AEGP_GetOutSpecFilePath).\nSession log: "},
         {"host memory refused from the shell",
          {"--fault", "alloc-limit:1000", "--depth", "64", "--render", "f.mov"},
          1,
