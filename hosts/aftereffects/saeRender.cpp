@@ -82,6 +82,8 @@ A_Err Host::AddFrame(OutputModule* module, int index, const PF_LayerDef* frame)
     });
 }
 
+// Sound chunks and the end come without an abort check, as After Effects hands them over: only a
+// frame carries one.
 A_Err Host::AddSound(OutputModule* module, uint64_t first, uint64_t count)
 {
     const IOModule* io = IOOf(module);
