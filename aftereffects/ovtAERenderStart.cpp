@@ -1,5 +1,8 @@
 // Start of a render: the render's copy of the options handle, the host object and encoding
 // session, the export description, and the launch.
+#include <cstring>
+#include <string>
+
 #include <wx/string.h>
 
 #include "bvHostSession.h"
@@ -106,6 +109,122 @@ bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSessio
     return render->run().Begin(outputPath, projectPath);
 }
 
+// What the start of a render takes from the host before the render exists: the project's and
+// the output's paths and the options handle with the render's copy of it, each locked. Every one
+// is given back on every way out of the callback.
+struct StartHandles {
+    explicit StartHandles(const AEGP_MemorySuite1* memory)
+        : projectPath(memory), outputPath(memory), copy(memory), projectLock(memory),
+          outputLock(memory), optionsLock(memory), copyLock(memory)
+    {
+    }
+    ovtAEOwnedHandle projectPath, outputPath, copy;
+    ovtAELock projectLock, outputLock, optionsLock, copyLock;
+    AEGP_MemHandle original = nullptr;
+    AEGP_MemSize projectBytes = 0, outputBytes = 0, optionsBytes = 0;
+};
+
+// Asks the host for what the render starts from, in order; the first failing call ends the
+// asking, and its error is the answer, with the call's name in `failed`.
+A_Err GatherStart(const AEGP_SuiteHandler& suites, AEIO_OutSpecH out, AEGP_PluginID memId,
+                  StartHandles& h, const char** failed)
+{
+    const AEGP_MemorySuite1* memory = suites.MemorySuite1();
+    const AEGP_IOOutSuite7* io = suites.IOOutSuite7();
+    A_Err err = A_Err_NONE;
+    const auto failedAt = [&](const char* call, A_Err answer) {
+        err = answer;
+        *failed = call;
+        return err != A_Err_NONE;
+    };
+    AEGP_ProjectH project = nullptr;
+    if (failedAt("AEGP_GetProjectByIndex",
+                 suites.ProjSuite9()->AEGP_GetProjectByIndex(0, &project)) ||
+        failedAt("AEGP_GetProjectPath",
+                 suites.ProjSuite9()->AEGP_GetProjectPath(project, h.projectPath.receive())))
+        return err;
+    if (h.projectPath.get() &&
+        (failedAt("AEGP_GetMemHandleSize",
+                  memory->AEGP_GetMemHandleSize(h.projectPath.get(), &h.projectBytes)) ||
+         failedAt("AEGP_LockMemHandle", h.projectLock.Lock(h.projectPath.get()))))
+        return err;
+    A_Boolean reserved = 0;
+    if (failedAt("AEGP_GetOutSpecFilePath",
+                 io->AEGP_GetOutSpecFilePath(out, h.outputPath.receive(), &reserved)))
+        return err;
+    if (h.outputPath.get() &&
+        (failedAt("AEGP_GetMemHandleSize",
+                  memory->AEGP_GetMemHandleSize(h.outputPath.get(), &h.outputBytes)) ||
+         failedAt("AEGP_LockMemHandle", h.outputLock.Lock(h.outputPath.get()))))
+        return err;
+    void* options = nullptr;
+    if (failedAt("AEGP_GetOutSpecOptionsHandle", io->AEGP_GetOutSpecOptionsHandle(out, &options)) ||
+        failedAt("AEGP_GetOutSpecOptionsHandle", options ? A_Err_NONE : A_Err_PARAMETER))
+        return err;
+    h.original = static_cast<AEGP_MemHandle>(options);
+    if (failedAt("AEGP_NewMemHandle",
+                 memory->AEGP_NewMemHandle(memId, "InitOutputSpec options", OVTAE_DATA_SIZE,
+                                           AEGP_MemFlag_CLEAR, h.copy.receive())) ||
+        failedAt("AEGP_NewMemHandle", h.copy.get() ? A_Err_NONE : A_Err_ALLOC) ||
+        failedAt("AEGP_GetMemHandleSize",
+                 memory->AEGP_GetMemHandleSize(h.original, &h.optionsBytes)) ||
+        failedAt("AEGP_LockMemHandle", h.optionsLock.Lock(h.original)) ||
+        failedAt("AEGP_LockMemHandle", h.copyLock.Lock(h.copy.get())))
+        return err;
+    return A_Err_NONE;
+}
+
+// Ends a render in the callback that started it, when no options handle is left to end it: its
+// cause goes into its session log and is told to the host with the log's path, as at any end.
+void EndRenderNow(bvHostSession* session, ovtAERender* render, const AEGP_SuiteHandler& suites,
+                  AEGP_PluginID memId)
+{
+    {
+        ovtAERenderBinding binding(render, suites, nullptr, memId);
+        const std::string report = ovtAE_FailureReport(render->Finish());
+        try {
+            suites.UtilitySuite7()->AEGP_ReportInfo(S_plugin_id, report.c_str());
+        } catch (const AEGP_SuiteError&) {
+            // Without the Utility suite nothing can be told; the start's error still fails it.
+        }
+    }
+    ovtAE_ForgetSession(session, suites);
+}
+
+// A start that failed before the render had a session of its own: a render is made for the
+// failure alone, with the default options and no encoder, so that it ends on the road every failed
+// render takes (the cause in the session log, told to the host with the log's path).
+A_Err FailStart(const AEGP_SuiteHandler& suites, AEIO_OutSpecH out, AEGP_PluginID memId,
+                const wxString& cause)
+{
+    ovtAEData scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    ovtOS_Default(&scratch.options);
+    bvHostSession* session = ovtAE_NewSession(nullptr, &scratch);
+    ovtHost* host = ovtAE_NewHost(session, suites);
+    SetupHostAppearance(host, const_cast<AEGP_SuiteHandler*>(&suites), false);
+    wxCodec* codec = ovtExportRun::NewSession(host, nullptr);
+    codec->info = new wxCodecInfo();
+    ovtOS_ToCodecInfo(&scratch.options, codec->info, false);
+    ovtAERender* render = ovtAE_BeginRender(session, out);
+    codec->ShowError(cause);
+    EndRenderNow(session, render, suites, memId);
+    return A_Err_GENERIC;
+}
+
+wxString StartCallFailed(A_Err err, const char* call)
+{
+    return wxString::Format("After Effects failed a call at the start of the render (error %d "
+                            "from %s).",
+                            static_cast<int>(err), call);
+}
+
+wxString StartSuiteMissing(A_Err err)
+{
+    return wxString::Format("After Effects could not provide a suite the render needs (error %d).",
+                            static_cast<int>(err));
+}
+
 }  // namespace
 
 A_Err My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID memId)
@@ -113,82 +232,60 @@ A_Err My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID m
     AEGPEnterFunction(OVTAE_StartAdding);
     return ovtAE_Guard([&]() -> A_Err {
         AEGP_SuiteHandler suites(in ? in->pica_basicP : nullptr);
-        const AEGP_MemorySuite1* memory = suites.MemorySuite1();
-        const AEGP_IOOutSuite7* io = suites.IOOutSuite7();
-        // Every handle this callback locks or is handed is given back on every way out.
-        ovtAEOwnedHandle projectPath(memory), outputPath(memory), copy(memory);
-        ovtAELock projectLock(memory), outputLock(memory), optionsLock(memory), copyLock(memory);
-
-        AEGP_ProjectH project = nullptr;
-        AEGP_MemSize projectBytes = 0, outputBytes = 0;
-        A_Boolean reserved = 0;
-        A_Err err = suites.ProjSuite9()->AEGP_GetProjectByIndex(0, &project);
-        if (err == A_Err_NONE)
-            err = suites.ProjSuite9()->AEGP_GetProjectPath(project, projectPath.receive());
-        if (err == A_Err_NONE && projectPath.get() &&
-            (err = memory->AEGP_GetMemHandleSize(projectPath.get(), &projectBytes)) == A_Err_NONE)
-            err = projectLock.Lock(projectPath.get());
-        if (err == A_Err_NONE)
-            err = io->AEGP_GetOutSpecFilePath(out, outputPath.receive(), &reserved);
-        if (err == A_Err_NONE && outputPath.get() &&
-            (err = memory->AEGP_GetMemHandleSize(outputPath.get(), &outputBytes)) == A_Err_NONE)
-            err = outputLock.Lock(outputPath.get());
-
-        void* options = nullptr;
-        AEGP_MemSize optionsBytes = 0;
-        if (err == A_Err_NONE)
-            err = io->AEGP_GetOutSpecOptionsHandle(out, &options);
-        AEGP_MemHandle original = static_cast<AEGP_MemHandle>(options);
-        if (err == A_Err_NONE && !original)
-            err = A_Err_PARAMETER;
-        if (err == A_Err_NONE)
-            err = memory->AEGP_NewMemHandle(memId, "InitOutputSpec options", OVTAE_DATA_SIZE,
-                                            AEGP_MemFlag_CLEAR, copy.receive());
-        if (err == A_Err_NONE && !copy.get())
-            err = A_Err_ALLOC;
-        if (err == A_Err_NONE)
-            err = memory->AEGP_GetMemHandleSize(original, &optionsBytes);
-        if (err == A_Err_NONE)
-            err = optionsLock.Lock(original);
-        if (err == A_Err_NONE)
-            err = copyLock.Lock(copy.get());
-        if (err != A_Err_NONE)
-            return A_Err_GENERIC;
+        // Whatever fails before the render exists fails it all the same, with the cause told.
+        const AEGP_MemorySuite1* memory = nullptr;
+        const AEGP_IOOutSuite7* io = nullptr;
+        try {
+            memory = suites.MemorySuite1();
+            io = suites.IOOutSuite7();
+        } catch (const AEGP_SuiteError& e) {
+            return FailStart(suites, out, memId, StartSuiteMissing(e.err));
+        }
+        StartHandles h(memory);
+        const char* failedCall = "";
+        A_Err gathered = A_Err_NONE;
+        try {
+            gathered = GatherStart(suites, out, memId, h, &failedCall);
+        } catch (const AEGP_SuiteError& e) {
+            return FailStart(suites, out, memId, StartSuiteMissing(e.err));
+        }
+        if (gathered != A_Err_NONE)
+            return FailStart(suites, out, memId, StartCallFailed(gathered, failedCall));
 
         // The copy takes the options and the session of the handle it replaces; a handle
         // without a session of its own (reopened, copied by the host) gets a fresh one.
-        ovtAEData* source = static_cast<ovtAEData*>(optionsLock.data());
-        ovtAEData* rec = static_cast<ovtAEData*>(copyLock.data());
+        ovtAEData* source = static_cast<ovtAEData*>(h.optionsLock.data());
+        ovtAEData* rec = static_cast<ovtAEData*>(h.copyLock.data());
         bvHostSession* session =
-            optionsBytes == OVTAE_DATA_SIZE ? ovtAE_OwnSession(original, source) : nullptr;
-        const bool optionsIntact = ovtAE_LoadOptions(source, optionsBytes, &rec->options);
+            h.optionsBytes == OVTAE_DATA_SIZE ? ovtAE_OwnSession(h.original, source) : nullptr;
+        const bool optionsIntact = ovtAE_LoadOptions(source, h.optionsBytes, &rec->options);
         const bool sessionIsNew = session == nullptr;
         if (sessionIsNew)
-            session = ovtAE_NewSession(copy.get(), rec);
+            session = ovtAE_NewSession(h.copy.get(), rec);
         else
             rec->session = session;
         session->optionsDialogOpened = 0;
 
-        const bool launched = PrepareAndLaunch(suites, out, session, rec, optionsIntact,
-                                               ovtAE_WidenUTF16(outputLock.data(), outputBytes),
-                                               ovtAE_WidenUTF16(projectLock.data(), projectBytes));
-
-        A_Err hostErr = outputLock.Unlock();
+        const bool launched =
+            PrepareAndLaunch(suites, out, session, rec, optionsIntact,
+                             ovtAE_WidenUTF16(h.outputLock.data(), h.outputBytes),
+                             ovtAE_WidenUTF16(h.projectLock.data(), h.projectBytes));
+        A_Err hostErr = h.outputLock.Unlock();
         const auto keep = [&hostErr](A_Err e) {
             if (hostErr == A_Err_NONE)
                 hostErr = e;
         };
-        keep(outputPath.Free());
-        keep(projectLock.Unlock());
-        keep(projectPath.Free());
-        keep(optionsLock.Unlock());
-        keep(copyLock.Unlock());
+        keep(h.outputPath.Free());
+        keep(h.projectLock.Unlock());
+        keep(h.projectPath.Free());
+        keep(h.optionsLock.Unlock());
+        keep(h.copyLock.Unlock());
 
         void* replaced = nullptr;
-        const A_Err installErr = io->AEGP_SetOutSpecOptionsHandle(out, copy.get(), &replaced);
+        const A_Err installErr = io->AEGP_SetOutSpecOptionsHandle(out, h.copy.get(), &replaced);
         keep(installErr);
         if (installErr == A_Err_NONE) {
-            AEGP_MemHandle installed = copy.Release();
+            AEGP_MemHandle installed = h.copy.Release();
             ovtAE_MoveSession(session, installed);
             if (replaced && replaced != installed)
                 keep(memory->AEGP_FreeMemHandle(static_cast<AEGP_MemHandle>(replaced)));
@@ -204,12 +301,7 @@ A_Err My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID m
         // ends the render. A session made for the copy has no handle left, so its render ends
         // now and says why.
         if (installErr != A_Err_NONE && sessionIsNew) {
-            {
-                ovtAERenderBinding binding(render, suites, nullptr, memId);
-                const std::string report = ovtAE_FailureReport(render->Finish());
-                suites.UtilitySuite7()->AEGP_ReportInfo(S_plugin_id, report.c_str());
-            }
-            ovtAE_ForgetSession(session, suites);
+            EndRenderNow(session, render, suites, memId);
             return A_Err_GENERIC;
         }
         return launched && !render->codec()->HasError() ? A_Err_NONE : A_Err_GENERIC;

@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -109,41 +112,52 @@ bool Host::AddFault(const std::string& spec, std::string* why)
     };
     if (value.empty())
         return refuse("a fault is fail:NAME[=ERROR][@N], missing:SUITE or alloc-limit:BYTES");
-    char* end = nullptr;
+    // Digits only, up to `highest`: no sign, blank or tail, no overflow.
+    const auto whole = [](const std::string& text, unsigned long long highest,
+                          unsigned long long* out) {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        errno = 0;
+        *out = std::strtoull(text.c_str(), nullptr, 10);
+        return errno == 0 && *out <= highest;
+    };
     if (kind == "missing") {
+        // A suite the host never serves could not go missing: the fault would test nothing.
+        if (!ServesSuite(value.c_str()))
+            return refuse("no suite of that name is served");
         missingSuites.insert(value);
         return true;
     }
     if (kind == "alloc-limit") {
-        const unsigned long long limit = std::strtoull(value.c_str(), &end, 10);
-        if (*end)
-            return refuse("bad byte count");
+        unsigned long long limit = 0;
+        if (!whole(value, UINT64_MAX, &limit))
+            return refuse("bad byte count (0 to 18446744073709551615)");
         memory_.SetAllocationLimit(limit);
         return true;
     }
     if (kind != "fail")
         return refuse("unknown fault");
     std::string name = value;
-    long nth = 0;
+    unsigned long long nth = 0;
     A_Err err = A_Err_GENERIC;
     const size_t at = name.find('@');
     if (at != std::string::npos) {
-        nth = std::strtol(name.c_str() + at + 1, &end, 10);
-        if (*end || nth <= 0)
-            return refuse("bad call number");
+        if (!whole(name.substr(at + 1), LONG_MAX, &nth) || nth == 0)
+            return refuse("bad call number (1 to " + std::to_string(LONG_MAX) + ")");
         name.erase(at);
     }
     const size_t eq = name.find('=');
     if (eq != std::string::npos) {
-        err = static_cast<A_Err>(std::strtol(name.c_str() + eq + 1, &end, 10));
-        if (*end || err == A_Err_NONE)
-            return refuse("bad error number");
+        unsigned long long number = 0;
+        if (!whole(name.substr(eq + 1), INT32_MAX, &number) || number == 0)
+            return refuse("bad error number (1 to 2147483647)");
+        err = static_cast<A_Err>(number);
         name.erase(eq);
     }
     if (name.empty())
         return refuse("no suite function named");
     if (nth > 0)
-        failingNthCall[name] = {err, nth};
+        failingNthCall[name] = {err, static_cast<long>(nth)};
     else
         failingCalls[name] = err;
     return true;

@@ -105,8 +105,9 @@ struct RenderResult {
     A_Err firstFailure = A_Err_NONE;  // of the frames and chunks
     int framesDelivered = 0;
     uint64_t samplesDelivered = 0;
-    bool ran = false;        // the host got as far as StartAdding
-    bool cancelled = false;  // the user stopped the render (the host's cancel)
+    bool ran = false;         // the host got as far as StartAdding
+    std::string hostFailure;  // why the host itself could not start the render, if it could not
+    bool cancelled = false;   // the user stopped the render (the host's cancel)
     bool ok() const
     {
         return startAdding == A_Err_NONE && firstFailure == A_Err_NONE && endAdding == A_Err_NONE &&

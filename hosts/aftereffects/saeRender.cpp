@@ -1,8 +1,11 @@
 // A render as After Effects runs one through an output module: the output file, the start, every
 // frame with the sound that belongs before it, and the end.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +82,8 @@ A_Err Host::AddFrame(OutputModule* module, int index, const PF_LayerDef* frame)
     });
 }
 
+// Sound chunks and the end come without an abort check, as After Effects hands them over: only a
+// frame carries one.
 A_Err Host::AddSound(OutputModule* module, uint64_t first, uint64_t count)
 {
     const IOModule* io = IOOf(module);
@@ -86,8 +91,13 @@ A_Err Host::AddSound(OutputModule* module, uint64_t first, uint64_t count)
         return A_Err_PARAMETER;
     const OutputSettings& s = module->settings;
     AEIO_BasicData data = BasicData(module);
-    const std::vector<unsigned char> samples =
-        MakeSamples(first, count, s.channels, s.soundRate, s.sampleSize, s.encoding);
+    std::vector<unsigned char> samples;
+    try {
+        samples = MakeSamples(first, count, s.channels, s.soundRate, s.sampleSize, s.encoding);
+    } catch (const std::bad_alloc&) {
+        // The host could not make the chunk: the render fails as After Effects' would.
+        return A_Err_ALLOC;
+    }
     const A_Time start = {static_cast<A_long>(first), static_cast<A_u_long>(s.soundRate)};
     return Invoke("AddSoundChunk", [&] {
         return io->block.AEIO_AddSoundChunk(&data, reinterpret_cast<AEIO_OutSpecH>(module), &start,
@@ -128,6 +138,36 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
         result.startAdding = A_Err_PARAMETER;
         return result;
     }
+    // The host offers no composition larger than the module said it writes.
+    if (comp.width <= 0 || comp.height <= 0 || comp.width > io->info.max_width ||
+        comp.height > io->info.max_height) {
+        result.startAdding = A_Err_PARAMETER;
+        result.hostFailure = "the module writes at most " + std::to_string(io->info.max_width) +
+                             " x " + std::to_string(io->info.max_height) + " pixels";
+        return result;
+    }
+    // The frame the host renders into, made before anything starts: a host without the memory for
+    // it starts no render.
+    const bool floats = settings.projectBitsPerChannel == 32;
+    const bool deep = !floats && settings.depth > 32;
+    // Rows as long as asked: a negative padding plays a faulty host whose rows are too short.
+    const long long rowBytes = static_cast<long long>(comp.width) * (floats ? 16
+                                                                     : deep ? 8
+                                                                            : 4) +
+                               settings.rowPadding;
+    const unsigned long long bytes = static_cast<unsigned long long>(rowBytes > 0 ? rowBytes : 0) *
+                                     static_cast<unsigned long long>(comp.height);
+    std::unique_ptr<unsigned char, FreeDeleter> pixels(
+        rowBytes <= INT32_MAX && bytes <= SIZE_MAX
+            ? static_cast<unsigned char*>(std::malloc(bytes ? static_cast<size_t>(bytes) : 1))
+            : nullptr);
+    if (!pixels) {
+        result.startAdding = A_Err_ALLOC;
+        result.hostFailure =
+            "the host could not allocate " + std::to_string(bytes) + " bytes for a frame";
+        return result;
+    }
+
     // Room on the disk first: the module may answer, or leave it to the host.
     if (io->block.AEIO_GetSizes) {
         A_u_longlong freeSpace = 0, fileSize = 0;
@@ -157,16 +197,6 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
 
     // Frames in the project's depth: 32-bit float in a 32-bit project, else 16 bits per channel
     // above 32 bits per pixel of output; rows as long as asked.
-    const bool floats = settings.projectBitsPerChannel == 32;
-    const bool deep = !floats && settings.depth > 32;
-    const long rowBytes = static_cast<long>(comp.width) * (floats ? 16
-                                                           : deep ? 8
-                                                                  : 4) +
-                          settings.rowPadding;
-    const size_t bytes = static_cast<size_t>(rowBytes > 0 ? rowBytes : 0) *
-                         static_cast<size_t>(comp.height > 0 ? comp.height : 0);
-    std::unique_ptr<unsigned char, FreeDeleter> pixels(
-        static_cast<unsigned char*>(std::malloc(bytes ? bytes : 1)));
     PF_LayerDef world = {};
     world.world_flags = deep ? PF_WorldFlag_DEEP : 0;
     world.data = pixels.get();
@@ -184,7 +214,8 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
          ++i) {
         // The sound of the next frames goes in before them, a chunk at a time.
         if (sound && i % chunkFrames == 0) {
-            const long long last = std::min<long long>(i + chunkFrames, comp.frames);
+            const long long last =
+                std::min<long long>(static_cast<long long>(i) + chunkFrames, comp.frames);
             const uint64_t from = SamplesBefore(i, comp, settings.soundRate);
             const uint64_t to = SamplesBefore(last, comp, settings.soundRate);
             if (to > from) {

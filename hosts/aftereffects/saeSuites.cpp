@@ -496,6 +496,14 @@ const void* FindSuite(const char* name, A_long version)
     return nullptr;
 }
 
+bool ServesSuite(const char* name)
+{
+    for (const SuiteEntry& entry : kSuiteTable)
+        if (name && std::strcmp(entry.name, name) == 0)
+            return true;
+    return false;
+}
+
 PF_App_Color InterfaceColour(PF_App_ColorType type)
 {
     const A_u_long t = static_cast<A_u_long>(type);

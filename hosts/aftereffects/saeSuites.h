@@ -9,6 +9,8 @@ namespace sae {
 SPBasicSuite* BasicSuite();
 // The table served for a suite name and version, or null.
 const void* FindSuite(const char* name, A_long version);
+// Whether the host serves a suite of that name, at any version.
+bool ServesSuite(const char* name);
 // The interface colour the host reports for a colour type (a fixed value per type).
 PF_App_Color InterfaceColour(PF_App_ColorType type);
 

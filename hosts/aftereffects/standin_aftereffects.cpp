@@ -2,6 +2,7 @@
 // plug-in, registers it, puts one composition in the render queue with one output module, and
 // does what the options ask (options dialog, menu commands, project save and reopen, render).
 // Prints what happened and what the plug-in left unbalanced.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -24,18 +26,19 @@ const char kUsage[] =
     "usage: standin-aftereffects --plugin <ovelta-outmod.so> [options]\n"
     "  --api <major>[.<minor>]     API version handed to the entry point (124.0)\n"
     "  --module mov|mp4            output module (mov)\n"
-    "  --comp <W>x<H>@<rate>       composition size and frame rate: 24, 29.97, 30000/1001 ...\n"
-    "                              (320x180@24)\n"
+    "  --comp <W>x<H>@<rate>       composition size, each side 1 to 30000, and frame rate, 1 to\n"
+    "                              999: 24, 29.97, 30000/1001 ... (320x180@24)\n"
     "  --seconds <s> | --frames <n>  length of the render (12 frames)\n"
     "  --display-start <s>         composition display start in seconds (0)\n"
     "  --drop-frame                composition shows drop-frame time code\n"
     "  --depth 24|32|48|64         bits per pixel of the output; 32 and 64 carry alpha (24)\n"
     "  --premultiplied             alpha labelled premultiplied (straight otherwise)\n"
-    "  --audio <rate>:<channels>:<bytes>:<encoding>  sound; encoding u, s or f (48000:2:2:s)\n"
+    "  --audio <rate>:<channels>:<bytes>:<encoding>  sound: 8000 to 96000 Hz, 1 to 8 channels,\n"
+    "                              1, 2 or 4 bytes, encoding u, s or f (48000:2:2:s)\n"
     "  --no-audio                  no sound\n"
     "  --float-frames              frames in a 32-bit float project's depth\n"
     "  --row-padding <bytes>       extra bytes after each frame row (0)\n"
-    "  --audio-chunk <frames>      video frames of sound per audio chunk (1)\n"
+    "  --audio-chunk <frames>      video frames of sound per audio chunk, 1 to 1000 (1)\n"
     "  --placeholder               make an empty file at the output path before the render\n"
     "  --fault <fault>             a host fault: fail:NAME[=ERROR][@N] (a suite function fails,\n"
     "                              always or at its N-th call), missing:SUITE, alloc-limit:BYTES;\n"
@@ -58,69 +61,120 @@ bool Usage(const std::string& why)
     return false;
 }
 
-// "24", "29.97", "30000/1001": NTSC decimals become their exact fractions.
-// A whole decimal number from `lowest` to `highest`; anything else (a tail, an overflow) is refused.
+// After Effects makes compositions of at most 30000 pixels a side, at 1 to 999 frames a second.
+constexpr long long kMaxSide = 30000;
+constexpr double kLowestRate = 1.0, kHighestRate = 999.0;
+// Each term of a rate written as a fraction.
+constexpr long long kMaxRateTerm = 1000000;
+
+// A whole decimal number from `lowest` to `highest`, written with digits only (a minus sign first
+// when `lowest` is negative); anything else (a sign, a blank, a tail, an overflow) is refused.
+bool ParseWhole(const std::string& text, long long lowest, long long highest, long long* out)
+{
+    const size_t first = !text.empty() && text[0] == '-' && lowest < 0 ? 1 : 0;
+    if (text.size() <= first || text.find_first_not_of("0123456789", first) != std::string::npos)
+        return false;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno != 0 || value < lowest || value > highest)
+        return false;
+    *out = value;
+    return true;
+}
+
 bool ParseIntIn(const std::string& text, long lowest, long highest, int* out)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || errno != 0 || value < lowest || value > highest)
+    long long value = 0;
+    if (!ParseWhole(text, lowest, highest, &value) || value < INT_MIN || value > INT_MAX)
         return false;
     *out = static_cast<int>(value);
     return true;
 }
 
+// A finite decimal number from `lowest` to `highest`, with no blank before or after it.
+bool ParseRealIn(const std::string& text, double lowest, double highest, double* out)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end || errno != 0 || !std::isfinite(value) || value < lowest || value > highest)
+        return false;
+    *out = value;
+    return true;
+}
+
+// "24", "29.97", "30000/1001": NTSC decimals become their exact fractions; the fraction is kept in
+// lowest terms, so that a long render's duration still fits the host's time value.
 bool ParseRate(const std::string& text, long long* num, long long* den)
 {
     const size_t slash = text.find('/');
-    char* end = nullptr;
     if (slash != std::string::npos) {
-        *num = std::strtoll(text.c_str(), &end, 10);
-        if (end != text.c_str() + slash)
+        if (!ParseWhole(text.substr(0, slash), 1, kMaxRateTerm, num) ||
+            !ParseWhole(text.substr(slash + 1), 1, kMaxRateTerm, den))
             return false;
-        *den = std::strtoll(text.c_str() + slash + 1, &end, 10);
-        return *end == '\0' && *num > 0 && *den > 0;
-    }
-    const double rate = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !(rate > 0.0) || rate > 1000.0)
-        return false;
-    const double ntsc = std::round(rate * 1.001);
-    if (std::fabs(rate - ntsc / 1.001) < 0.005 && std::fabs(rate - std::round(rate)) > 0.001) {
-        *num = static_cast<long long>(ntsc) * 1000;
-        *den = 1001;
+        const double rate = static_cast<double>(*num) / static_cast<double>(*den);
+        if (rate < kLowestRate || rate > kHighestRate)
+            return false;
     } else {
-        *num = std::llround(rate * 1000.0);
-        *den = 1000;
+        double rate = 0;
+        if (!ParseRealIn(text, kLowestRate, kHighestRate, &rate))
+            return false;
+        const double ntsc = std::round(rate * 1.001);
+        if (std::fabs(rate - ntsc / 1.001) < 0.005 && std::fabs(rate - std::round(rate)) > 0.001) {
+            *num = static_cast<long long>(ntsc) * 1000;
+            *den = 1001;
+        } else {
+            *num = std::llround(rate * 1000.0);
+            *den = 1000;
+        }
     }
+    const long long common = std::gcd(*num, *den);
+    *num /= common;
+    *den /= common;
     return true;
 }
 
 bool ParseComp(const std::string& text, sae::Composition* comp)
 {
-    int w = 0, h = 0, used = 0;
-    if (std::sscanf(text.c_str(), "%dx%d@%n", &w, &h, &used) < 2 || used == 0 || w <= 0 || h <= 0)
+    const size_t x = text.find('x');
+    const size_t at = text.find('@');
+    if (x == std::string::npos || at == std::string::npos || at < x)
         return false;
-    comp->width = w;
-    comp->height = h;
-    return ParseRate(text.substr(static_cast<size_t>(used)), &comp->rateNum, &comp->rateDen);
+    long long w = 0, h = 0;
+    if (!ParseWhole(text.substr(0, x), 1, kMaxSide, &w) ||
+        !ParseWhole(text.substr(x + 1, at - x - 1), 1, kMaxSide, &h) ||
+        !ParseRate(text.substr(at + 1), &comp->rateNum, &comp->rateDen))
+        return false;
+    comp->width = static_cast<int>(w);
+    comp->height = static_cast<int>(h);
+    return true;
 }
 
+// The sound formats an output module of After Effects can be set to: 8 to 96 kHz, up to 8
+// channels of 1, 2 or 4 bytes (more than two are still offered, for the module to refuse).
 bool ParseAudio(const std::string& text, sae::OutputSettings* s)
 {
-    double rate = 0;
-    int channels = 0, bytes = 0;
-    char encoding = 0;
-    if (std::sscanf(text.c_str(), "%lf:%d:%d:%c", &rate, &channels, &bytes, &encoding) != 4 ||
-        rate <= 0)
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1)
+        fields.push_back(text.substr(from, colon - from));
+    fields.push_back(text.substr(from));
+    long long rate = 0, channels = 0, bytes = 0;
+    if (fields.size() != 4 || !ParseWhole(fields[0], 8000, 96000, &rate) ||
+        !ParseWhole(fields[1], 1, 8, &channels) || !ParseWhole(fields[2], 1, 4, &bytes) ||
+        bytes == 3 || fields[3].size() != 1)
         return false;
-    s->soundRate = rate;
-    s->channels = channels;
-    s->sampleSize = bytes;
+    const char encoding = fields[3][0];
+    if (encoding != 'u' && encoding != 's' && encoding != 'f')
+        return false;
+    s->soundRate = static_cast<double>(rate);
+    s->channels = static_cast<A_long>(channels);
+    s->sampleSize = static_cast<A_long>(bytes);
     s->encoding = encoding == 'u'   ? AEIO_E_UNSIGNED_PCM
                   : encoding == 'f' ? AEIO_E_SIGNED_FLOAT
-                  : encoding == 's' ? AEIO_E_SIGNED_PCM
-                                    : 0;
+                                    : AEIO_E_SIGNED_PCM;
     return true;
 }
 
@@ -162,11 +216,12 @@ struct Options {
     long chaosRuns = 0;
     unsigned long long seed = 0;
     bool seedGiven = false;
-    long major = 124, minor = 0;
+    long long major = 124, minor = 0;
     sae::Composition comp;
     sae::OutputSettings settings;
     bool dialog = false, settingsCommand = false, describe = false;
     double seconds = -1;
+    std::string secondsText;
 };
 
 bool Parse(int argc, char** argv, Options* o)
@@ -192,33 +247,44 @@ bool Parse(int argc, char** argv, Options* o)
                 return Usage(key + " needs a value");
             value = argv[++i];
         }
-        char* end = nullptr;
+        // A file or record named by an option is never empty.
+        const bool named = key == "--plugin" || key == "--render" || key == "--open" ||
+                           key == "--save" || key == "--options";
+        if (named && value.empty())
+            return Usage(key + " needs a non-empty value");
         if (key == "--plugin") {
             o->plugin = value;
         } else if (key == "--api") {
-            o->major = std::strtol(value.c_str(), &end, 10);
-            if (*end == '.')
-                o->minor = std::strtol(end + 1, &end, 10);
-            if (*end)
-                return Usage("bad API version " + value);
+            // <major>[.<minor>], each a whole number that fits the host's version numbers.
+            const size_t dot = value.find('.');
+            o->minor = 0;
+            if (!ParseWhole(value.substr(0, dot), 0, INT_MAX, &o->major) ||
+                (dot != std::string::npos &&
+                 !ParseWhole(value.substr(dot + 1), 0, INT_MAX, &o->minor)))
+                return Usage("bad API version " + value +
+                             ": <major>[.<minor>], each a whole number from 0 to 2147483647");
         } else if (key == "--module") {
             if (value != "mov" && value != "mp4")
                 return Usage("the module is mov or mp4");
             o->module = value;
         } else if (key == "--comp") {
             if (!ParseComp(value, &o->comp))
-                return Usage("bad composition " + value);
+                return Usage("bad composition " + value +
+                             ": <W>x<H>@<rate>, each side 1 to 30000 pixels, the rate 1 to 999 "
+                             "frames a second (each term of a fraction 1 to 1000000)");
         } else if (key == "--seconds") {
-            o->seconds = std::strtod(value.c_str(), &end);
-            if (*end || !(o->seconds > 0))
-                return Usage("bad length " + value);
+            // The frames it makes are checked once the rate is known.
+            if (!ParseRealIn(value, 0.0, 1e12, &o->seconds) || !(o->seconds > 0))
+                return Usage("bad length " + value + ": a number of seconds above 0");
+            o->secondsText = value;
         } else if (key == "--frames") {
             if (!ParseIntIn(value, 1, INT_MAX, &o->comp.frames))
-                return Usage("bad frame count " + value);
+                return Usage("bad frame count " + value + ": 1 to 2147483647");
         } else if (key == "--display-start") {
-            const double s = std::strtod(value.c_str(), &end);
-            if (*end || s < 0)
-                return Usage("bad display start " + value);
+            // In milliseconds, as the host's time value holds them.
+            double s = 0;
+            if (!ParseRealIn(value, 0.0, INT_MAX / 1000.0, &s))
+                return Usage("bad display start " + value + ": 0 to 2147483.647 seconds");
             o->comp.displayStart = A_Time{static_cast<A_long>(std::llround(s * 1000)), 1000};
         } else if (key == "--drop-frame") {
             o->comp.dropFrame = true;
@@ -231,7 +297,9 @@ bool Parse(int argc, char** argv, Options* o)
             o->settings.premultiplied = true;
         } else if (key == "--audio") {
             if (!ParseAudio(value, &o->settings))
-                return Usage("bad audio format " + value);
+                return Usage("bad audio format " + value +
+                             ": <rate>:<channels>:<bytes>:<encoding>, the rate 8000 to 96000, "
+                             "1 to 8 channels, 1, 2 or 4 bytes, encoding u, s or f");
         } else if (key == "--no-audio") {
             o->settings.soundRate = 0;
         } else if (key == "--options") {
@@ -250,10 +318,11 @@ bool Parse(int argc, char** argv, Options* o)
             o->save = value;
         } else if (key == "--row-padding") {
             if (!ParseIntIn(value, 0, 4096, &o->settings.rowPadding))
-                return Usage("bad row padding " + value);
+                return Usage("bad row padding " + value + ": 0 to 4096 bytes");
         } else if (key == "--audio-chunk") {
-            if (!ParseIntIn(value, 1, INT_MAX, &o->settings.audioChunkFrames))
-                return Usage("bad audio chunk " + value);
+            // The host makes each chunk's samples in memory at once.
+            if (!ParseIntIn(value, 1, 1000, &o->settings.audioChunkFrames))
+                return Usage("bad audio chunk " + value + ": 1 to 1000 frames");
         } else if (key == "--float-frames") {
             o->settings.projectBitsPerChannel = 32;
         } else if (key == "--placeholder") {
@@ -261,14 +330,16 @@ bool Parse(int argc, char** argv, Options* o)
         } else if (key == "--fault") {
             o->faults.push_back(value);
         } else if (key == "--chaos") {
-            o->chaosRuns = std::strtol(value.c_str(), &end, 10);
-            if (*end || o->chaosRuns <= 0)
-                return Usage("bad run count " + value);
+            long long runs = 0;
+            if (!ParseWhole(value, 1, INT_MAX, &runs))
+                return Usage("bad run count " + value + ": 1 to 2147483647");
+            o->chaosRuns = static_cast<long>(runs);
         } else if (key == "--seed") {
-            o->seed = std::strtoull(value.c_str(), &end, 10);
+            errno = 0;
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+                (o->seed = std::strtoull(value.c_str(), nullptr, 10), errno != 0))
+                return Usage("bad seed " + value + ": 0 to 18446744073709551615");
             o->seedGiven = true;
-            if (*end || value.empty())
-                return Usage("bad seed " + value);
         }
     }
     if (o->plugin.empty())
@@ -276,9 +347,21 @@ bool Parse(int argc, char** argv, Options* o)
     // The host hands the path on as UTF-16: bytes that are not UTF-8 would become another name.
     if (!o->render.empty() && !sae::ValidUtf8(o->render))
         return Usage("the output path is not valid UTF-8: " + o->render);
-    if (o->seconds > 0)
-        o->comp.frames = static_cast<int>(
-            std::llround(o->seconds * static_cast<double>(o->comp.rateNum) / o->comp.rateDen));
+    // The host tells the render's length as a time value of 32 bits in units of the frame
+    // duration's denominator: a render longer than that holds is refused, not wrapped.
+    const long long mostFrames = INT_MAX / o->comp.rateDen;
+    if (o->seconds > 0) {
+        const long double frames =
+            std::round(static_cast<long double>(o->seconds) * o->comp.rateNum / o->comp.rateDen);
+        if (!(frames >= 1 && frames <= mostFrames))
+            return Usage("bad length " + o->secondsText + ": a render at this rate is 1 to " +
+                         std::to_string(mostFrames) + " frames");
+        o->comp.frames = static_cast<int>(frames);
+    } else if (o->comp.frames > mostFrames) {
+        return Usage("bad frame count " + std::to_string(o->comp.frames) +
+                     ": a render at this rate is at most " + std::to_string(mostFrames) +
+                     " frames");
+    }
     return true;
 }
 
@@ -397,6 +480,8 @@ int main(int argc, char** argv)
     }
     if (!o.render.empty() && item && module && module->ioIndex >= 0) {
         const sae::RenderResult r = host.Render(item, module, o.render);
+        if (!r.hostFailure.empty())
+            std::fprintf(stderr, "standin-aftereffects: no render: %s\n", r.hostFailure.c_str());
         std::printf("render: start %d, frames %d, samples %llu, first failure %d, end %d%s\n",
                     static_cast<int>(r.startAdding), r.framesDelivered,
                     static_cast<unsigned long long>(r.samplesDelivered),

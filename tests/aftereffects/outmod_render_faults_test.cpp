@@ -5,9 +5,13 @@
 // the session log; no movie passes for the result, a file already at the output path is left as
 // it was, nothing of the render stays behind (but the streams a failed mux keeps for the user) and
 // no encoder is left running.
+#include <atomic>
+#include <thread>
+
 #include "OutmodTestSupport.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
+#include "ovtTestWait.h"
 
 namespace {
 
@@ -348,6 +352,85 @@ TEST_F(RenderFaults, CancelWakesAFrameBlockedOnAnEncoderThatStoppedReading)
     EXPECT_TRUE(WorkFolders().empty());
     ExpectNoEncoderLeft();
     ExpectAllGivenBack();
+}
+
+// After Effects hands an output module no abort check with its sound or at the end, so a cancel
+// cannot reach an encoder that stopped reading sound, or one that does not end once its input is
+// closed. What the user can do then is end that encoder: the callback it held returns, and the
+// render fails with the cause, leaving nothing behind.
+TEST_F(RenderFaults, EndingAStuckEncoderFreesTheCallbackItHeld)
+{
+    struct Row {
+        const char* what;
+        const char* mode;  // of the audio encoder
+        bool atTheEnd;     // stuck at the end, else while sound is handed over
+    } rows[] = {
+        {"sound encoder that stops reading", "stall", false},
+        {"sound encoder that does not end after its input", "hang", true},
+    };
+    const std::string stalled = tempHome.path() + "/stalled";
+    setenv("FAKE_STALLED", stalled.c_str(), 1);
+    setenv("FAKE_ROLE", "audio", 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        setenv("FAKE_MODE", row.mode, 1);
+        ::remove(pids.c_str());
+        ::remove(stalled.c_str());
+        std::string movie;
+        // Long enough for more sound than the encoder's pipe holds.
+        sae::OutputModule* module = StartSmallRender(row.atTheEnd ? 3 : 300, &movie);
+        ASSERT_NE(module, nullptr);
+
+        // The user ends the stuck encoder (the stand-in's "sleep") once the host is held.
+        std::atomic<bool> held{false};
+        std::thread user([&] {
+            ovttest::WaitUntil([&] { return held.load(); });
+            const auto stuck = [&] {
+                std::vector<pid_t> found;
+                for (pid_t pid : ovttest::PidsIn(pids))
+                    if (ovttest::Alive(pid) &&
+                        ReadFile("/proc/" + std::to_string(pid) + "/comm") == "sleep\n")
+                        found.push_back(pid);
+                return found;
+            };
+            ovttest::WaitUntil([&] { return !stuck().empty(); });
+            for (pid_t pid : stuck())
+                kill(pid, SIGKILL);
+        });
+        A_Err failed = A_Err_NONE;
+        if (row.atTheEnd) {
+            std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+            PF_LayerDef frame = {0,  pixels.data(), kWidth * 4, kWidth, kHeight,
+                                 {}, {1, 1},        nullptr,    0};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(host->AddSound(module, i * kSamplesPerFrame, kSamplesPerFrame),
+                          A_Err_NONE);
+                EXPECT_EQ(host->AddFrame(module, i, &frame), A_Err_NONE);
+            }
+            held = true;
+        } else {
+            // More sound than the encoder's pipe holds, in one chunk.
+            held = true;
+            failed = host->AddSound(module, 0, 200 * kSamplesPerFrame);
+            EXPECT_NE(failed, A_Err_NONE);
+        }
+        const size_t reports = host->reports().size();
+        EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
+        user.join();
+        ASSERT_EQ(host->reports().size(), reports + 1);
+        const std::string& report = host->reports().back();
+        EXPECT_NE(report.find("Audio encoding failed: the encoder was killed by signal 9"),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("Session log: " + movie + ".log"), std::string::npos) << report;
+        EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
+        EXPECT_TRUE(WorkFolders().empty());
+        ExpectNoEncoderLeft();
+        ::remove(movie.c_str());
+        ::remove((movie + ".log").c_str());
+        ExpectAllGivenBack();
+    }
+    unsetenv("FAKE_STALLED");
 }
 
 // The host may make an empty file at the output path before the render: a finished movie takes its

@@ -294,61 +294,84 @@ TEST_F(RenderStops, FramesAndSoundOutsideARenderHaveNowhereToGo)
     ExpectAllGivenBack();
 }
 
-// A host call that fails at the start stops the render. Once the render's session exists, its end
-// tells the cause and the session log that holds it; before that, the start's own error is the
-// verdict. Either way every handle comes back and no movie, temporary or private folder stays.
+// A host call that fails at the start stops the render, and the render says why, whichever call
+// it was: before the render's session exists (the paths, the options handle and its copy) the
+// start ends the render at once, its cause in the session log and told to the host with the log's
+// path; later, the end tells it. Either way every handle comes back and no movie, temporary or
+// private folder stays.
 TEST_F(RenderStops, FailingHostCallAtTheStartGivesEveryHandleBackAndTellsWhy)
 {
     const std::string movieLog = outDir + "/start.mov.log";
+    const std::string early = "failed a call at the start of the render (error 3 from ";
     struct Row {
         const char* call;
+        long nth;           // which of the start's calls of that name fails
+        const char* suite;  // or: a suite that cannot be had
         bool reopened;      // the handle has no session of its own (a project reopened)
-        const char* cause;  // reported, or null when the start's error is all
+        std::string cause;  // reported
         bool logBesideMovie;
-        bool toldAtStart;  // no handle is left to end the render: it ends at once
+        bool toldAtStart;  // no handle holds the render: it ends at once
     } rows[] = {
-        {"AEGP_GetProjectPath", false, nullptr, false, false},
-        {"AEGP_GetOutSpecFilePath", false, nullptr, false, false},
-        {"AEGP_NewMemHandle", false, nullptr, false, false},
-        {"AEGP_LockMemHandle", false, nullptr, false, false},
-        {"AEGP_GetOutSpecDuration", false, "could not describe the output to render (error 3)",
-         false, false},
-        {"AEGP_GetOutSpecSoundEncoding", false, "could not describe the output to render (error 3)",
-         false, false},
-        {"AEGP_SetOutSpecOptionsHandle", false,
+        // Before the render exists, in the order the start asks.
+        {"AEGP_GetProjectByIndex", 1, nullptr, false, early + "AEGP_GetProjectByIndex)", false,
+         true},
+        {"AEGP_GetProjectPath", 1, nullptr, false, early + "AEGP_GetProjectPath)", false, true},
+        {"AEGP_GetMemHandleSize", 1, nullptr, false, early + "AEGP_GetMemHandleSize)", false, true},
+        {"AEGP_LockMemHandle", 1, nullptr, false, early + "AEGP_LockMemHandle)", false, true},
+        {"AEGP_GetOutSpecFilePath", 1, nullptr, false, early + "AEGP_GetOutSpecFilePath)", false,
+         true},
+        {"AEGP_GetMemHandleSize", 2, nullptr, false, early + "AEGP_GetMemHandleSize)", false, true},
+        {"AEGP_LockMemHandle", 2, nullptr, false, early + "AEGP_LockMemHandle)", false, true},
+        {"AEGP_GetOutSpecOptionsHandle", 1, nullptr, false, early + "AEGP_GetOutSpecOptionsHandle)",
+         false, true},
+        {"AEGP_NewMemHandle", 1, nullptr, false, early + "AEGP_NewMemHandle)", false, true},
+        {"AEGP_GetMemHandleSize", 3, nullptr, false, early + "AEGP_GetMemHandleSize)", false, true},
+        {"AEGP_LockMemHandle", 3, nullptr, false, early + "AEGP_LockMemHandle)", false, true},
+        {"AEGP_LockMemHandle", 4, nullptr, false, early + "AEGP_LockMemHandle)", false, true},
+        {nullptr, 0, kAEGPProjSuite, false,
+         "could not provide a suite the render needs (error 516)", false, true},
+        {nullptr, 0, kAEGPMemorySuite, false,
+         "could not provide a suite the render needs (error 516)", false, true},
+        // Once the render exists.
+        {"AEGP_GetOutSpecDuration", 1, nullptr, false,
+         "could not describe the output to render (error 3)", false, false},
+        {"AEGP_GetOutSpecSoundEncoding", 1, nullptr, false,
+         "could not describe the output to render (error 3)", false, false},
+        {"AEGP_SetOutSpecOptionsHandle", 1, nullptr, false,
          "failed a call at the start of the render (error 3)", true, false},
-        {"AEGP_SetOutSpecOptionsHandle", true, "failed a call at the start of the render (error 3)",
-         true, true},
+        {"AEGP_SetOutSpecOptionsHandle", 1, nullptr, true,
+         "failed a call at the start of the render (error 3)", true, true},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.call) + (row.reopened ? " (reopened)" : ""));
+        SCOPED_TRACE(std::string(row.call ? row.call : row.suite) + " " + std::to_string(row.nth) +
+                     (row.reopened ? " (reopened)" : ""));
         sae::OutputModule* module = AddModule(mov, Small(), Silent());
         if (row.reopened)
             host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV)));
         const AEGP_MemHandle before = module->options;
         const size_t reports = host->reports().size();
-        host->failingCalls[row.call] = A_Err_PARAMETER;
+        if (row.call)
+            host->failingNthCall[row.call] = {A_Err_PARAMETER, host->CallCount(row.call) + row.nth};
+        if (row.suite)
+            host->missingSuites.insert(row.suite);
         EXPECT_EQ(host->StartRender(module, outDir + "/start.mov"), A_Err_GENERIC);
-        host->failingCalls.clear();
+        host->failingNthCall.clear();
+        host->missingSuites.clear();
         EXPECT_EQ(host->reports().size(), reports + (row.toldAtStart ? 1 : 0));
         // The handle installed is the one that holds the session: the old one, or its copy.
         EXPECT_TRUE(host->memory().IsLive(module->options));
-        if (std::string(row.call) == "AEGP_SetOutSpecOptionsHandle" ||
-            std::string(row.call) == "AEGP_NewMemHandle") {
+        if (row.toldAtStart || std::string(row.call) == "AEGP_SetOutSpecOptionsHandle") {
             EXPECT_EQ(module->options, before);
         }
 
         const A_Err end = host->EndRender(module);
-        EXPECT_EQ(end, row.cause && !row.toldAtStart ? A_Err_GENERIC : A_Err_NONE);
-        if (row.cause) {
-            ASSERT_EQ(host->reports().size(), reports + 1);
-            const std::string& report = host->reports().back();
-            EXPECT_NE(report.find(row.cause), std::string::npos) << report;
-            EXPECT_NE(report.find(row.logBesideMovie ? movieLog : LastLogPath()), std::string::npos)
-                << report;
-        } else {
-            EXPECT_EQ(host->reports().size(), reports);
-        }
+        EXPECT_EQ(end, row.toldAtStart ? A_Err_NONE : A_Err_GENERIC);
+        ASSERT_EQ(host->reports().size(), reports + 1);
+        const std::string& report = host->reports().back();
+        EXPECT_NE(report.find(row.cause), std::string::npos) << report;
+        const std::string log = row.logBesideMovie ? movieLog : LastLogPath();
+        EXPECT_NE(report.find("Session log: " + log), std::string::npos) << report;
+        EXPECT_NE(ReadFile(log).find(row.cause), std::string::npos) << log;
         EXPECT_EQ(Listing(outDir), row.logBesideMovie ? std::vector<std::string>{"start.mov.log"}
                                                       : std::vector<std::string>{});
         ::remove(movieLog.c_str());

@@ -117,6 +117,11 @@ TEST_F(StandinProgram, FaultsFromTheShellAndStepsThatCannotRunAreFailures)
          {"--fault", "fail:AEGP_GetOutSpecDuration=7", "--render", "f.mov"},
          1,
          "could not describe the output to render (error 7)"},
+        {"a host call failing before the render exists",
+         {"--fault", "fail:AEGP_GetOutSpecFilePath", "--render", "f.mov"},
+         1,
+         "reported: Ovelta could not render the output.\nAfter Effects failed a call at the start "
+         "of the render (error 1 from AEGP_GetOutSpecFilePath).\nSession log: "},
         {"host memory refused from the shell",
          {"--fault", "alloc-limit:1000", "--depth", "64", "--render", "f.mov"},
          1,
@@ -194,6 +199,74 @@ TEST_F(StandinProgram, TerminationSignalCancelsTheRenderAndLeavesNothing)
         EXPECT_NE(name.rfind(".ovelta-", 0), 0u) << name;
     for (pid_t pid : ovttest::PidsIn(pids))
         EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " still runs";
+}
+
+// Every value the command line takes is range-checked before anything runs: a value past its
+// range is refused with what the range is, exit 2, and nothing of a render is made.
+TEST_F(StandinProgram, ValuesOutOfRangeAreRefusedBeforeAnythingRuns)
+{
+    struct Row {
+        std::vector<std::string> args;
+        const char* words;  // in the refusal
+    } rows[] = {
+        {{"--comp", "99999x99999@25"}, "each side 1 to 30000 pixels"},
+        {{"--comp", "0x18@25"}, "bad composition 0x18@25"},
+        {{"--comp", "32x18@0.5"}, "the rate 1 to 999 frames a second"},
+        {{"--comp", "32x18@1000/1"}, "the rate 1 to 999 frames a second"},
+        {{"--comp", "32x18@25junk"}, "bad composition"},
+        {{"--comp", "32x18@3000000/1001"}, "each term of a fraction 1 to 1000000"},
+        {{"--seconds", "178956971"}, "bad length 178956971: a render at this rate is 1 to"},
+        {{"--seconds", "0.001"}, "bad length 0.001"},
+        {{"--seconds", "nan"}, "bad length nan"},
+        {{"--comp", "32x18@29.97", "--frames", "3000000"}, "at most 2145338 frames"},
+        {{"--frames", "2147483648"}, "bad frame count"},
+        {{"--display-start", "1e10"}, "bad display start"},
+        {{"--api", "abc"}, "bad API version abc"},
+        {{"--api", "99999999999"}, "bad API version"},
+        {{"--api", "124."}, "bad API version"},
+        {{"--render", ""}, "--render needs a non-empty value"},
+        {{"--options", ""}, "--options needs a non-empty value"},
+        {{"--audio", "48000:-1:2:s"}, "1 to 8 channels"},
+        {{"--audio", "48000:2:3:s"}, "bad audio format"},
+        {{"--audio", "48000:2:2:x"}, "encoding u, s or f"},
+        {{"--audio", "1e300:2:2:s"}, "the rate 8000 to 96000"},
+        {{"--audio-chunk", "99999"}, "bad audio chunk"},
+        {{"--row-padding", "-1"}, "bad row padding"},
+        {{"--chaos", "99999999999"}, "bad run count"},
+        {{"--chaos", "5", "--seed", "-1"}, "bad seed"},
+        {{"--fault", "fail:AEGP_LockMemHandle=99999999999"}, "bad error number"},
+        {{"--fault", "fail:AEGP_LockMemHandle@-3"}, "bad call number"},
+        {{"--fault", "alloc-limit:-1"}, "bad byte count"},
+        {{"--fault", "missing:AEGP No Such Suite"}, "no suite of that name"},
+    };
+    const std::vector<std::string> before = ovttest::Listing(Folder());
+    for (const Row& row : rows) {
+        std::vector<std::string> args = {BinDir() + "standin-aftereffects", "--plugin",
+                                         PluginPath()};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        args.insert(args.end(), {"--render", Folder() + "/out.mov"});
+        SCOPED_TRACE(row.words);
+        const ovttest::RunResult r = ovttest::RunProgram(args);
+        EXPECT_EQ(r.code(), 2) << r.out << r.err;
+        EXPECT_NE(r.err.find(row.words), std::string::npos) << r.err;
+        EXPECT_EQ(ovttest::Listing(Folder()), before);
+    }
+}
+
+// A frame the host cannot allocate starts no render: a clear failure, not a crash, and nothing on
+// disk. The address space is bounded so that a 30000 x 30000 frame of 64 bits a pixel cannot fit.
+TEST_F(StandinProgram, FrameTheHostCannotAllocateStartsNoRender)
+{
+    const std::vector<std::string> before = ovttest::Listing(Folder());
+    const ovttest::RunResult r = ovttest::RunProgram(
+        {"/bin/sh", "-c", "ulimit -v 4000000 && exec \"$0\" \"$@\"",
+         BinDir() + "standin-aftereffects", "--plugin", PluginPath(), "--comp", "30000x30000@25",
+         "--frames", "1", "--depth", "64", "--render", Folder() + "/huge.mov"});
+    EXPECT_EQ(r.code(), 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("could not allocate 7200000000 bytes for a frame"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("0 live; locks held 0; misuse 0"), std::string::npos) << r.out;
+    EXPECT_EQ(ovttest::Listing(Folder()), before);
 }
 
 TEST_F(StandinProgram, UnknownOptionIsAUsageError)
