@@ -76,6 +76,8 @@ std::string KnownLimit(const Request& r)
         return "H.265 below 16 x 16";
     if (r.channels > 32)
         return "more than 32 channels";
+    if (r.aac && r.channelsInATrack > 8)
+        return "AAC track of more than 8 channels";
     return std::string();
 }
 

@@ -41,7 +41,9 @@ struct Request {
     int width = 0;
     int height = 0;
     bool interlaced = false;
-    int channels = 0;  // of the sound exported; 0 without sound
+    int channels = 0;          // of the sound exported; 0 without sound
+    bool aac = false;          // the sound is encoded as AAC
+    int channelsInATrack = 0;  // the most channels of that sound in one track
 };
 
 // Why the plug-in may refuse to export `r`, a limit of the codec, the container or the plug-in;
