@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ovtOptionsSealed.h"
+#include "StandInChecks.h"
 #include "StandInFiles.h"
 #include "saeHost.h"
 
@@ -22,7 +23,9 @@ namespace sae {
 
 namespace {
 
-using standin::Listing;
+using standin::Answer;
+using standin::ExportOutcome;
+using standin::Findings;
 using standin::ReadAll;
 using standin::RemoveTree;
 
@@ -38,40 +41,6 @@ const char* const kFailingCalls[] = {
 };
 const char* const kSuites[] = {"AEGP Memory Suite", "AEGP IO Out Suite", "AEGP Utility Suite",
                                "AEGP Comp Suite", "PF AE App Suite"};
-
-// What one run found, written by the child to its parent.
-struct Verdict {
-    bool fault = false;
-    bool wrong = false;
-    bool imbalance = false;
-    bool leftover = false;
-    std::string detail;
-};
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// Frames ffprobe reads in the movie's video stream, or -1 when it cannot read the movie.
-long ReadableFrames(const std::string& path)
-{
-    const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                "stream=nb_read_frames -of csv=p=0 '" +
-                                path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char line[64] = {};
-    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-    const int status = pclose(pipe);
-    if (!got || status != 0)
-        return -1;
-    char* end = nullptr;
-    const long frames = std::strtol(line, &end, 10);
-    return end == line ? -1 : frames;
-}
 
 // An encoder process of the run still there (a zombie counts: nobody waited for it).
 bool EncoderLeft(const std::string& pidsFile, std::string* which)
@@ -107,7 +76,8 @@ void WriteEncoderScript(const std::string& path)
     ::chmod(path.c_str(), 0755);
 }
 
-std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, bool* damaged)
+std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, bool* damaged,
+                                       int* codecOut)
 {
     // A record as a project keeps it: the sealed options and an empty session pointer.
     static const int kCodecs[] = {OVT_CODEC_H264,      OVT_CODEC_PRORES_PROXY,
@@ -117,6 +87,7 @@ std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, boo
     std::memset(&record, 0, sizeof record);
     ovtOS_Default(&record);
     const int codec = kCodecs[rng() % (sizeof kCodecs / sizeof kCodecs[0])];
+    *codecOut = codec;
     ovtOS_SetSlot(&record, OVT_OS_VIDEO_CODEC, static_cast<uint64_t>(codec));
     ovtOS_ChangePluginExt(&record, mp4Module ? OVT_PLUGIN_MP4 : OVT_PLUGIN_MOV);
     ovtOS_ChangeHost(&record, OVT_HOST_AE);
@@ -136,12 +107,13 @@ std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, boo
 }
 
 // One run, in the child: a random composition, output, record and faults, one render, checks.
-Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::string& work)
+// Each reason ends with what the run did.
+Findings RunOne(const std::string& plugin, unsigned long long seed, const std::string& work)
 {
     std::mt19937_64 rng(seed);
     const auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
     const auto chance = [&](unsigned percent) { return pick(100) < percent; };
-    Verdict v;
+    Findings v;
     std::ostringstream plan;  // what this run did, told with a failing verdict
 
     const std::string home = work + "/home", out = work + "/out", pids = work + "/pids";
@@ -156,7 +128,7 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     static const char* const kRoles[] = {"video", "audio", "mux"};
     static const char* const kSignals[] = {"KILL", "TERM", "PIPE", "SEGV"};
     if (chance(12)) {
-        v.fault = true;
+        v.faulted = true;
         setenv("CHAOS_DEATH_ROLE", kRoles[pick(3)], 1);
         setenv("CHAOS_DEATH_SIGNAL", kSignals[pick(4)], 1);
         setenv("CHAOS_DEATH_AFTER", std::to_string(pick(400) / 1000.0).c_str(), 1);
@@ -200,8 +172,7 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     Host host;
     std::string why;
     if (!host.Load(plugin, &why) || host.Register(124, 0) != A_Err_NONE) {
-        v.wrong = true;
-        v.detail = "the plug-in did not load: " + why;
+        v.Wrong("the plug-in did not load: " + why);
         return v;
     }
     const bool mp4 = chance(40);
@@ -209,17 +180,21 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     RenderQueueItem* item = host.AddItem(comp);
     OutputModule* module = host.AddOutputModule(item, index, settings);
     bool damaged = false;
+    int codec = OVT_CODEC_H264;  // of the default settings, when no record is set
     if (chance(85))
-        host.SetOptionsBytes(module, RecordBytes(rng, mp4, &damaged));
-    v.fault |= damaged;
+        host.SetOptionsBytes(module, RecordBytes(rng, mp4, &damaged, &codec));
+    v.faulted |= damaged;
     if (damaged)
         plan << "damaged record; ";
 
-    const std::string path = out + "/movie." + (mp4 ? "mp4" : "mov");
-    const bool oldThere = chance(50);
-    if (oldThere) {
-        std::ofstream old(path);
-        old << "OLD MOVIE";
+    ExportOutcome outcome;
+    outcome.folder = out;
+    outcome.movieName = std::string("movie.") + (mp4 ? "mp4" : "mov");
+    const std::string path = out + "/" + outcome.movieName;
+    outcome.hadOld = chance(50);
+    if (outcome.hadOld) {
+        outcome.oldContent = "OLD MOVIE";
+        std::ofstream(path) << outcome.oldContent;
     }
     host.createPlaceholder = chance(30);
 
@@ -229,14 +204,14 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
     const bool missing = faultAt > 0 && chance(35);
     const std::string failing = kFailingCalls[pick(sizeof kFailingCalls / sizeof kFailingCalls[0])];
     const std::string suite = kSuites[pick(sizeof kSuites / sizeof kSuites[0])];
-    v.fault |= faultAt > 0;
+    v.faulted |= faultAt > 0;
     if (faultAt > 0)
         plan << (missing ? "suite " + suite + " missing" : failing + " failing") << " at call "
              << faultAt << "; ";
     // The user's cancel comes at a random moment of the render and stays.
     const long cancelAt = chance(10) ? 1 + static_cast<long>(pick(80)) : 0;
     bool cancelled = false;
-    v.fault |= cancelAt > 0;
+    v.faulted |= cancelAt > 0;
     if (cancelAt > 0)
         plan << "cancel at call " << cancelAt << "; ";
     host.onCall = [&](const std::string&) {
@@ -251,58 +226,63 @@ Verdict RunOne(const std::string& plugin, unsigned long long seed, const std::st
             host.failingNthCall[failing] = {A_Err_PARAMETER, host.CallCount(failing) + 1};
     };
     if (chance(8)) {
-        v.fault = true;
+        v.faulted = true;
         const AEGP_MemSize limit = pick(20000);
         host.memory().SetAllocationLimit(limit);
         plan << "handles above " << limit << " bytes refused; ";
     }
     host.cancelRequested = [&]() { return cancelled; };
 
+    const size_t reportsBefore = host.reports().size();
     const RenderResult r = host.Render(item, module, path);
     host.onCall = nullptr;
     host.cancelRequested = nullptr;
-    const std::vector<std::string> reports = host.reports();
+    outcome.errors.assign(host.reports().begin() + static_cast<long>(reportsBefore),
+                          host.reports().end());
     host.CloseProject();
 
-    std::ostringstream detail;
-    if (r.ok()) {
-        const long frames = ReadableFrames(path);
-        if (frames != comp.frames || ReadAll(path) == "OLD MOVIE")
-            detail << "success, but the movie at the path reads " << frames << " frames of "
-                   << comp.frames << "; ";
-    } else if (oldThere ? ReadAll(path) != "OLD MOVIE" : Exists(path)) {
-        detail << "failure (start " << r.startAdding << ", frames " << r.firstFailure << ", end "
-               << r.endAdding << "), but the path does not hold what was there; ";
-    }
-    v.wrong = !detail.str().empty();
-    if (!host.Balanced()) {
-        v.imbalance = true;
-        detail << host.BalanceText() << "; ";
-    }
+    outcome.frames = comp.frames;
+    outcome.seconds = static_cast<double>(comp.frames) * comp.rateDen / comp.rateNum;
+    // A GIF carries no sound; a damaged record leaves the default codec.
+    outcome.soundAsked = settings.soundRate > 0 && (damaged || codec != OVT_CODEC_GIF);
+    outcome.injected = v.faulted;
+    standin::Request asked;
+    asked.codec = codec == OVT_CODEC_HAP    ? standin::Codec::Hap
+                  : codec == OVT_CODEC_GIF  ? standin::Codec::Gif
+                  : codec == OVT_CODEC_H264 ? standin::Codec::H264
+                                            : standin::Codec::ProRes;
+    asked.mp4 = mp4;
+    asked.width = comp.width;
+    asked.height = comp.height;
+    asked.channels = settings.soundRate > 0 ? settings.channels : 0;
+    outcome.limit = standin::KnownLimit(asked);
+    // What the module takes from this host: sound in mono or stereo, and a GIF only at a path
+    // of its own kind, which neither module renders to.
+    if (outcome.limit.empty() && asked.channels > 2)
+        outcome.limit = "more than two channels";
+    if (outcome.limit.empty() && asked.codec == standin::Codec::Gif)
+        outcome.limit = "GIF into a movie path";
+    if (!outcome.limit.empty())
+        plan << "limit: " << outcome.limit << "; ";
+    outcome.userCancelled = r.cancelled;
+    outcome.logsAsked = standin::SessionLogsAsked(home + "/.config");
+    outcome.answer = r.cancelled ? Answer::Cancel : r.ok() ? Answer::Success : Answer::Failure;
+    standin::ReadDisk(&outcome);
+    standin::CheckVerdict(outcome, &v);
+    if (!host.Balanced())
+        v.Imbalance(host.BalanceText());
     std::string encoderLeft;
-    if (EncoderLeft(pids, &encoderLeft)) {
-        v.leftover = true;
-        detail << "encoder " << encoderLeft << " still runs; ";
-    }
-    for (const std::string& name : Listing(out)) {
-        if (name.rfind(".ovelta-", 0) != 0)
-            continue;
-        // A failed mux keeps the encoded streams for the user, in the folder its report names.
-        bool named = false;
-        for (const std::string& report : reports)
-            named |= report.find(out + "/" + name) != std::string::npos;
-        if (!named) {
-            v.leftover = true;
-            detail << "private folder " << name << " left; ";
-        }
-    }
+    if (EncoderLeft(pids, &encoderLeft))
+        v.Leftover("encoder " + encoderLeft + " still runs");
+    standin::CheckLeftovers(outcome, &v);
     plan << comp.width << "x" << comp.height << ", " << comp.frames << " frames, depth "
          << settings.depth << (settings.projectBitsPerChannel == 32 ? " (float frames)" : "")
          << ", padding " << settings.rowPadding << ", sound " << settings.soundRate << "/"
          << settings.channels << "/" << settings.sampleSize << ", " << (mp4 ? "mp4" : "mov")
          << " module; render: start " << r.startAdding << ", frames " << r.firstFailure << ", end "
          << r.endAdding << (r.cancelled ? ", cancelled" : "");
-    v.detail = detail.str() + "[" + plan.str() + "]";
+    for (std::string& reason : v.reasons)
+        reason += " [" + plan.str() + "]";
     return v;
 }
 
@@ -330,33 +310,35 @@ int RunChaos(const ChaosOptions& options)
             close(channel[0]);
             // A run that hangs is a crash too: nothing must wait for ever.
             alarm(300);
-            const Verdict v = RunOne(options.plugin, seed, work);
-            const std::string line = std::string(v.fault ? "1" : "0") + (v.wrong ? "1" : "0") +
-                                     (v.imbalance ? "1" : "0") + (v.leftover ? "1" : "0") +
-                                     v.detail;
-            const ssize_t written = write(channel[1], line.data(), line.size());
-            static_cast<void>(written);
+            const std::string record = standin::FindingsRecord(RunOne(options.plugin, seed, work));
+            const char* left = record.data();
+            for (size_t n = record.size(); n > 0;) {
+                const ssize_t written = write(channel[1], left, n);
+                if (written <= 0)
+                    break;
+                left += written;
+                n -= static_cast<size_t>(written);
+            }
             close(channel[1]);
             std::fflush(nullptr);
             _exit(0);
         }
         close(channel[1]);
-        const std::string line = standin::ReadToEnd(channel[0]);
+        const std::string record = standin::ReadToEnd(channel[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        const bool crashed = !WIFEXITED(status) || WEXITSTATUS(status) != 0 || line.size() < 4;
-        if (crashed) {
+        Findings found;
+        std::string why;
+        if (!standin::ReadFindingsRecord(status, record, &found, &why)) {
             ++crashes;
-            std::printf("chaos: seed %llu crashed (%s %d)\n", seed,
-                        WIFSIGNALED(status) ? "signal" : "exit",
-                        WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+            std::printf("chaos: seed %llu %s\n", seed, why.c_str());
         } else {
-            faults += line[0] == '1';
-            wrong += line[1] == '1';
-            imbalances += line[2] == '1';
-            leftovers += line[3] == '1';
-            if (line[1] == '1' || line[2] == '1' || line[3] == '1')
-                std::printf("chaos: seed %llu failed: %s\n", seed, line.c_str() + 4);
+            faults += found.faulted;
+            wrong += found.wrong;
+            imbalances += found.imbalance;
+            leftovers += found.leftover;
+            for (const std::string& reason : found.reasons)
+                std::printf("chaos: seed %llu failed: %s\n", seed, reason.c_str());
         }
         RemoveTree(work);
         // A long run tells how far it got, so that a run cut short still has its figures.

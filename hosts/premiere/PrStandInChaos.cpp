@@ -1,6 +1,7 @@
 // The chaos mode: each run is a child process that plays a random but legal host session with
-// random host failures against a freshly loaded plug-in, then judges what it sees. The parent only
-// counts: a child that dies or hangs is a crash, and the child's exit code says what it found.
+// random host failures against a freshly loaded plug-in, then judges what it sees and writes its
+// findings into its run folder. The parent only counts: a child that dies, hangs or ends without
+// its complete findings is a crash.
 #include "PrStandInChaos.h"
 
 #include <dirent.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "PrStandInHost.h"
+#include "StandInChecks.h"
 #include "StandInFiles.h"
 
 // Present in a program built with LeakSanitizer: a child ends with _exit, which skips the check
@@ -33,33 +35,50 @@ namespace prhost {
 
 namespace {
 
+using standin::Answer;
+using standin::Codec;
+using standin::ExportOutcome;
+using standin::Findings;
 using standin::Listing;
 using standin::ReadAll;
 using standin::RemoveTree;
 
-// What a child found, as the bits of its exit code.
-enum Finding : int {
-    kWrong = 1,      // the verdict does not match what is on disk
-    kImbalance = 2,  // suites, memory blocks or disposals not balanced
-    kLeftover = 4,   // an encoder, a private folder or a stray file left
-    kFaulted = 8,    // the run injected at least one fault (not a finding)
-};
+// Where a run's child leaves its findings, in its run folder.
+const char kFindingsFile[] = "/findings";
 
 // Sealed option records of this layout version, one per kind of export, as the settings dialog
 // stores them with the codec button.
-const std::pair<const char*, const char*> kRecords[] = {
-    {"H.264", "pLXa4EUGrM8WAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"H.264 PCM", "afAYewEsHtEWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"H.264 RGB", "JhCmvF8I1dQWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAIAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"H.265", "GtX7REsP/c8WAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAMAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAIAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"ProRes Proxy", "S0ddgQSh6M0WAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"ProRes 422 HQ", "vrJ1/DvHeMsWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAcAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"ProRes 4444", "nMa0Qn9FgdMWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"ProRes AAC", "iPUlO1I0kcwWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAUAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAIAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"Hap", "9Le3pew+EMgWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAkAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"Hap Q", "wZ+Cwq+81MoWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"GIF", "oKK1wo+lYMkWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAA8AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-    {"H.264 streaming", "pF9GGPwOndEWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAA4AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+struct CodecRecord {
+    const char* name;
+    Codec codec;
+    bool aac;  // its sound is AAC
+    const char* base64;
+};
+const CodecRecord kRecords[] = {
+    {"H.264", Codec::H264, true,
+     "pLXa4EUGrM8WAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"H.264 PCM", Codec::H264, false,
+     "afAYewEsHtEWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"H.264 RGB", Codec::H264Rgb, true,
+     "JhCmvF8I1dQWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAIAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"H.265", Codec::H265, true,
+     "GtX7REsP/c8WAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAMAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAIAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"ProRes Proxy", Codec::ProRes, false,
+     "S0ddgQSh6M0WAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"ProRes 422 HQ", Codec::ProRes, false,
+     "vrJ1/DvHeMsWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAcAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"ProRes 4444", Codec::ProRes, false,
+     "nMa0Qn9FgdMWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"ProRes AAC", Codec::ProRes, true,
+     "iPUlO1I0kcwWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAUAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAIAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"Hap", Codec::Hap, false,
+     "9Le3pew+EMgWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAkAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"Hap Q", Codec::Hap, false,
+     "wZ+Cwq+81MoWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAoAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"GIF", Codec::Gif, false,
+     "oKK1wo+lYMkWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAA8AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"H.264 streaming", Codec::H264, false,
+     "pF9GGPwOndEWAAAAAAAAAAEAAAAAAAAAAAAAAAAAAAACAAAAAAAAAA4AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAARgAAAAAAAAABAAAAAAAAAAAAAAAAABBABQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAGZmZmZmZuY/AQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAACAAAAAAAAAAEAAAAAAAAAAQAAAAAAAAABAAAAAAAAABIAAAAAAAAAEgAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
 };
 
 uint64_t NextSeed(uint64_t seed)
@@ -85,39 +104,9 @@ const char kDeathScript[] =
     "(exec </dev/null >/dev/null 2>&1; sleep \"$DEATH_AFTER\"; kill -s \"$DEATH_SIGNAL\" $$) &\n"
     "exec /usr/bin/ffmpeg \"$@\"\n";
 
-bool EndsWith(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool DecodeRecord(const char* base64, std::vector<unsigned char>* out)
 {
     return DecodeBase64(base64, out);
-}
-
-// What ffprobe reads in a movie: "video,5" and "audio,9600" lines, or nothing when unreadable.
-std::string ProbeStreams(const std::string& path)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return std::string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(out[0]);
-        close(out[1]);
-        execl("/usr/bin/ffprobe", "ffprobe", "-v", "error", "-count_frames", "-show_entries",
-              "stream=codec_type,nb_read_frames", "-of", "csv=p=0", path.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    const std::string text = standin::ReadToEnd(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
 }
 
 // Processes this one started and has not collected (running or not).
@@ -170,30 +159,20 @@ const std::vector<PrTime>& FrameDurations()
     return d;
 }
 
-// One random session, judged. Answers the findings as exit-code bits; reasons go to standard
-// error, each line naming the seed.
-int ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& folder,
-               const std::string& deathScript)
+// One random session, judged. Each reason ends with what the run drew.
+Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& folder,
+                    const std::string& deathScript)
 {
     Run r(seed);
-    std::vector<std::string> notes;  // what was drawn, printed with a finding
+    std::vector<std::string> notes;  // what was drawn, told with a finding
     auto note = [&](const std::string& n) { notes.push_back(n); };
-    int findings = 0;
-    auto finding = [&](int kind, const std::string& why) {
-        findings |= kind;
-        std::string drawn;
-        for (const std::string& n : notes)
-            drawn += (drawn.empty() ? "" : " ") + n;
-        std::fprintf(stderr, "  seed %llu: %s [%s]\n", static_cast<unsigned long long>(seed),
-                     why.c_str(), drawn.c_str());
-    };
+    Findings findings;
 
     Host host;
     std::string error;
     if (!host.Load(pluginPath, &error)) {
-        std::fprintf(stderr, "  seed %llu: cannot load %s: %s\n",
-                     static_cast<unsigned long long>(seed), pluginPath.c_str(), error.c_str());
-        return kWrong;
+        findings.Wrong("cannot load " + pluginPath + ": " + error);
+        return findings;
     }
 
     // The sequence.
@@ -217,8 +196,8 @@ int ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& 
     // The codec record, sometimes damaged.
     const auto& chosen = kRecords[r.Pick(0, int(sizeof kRecords / sizeof kRecords[0]) - 1)];
     std::vector<unsigned char> record;
-    DecodeRecord(chosen.second, &record);
-    note(chosen.first);
+    DecodeRecord(chosen.base64, &record);
+    note(chosen.name);
     int faults = 0;
     if (r.Chance(0.08)) {
         ++faults;
@@ -338,80 +317,99 @@ int ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& 
     const prSuiteError begun = host.BeginInstance();
     const std::string outFolder = folder + "/out";
     mkdir(outFolder.c_str(), 0777);
-    std::string path;
-    bool hadOld = false;
-    prSuiteError result = -1;
+    ExportOutcome outcome;
+    outcome.folder = outFolder;
+    outcome.frames = frames;
+    outcome.injected = faults > 0;
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    outcome.logsAsked = configHome && standin::SessionLogsAsked(configHome);
     if (begun == 0 && host.privateData) {
         host.GenerateDefaultParams();
         host.SetData("ADBEVideoCodecPrefsButton", record);
         host.PostProcessParams();
-        host.SetInt("ADBEVideoCodec", r.Chance(0.2) ? 1 : 2);
+        const bool mp4 = r.Chance(0.2);
+        host.SetInt("ADBEVideoCodec", mp4 ? 1 : 2);
         host.SetInt("ADBEBvRenderAlpha", r.Chance(0.3) ? 1 : 0);
+        int layout = 0;
         if (audio) {
-            host.SetInt("ADBEAudioNumChannels",
-                        r.OneOf(std::vector<int>{1, 2, 2, 3, 4, 5, 14, 15, 16, 17, 18}));
-            host.SetInt("ADBEBvAudioDepth", r.Pick(1, 3));
+            const int channels = r.OneOf(std::vector<int>{1, 2, 2, 3, 4, 5, 14, 15, 16, 17, 18});
+            const int depth = r.Pick(1, 3);
+            host.SetInt("ADBEAudioNumChannels", channels);
+            layout = channels;
+            host.SetInt("ADBEBvAudioDepth", depth);
+            note("channels=" + std::to_string(q.channelCount) + " as " + std::to_string(channels) +
+                 " depth=" + std::to_string(depth));
         }
         std::string lines[3];
         host.Summary(lines, audio);
         std::string extension;
         host.FileExtension(&extension);
-        path = outFolder + "/clip." + (extension.empty() ? std::string("mov") : extension);
-        hadOld = r.Chance(0.4);
-        if (hadOld)
-            std::ofstream(path) << "OLD FILE";
+        outcome.movieName = "clip." + (extension.empty() ? std::string("mov") : extension);
+        const std::string path = outFolder + "/" + outcome.movieName;
+        outcome.hadOld = r.Chance(0.4);
+        if (outcome.hadOld) {
+            outcome.oldContent = "OLD FILE";
+            std::ofstream(path) << outcome.oldContent;
+        }
         exQueryOutputSettingsRec out;
         host.QueryOutputSettings(&out, true, audio);
         const PrTime ft = out.outVideoFrameRate > 0 ? out.outVideoFrameRate : q.frameTicks;
-        result = host.Export(path, 0, frames * ft, true, audio);
+        outcome.seconds = static_cast<double>(frames * ft) / kTicksPerSecond;
+        // A GIF carries no sound.
+        outcome.soundAsked = audio && extension != "gif";
+        standin::Request asked;
+        asked.codec = chosen.codec;
+        asked.mp4 = mp4;
+        asked.width = q.width;
+        asked.height = q.height;
+        asked.interlaced = q.fieldType != 0;
+        asked.channels = audio ? q.channelCount : 0;
+        asked.aac = chosen.aac;
+        // Only the layout of all channels in one track (14) can put more than six in a track.
+        asked.channelsInATrack = layout == 14 ? q.channelCount : 0;
+        outcome.limit = standin::KnownLimit(asked);
+        if (!outcome.limit.empty())
+            note("limit: " + outcome.limit);
+        const size_t eventsBefore = host.events.size();
+        const prSuiteError result = host.Export(path, 0, frames * ft, true, audio);
         note("result=" + std::to_string(result));
-
-        // The verdict against what is on disk.
-        if (result == 0 && !f.emptyOutputPath) {
-            const std::string streams = ProbeStreams(path);
-            const std::string expected = "video," + std::to_string(frames);
-            if (streams.find(expected) == std::string::npos)
-                finding(kWrong, "success, but the movie at " + path + " reads as '" + streams +
-                                    "', " + expected + " expected");
-            else if (audio && !EndsWith(path, ".gif") &&
-                     streams.find("audio,") == std::string::npos)
-                finding(kWrong, "success, but the movie has no sound");
-        } else if (result == 0) {
-            finding(kWrong, "success without an output path");
-        } else {
-            const bool exists = access(path.c_str(), F_OK) == 0;
-            if (hadOld && ReadAll(path) != "OLD FILE")
-                finding(kWrong, "failure " + std::to_string(result) + ", but the file there changed");
-            else if (!hadOld && exists)
-                finding(kWrong, "failure " + std::to_string(result) + ", but a file is there");
-        }
-        if (host.cancelAnswers > 0 && result == 0)
-            finding(kWrong, "the host's cancel was answered with success");
-        if (result == exportReturn_Abort)
-            for (const Event& e : host.events)
-                if (e.type == kEventTypeError)
-                    finding(kWrong, "a cancelled export posted the error '" + e.title + "'");
+        outcome.answer = result == 0                    ? Answer::Success
+                         : result == exportReturn_Abort ? Answer::Cancel
+                                                        : Answer::Failure;
+        outcome.userCancelled = host.cancelAnswers > 0;
+        for (size_t k = eventsBefore; k < host.events.size(); ++k)
+            if (host.events[k].type == kEventTypeError)
+                outcome.errors.push_back(host.events[k].title + ": " + host.events[k].text);
+        standin::ReadDisk(&outcome);
+        standin::CheckVerdict(outcome, &findings);
+    } else if (faults == 0) {
+        findings.Wrong("the instance did not begin (" + std::to_string(begun) +
+                       ") with nothing injected");
     }
     host.EndInstance();
     host.Shutdown();
 
     if (host.SuiteBalanceTotal() != 0 || host.liveBlocks != 0 || host.badDisposals != 0)
-        finding(kImbalance, "suites " + std::to_string(host.SuiteBalanceTotal()) + ", blocks " +
-                                std::to_string(host.liveBlocks) + ", bad disposals " +
-                                std::to_string(host.badDisposals));
-    for (const std::string& name : Listing(outFolder)) {
-        if (name.rfind(".ovelta", 0) == 0)
-            finding(kLeftover, "private folder " + name + " left");
-        else if (outFolder + "/" + name != path && !EndsWith(name, ".log"))
-            finding(kLeftover, "stray file " + name);
-    }
+        findings.Imbalance("suites " + std::to_string(host.SuiteBalanceTotal()) + ", blocks " +
+                           std::to_string(host.liveBlocks) + ", bad disposals " +
+                           std::to_string(host.badDisposals));
+    // What the session left, after its end: the plug-in may tidy up until then.
+    outcome.names = Listing(outFolder);
+    standin::CheckLeftovers(outcome, &findings);
     for (pid_t pid : Children())
-        finding(kLeftover, "process " + std::to_string(pid) + " left running or uncollected");
+        findings.Leftover("process " + std::to_string(pid) + " left running or uncollected");
     std::istringstream pids(ReadAll(deathPids));
     for (pid_t pid; pids >> pid;)
         if (StockProgramAlive(pid))
-            finding(kLeftover, "encoder " + std::to_string(pid) + " still running");
-    return findings | (faults > 0 ? kFaulted : 0);
+            findings.Leftover("encoder " + std::to_string(pid) + " still running");
+
+    findings.faulted = faults > 0;
+    std::string drawn;
+    for (const std::string& n : notes)
+        drawn += (drawn.empty() ? "" : " ") + n;
+    for (std::string& why : findings.reasons)
+        why += " [" + drawn + "]";
+    return findings;
 }
 
 struct Running {
@@ -479,14 +477,12 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
             }
             if (pid == 0) {
                 setpgid(0, 0);
-                int code = ChaosChild(pluginPath, nextSeed, folder, deathScript);
-                if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0) {
-                    std::fprintf(stderr, "  seed %llu: memory leaked (see the report above)\n",
-                                 static_cast<unsigned long long>(nextSeed));
-                    code |= kImbalance;
-                }
+                Findings found = ChaosChild(pluginPath, nextSeed, folder, deathScript);
+                if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0)
+                    found.Imbalance("memory leaked (see the report above)");
+                std::ofstream(folder + kFindingsFile) << standin::FindingsRecord(found);
                 std::fflush(nullptr);
-                _exit(code);
+                _exit(0);
             }
             running[pid] = Running{next, nextSeed, std::chrono::steady_clock::now(), folder};
             ++next;
@@ -512,20 +508,25 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
             continue;
         const Running run = it->second;
         running.erase(it);
-        if (WIFSIGNALED(status)) {
+        Findings found;
+        std::string why;
+        if (!standin::ReadFindingsRecord(status, ReadAll(run.folder + kFindingsFile), &found,
+                                         &why)) {
             ++crashes;
-            std::printf("  seed %llu: crashed (signal %d)\n",
-                        static_cast<unsigned long long>(run.seed), WTERMSIG(status));
+            std::printf("  seed %llu: %s\n", static_cast<unsigned long long>(run.seed),
+                        why.c_str());
             // Whatever the dead run started goes with it.
             kill(-done, SIGKILL);
         } else {
-            const int code = WEXITSTATUS(status);
-            faults += (code & kFaulted) ? 1 : 0;
-            wrong += (code & kWrong) ? 1 : 0;
-            imbalances += (code & kImbalance) ? 1 : 0;
-            leftovers += (code & kLeftover) ? 1 : 0;
-            if (code & (kWrong | kImbalance | kLeftover))
-                std::printf("  seed %llu: run %ld failed its checks (see above)\n",
+            faults += found.faulted ? 1 : 0;
+            wrong += found.wrong ? 1 : 0;
+            imbalances += found.imbalance ? 1 : 0;
+            leftovers += found.leftover ? 1 : 0;
+            for (const std::string& reason : found.reasons)
+                std::printf("  seed %llu: %s\n", static_cast<unsigned long long>(run.seed),
+                            reason.c_str());
+            if (!found.Clean())
+                std::printf("  seed %llu: run %ld failed its checks\n",
                             static_cast<unsigned long long>(run.seed), run.index);
         }
         std::fflush(stdout);

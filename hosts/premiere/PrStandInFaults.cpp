@@ -1,11 +1,12 @@
 // The stand-in's fault switches by name, one table for the command line, fault files and the
 // chaos mode.
-#include <cstdlib>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "PrStandInHost.h"
+#include "StandInNumbers.h"
 
 namespace prhost {
 
@@ -18,7 +19,13 @@ struct FaultEntry {
     Kind kind;
     const char* meaning;
     std::function<void(Faults&, long long, const std::string&)> set;
+    // The values a number may take: what the host can serve without failing itself.
+    long long lowest = 0;
+    long long highest = 0;
 };
+
+// Counts from 0 of calls, frames, chunks or allocations.
+constexpr long long kAnyCount = INT_MAX;
 
 const std::vector<FaultEntry>& Table()
 {
@@ -28,33 +35,39 @@ const std::vector<FaultEntry>& Table()
         {"missing-suite-version", Kind::Suite, "\"NAME vN\": one version served as missing",
          [](Faults& f, long long, const std::string& v) { f.missingSuiteVersions.insert(v); }},
         {"ticks-per-sample", Kind::Number, "the Time suite's ticks per audio sample",
-         [](Faults& f, long long n, const std::string&) { f.ticksPerSampleOverride = n; }},
+         [](Faults& f, long long n, const std::string&) { f.ticksPerSampleOverride = n; }, 0,
+         kTicksPerSecond},
         {"max-blip", Kind::Number, "the audio renderer's largest chunk",
-         [](Faults& f, long long n, const std::string&) { f.maxBlipOverride = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.maxBlipOverride = int(n); }, 0,
+         1 << 20},
         {"fail-audio-renderer", Kind::Number, "this audio renderer (from 0) cannot be made",
-         [](Faults& f, long long n, const std::string&) { f.failAudioRendererAt = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.failAudioRendererAt = int(n); }, 0,
+         kAnyCount},
         {"fail-get-audio", Kind::Number, "GetAudio fails at this chunk (from 0)",
-         [](Faults& f, long long n, const std::string&) { f.failGetAudioAtChunk = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.failGetAudioAtChunk = int(n); }, 0,
+         kAnyCount},
         {"deliver-format", Kind::FourCC, "frames in this pixel format, whatever was asked",
          [](Faults& f, long long n, const std::string&) {
              f.deliverFormat = static_cast<PrPixelFormat>(n);
          }},
         {"frame-width-delta", Kind::Number, "frames this much wider than asked",
-         [](Faults& f, long long n, const std::string&) { f.frameWidthDelta = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.frameWidthDelta = int(n); }, -16, 16},
         {"frame-height-delta", Kind::Number, "frames this much higher than asked",
-         [](Faults& f, long long n, const std::string&) { f.frameHeightDelta = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.frameHeightDelta = int(n); }, -16, 16},
         {"row-bytes-short", Kind::Number, "row bytes reported this much too small",
-         [](Faults& f, long long n, const std::string&) { f.rowBytesShortBy = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.rowBytesShortBy = int(n); }, 0, 65536},
         {"planar-without-chroma", Kind::Switch, "planar frames without their chroma planes",
          [](Faults& f, long long, const std::string&) { f.planarWithoutChroma = true; }},
         {"row-padding", Kind::Number, "extra bytes at the end of every row (legal)",
-         [](Faults& f, long long n, const std::string&) { f.rowPadding = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.rowPadding = int(n); }, 0, 4096},
         {"loop-suspended", Kind::Switch, "the export loop answers 'suspended'",
          [](Faults& f, long long, const std::string&) { f.loopAnswersSuspended = true; }},
         {"loop-fails-at-frame", Kind::Number, "the export loop fails before this frame",
-         [](Faults& f, long long n, const std::string&) { f.loopFailsAtFrame = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.loopFailsAtFrame = int(n); }, 0,
+         kAnyCount},
         {"progress-suspended", Kind::Number, "this progress update answers 'suspended'",
-         [](Faults& f, long long n, const std::string&) { f.progressSuspendedAtCall = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.progressSuspendedAtCall = int(n); }, 0,
+         kAnyCount},
         {"empty-output-path", Kind::Switch, "the file object has no path",
          [](Faults& f, long long, const std::string&) { f.emptyOutputPath = true; }},
         {"fail-set-arb-data", Kind::Switch, "storing a parameter's data fails",
@@ -62,13 +75,17 @@ const std::vector<FaultEntry>& Table()
         {"no-basic-suite", Kind::Switch, "the standard parameters hand out no basic suite",
          [](Faults& f, long long, const std::string&) { f.noBasicSuite = true; }},
         {"cancel-at-progress", Kind::Number, "the user cancels at this progress update",
-         [](Faults& f, long long n, const std::string&) { f.cancelAtProgressCall = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.cancelAtProgressCall = int(n); }, 0,
+         kAnyCount},
         {"cancel-at-frame", Kind::Number, "the user cancels before this frame of the loop",
-         [](Faults& f, long long n, const std::string&) { f.cancelAtFrame = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.cancelAtFrame = int(n); }, 0,
+         kAnyCount},
         {"fail-allocation", Kind::Number, "the plug-in's allocation with this number fails",
-         [](Faults& f, long long n, const std::string&) { f.failAllocationAt = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.failAllocationAt = int(n); }, 0,
+         kAnyCount},
         {"fail-acquire", Kind::Number, "the suite acquisition with this number fails",
-         [](Faults& f, long long n, const std::string&) { f.failAcquireAt = int(n); }},
+         [](Faults& f, long long n, const std::string&) { f.failAcquireAt = int(n); }, 0,
+         kAnyCount},
     };
     return table;
 }
@@ -90,12 +107,15 @@ bool ApplyFault(Faults* faults, const std::string& text, std::string* error)
         case Kind::Switch:
             readable = !hasValue;
             break;
-        case Kind::Number: {
-            char* end = nullptr;
-            number = std::strtoll(value.c_str(), &end, 10);
-            readable = hasValue && !value.empty() && end && *end == '\0';
+        case Kind::Number:
+            readable = hasValue && standin::ReadWhole(value, LLONG_MIN, LLONG_MAX, &number);
+            if (readable && (number < e.lowest || number > e.highest)) {
+                if (error)
+                    *error = "fault " + text + " out of range: " + e.name + " takes " +
+                             std::to_string(e.lowest) + " to " + std::to_string(e.highest);
+                return false;
+            }
             break;
-        }
         case Kind::FourCC:
             readable = value.size() == 4;
             for (size_t i = 0; readable && i < 4; ++i)
@@ -138,7 +158,10 @@ std::string FaultUsage()
         }
         if (head.size() < 34)
             head.append(34 - head.size(), ' ');
-        text += head + e.meaning + "\n";
+        text += head + e.meaning;
+        if (e.kind == Kind::Number)
+            text += " (" + std::to_string(e.lowest) + " to " + std::to_string(e.highest) + ")";
+        text += "\n";
     }
     return text;
 }

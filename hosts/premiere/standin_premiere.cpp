@@ -2,6 +2,7 @@
 // Loads the plug-in, registers it, makes its parameters (from a preset when given), prints them
 // and the three summary lines, presses buttons, exports, and prints the plug-in's error events and
 // the suite and memory balance after the instance ends.
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -14,6 +15,7 @@
 
 #include "PrStandInChaos.h"
 #include "PrStandInHost.h"
+#include "StandInNumbers.h"
 #include "StandInText.h"
 
 using namespace prhost;
@@ -28,12 +30,14 @@ void Usage()
         "  --host ppro|ame|elements|ae   application played (ppro)\n"
         "  --version MAJOR.MINOR.PATCH   its version (24.1.2)\n"
         "  --no-app-info                 serve no application info suite\n"
-        "  --sequence WxH@RATE           sequence size and frame rate (1920x1080@25);\n"
-        "                                RATE as 25, 29.97, 23.976 or N/D\n"
-        "  --field progressive|upper|lower, --par N/D\n"
-        "  --audio-rate HZ, --channels mono|stereo|5.1|COUNT\n"
+        "  --sequence WxH@RATE           sequence size (sides 1 to 16384) and frame rate\n"
+        "                                (1920x1080@25); RATE 1 to 999 frames a second, as\n"
+        "                                25, 29.97, 23.976 or N/D (terms 1 to 1000000)\n"
+        "  --field progressive|upper|lower, --par N/D (terms 1 to 1000000)\n"
+        "  --audio-rate HZ (8000 to 192000), --channels mono|stereo|5.1|COUNT (1 to 32)\n"
         "  --seconds S | --frames N      length of the exported range (2 s)\n"
-        "  --start S                     start of the range in seconds (0)\n"
+        "  --start S                     start of the range in seconds (0); the range ends\n"
+        "                                within 24 hours\n"
         "  --marker NAME:START:DURATION  a sequence marker, times in seconds (repeatable)\n"
         "  --preset FILE                 parameters from a saved preset\n"
         "  --options BASE64              codec options record (as the settings tool prints it)\n"
@@ -47,7 +51,7 @@ void Usage()
         "%s"
         "  --faults FILE                 faults from a file, one a line ('#' starts a comment)\n"
         "  --chaos N [--seed S] [--jobs J]  N random exports with random faults, each checked\n"
-        "                                in a child process, J at a time\n"
+        "                                in a child process, J (1 to 256) at a time\n"
         "Ctrl-C or SIGTERM during an export is the user's cancel.\n",
         FaultUsage().c_str());
 }
@@ -83,15 +87,61 @@ bool ReadFaultFile(const std::string& path, Faults* faults, std::string* error)
     return true;
 }
 
+// Sequence time the exported range must end within: a day.
+constexpr PrTime kLongestRange = 24LL * 3600 * kTicksPerSecond;
+constexpr long long kLargestSide = 16384;
+constexpr long long kLargestTerm = 1000000;
+
+// Refuses the command line: the reason on standard error, exit code 2.
+[[noreturn]] void Refuse(const std::string& why)
+{
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(2);
+}
+
+long long Whole(const std::string& option, const std::string& text, long long lowest,
+                long long highest)
+{
+    long long value = 0;
+    if (!standin::ReadWhole(text, lowest, highest, &value))
+        Refuse(option + " " + text + ": a whole number from " + std::to_string(lowest) + " to " +
+               std::to_string(highest) + " is expected");
+    return value;
+}
+
+double Decimal(const std::string& option, const std::string& text, double lowest, double highest)
+{
+    double value = 0;
+    if (!standin::ReadDecimal(text, lowest, highest, &value)) {
+        char range[64];
+        std::snprintf(range, sizeof range, "a number from %g to %g", lowest, highest);
+        Refuse(option + " " + text + ": " + range + " is expected");
+    }
+    return value;
+}
+
+// "N/D" with both terms from 1 to kLargestTerm.
+bool ReadRatio(const std::string& text, long long* num, long long* den)
+{
+    const size_t slash = text.find('/');
+    return slash != std::string::npos &&
+           standin::ReadWhole(text.substr(0, slash), 1, kLargestTerm, num) &&
+           standin::ReadWhole(text.substr(slash + 1), 1, kLargestTerm, den);
+}
+
+// A frame rate of 1 to 999 frames a second, as N/D or a number; NTSC decimals become their
+// exact fractions.
 bool ParseRate(const std::string& text, PrTime* frameTicks)
 {
     long long n = 0, d = 0;
-    if (std::sscanf(text.c_str(), "%lld/%lld", &n, &d) == 2 && n > 0 && d > 0) {
+    if (text.find('/') != std::string::npos) {
+        if (!ReadRatio(text, &n, &d) || n < d || n > 999 * d)
+            return false;
         *frameTicks = kTicksPerSecond / n * d;
         return true;
     }
-    const double rate = std::atof(text.c_str());
-    if (rate <= 0)
+    double rate = 0;
+    if (!standin::ReadDecimal(text, 1, 999, &rate))
         return false;
     const double ntsc[] = {23.976, 29.97, 59.94};
     for (double r : ntsc)
@@ -102,6 +152,9 @@ bool ParseRate(const std::string& text, PrTime* frameTicks)
     *frameTicks = static_cast<PrTime>(std::llround(double(kTicksPerSecond) / rate));
     return true;
 }
+
+// Ticks of `seconds`, which ReadDecimal kept within a day.
+PrTime Ticks(double seconds) { return static_cast<PrTime>(seconds * kTicksPerSecond); }
 
 const char* TypeName(exParamType t)
 {
@@ -168,7 +221,7 @@ int main(int argc, char** argv)
     std::string plugin, preset, savePreset, exportPath, options;
     std::vector<std::string> sets, buttons;
     double seconds = 2.0, start = 0.0;
-    long frames = -1, chaosRuns = -1;
+    long long frames = -1, chaosRuns = -1;
     int jobs = 1;
     unsigned long long seed = 0;
     bool seeded = false, audio = true;
@@ -177,45 +230,61 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s needs a value\n", a.c_str());
-                std::exit(2);
-            }
+            if (i + 1 >= argc)
+                Refuse(a + " needs a value");
             return argv[++i];
         };
         if (a == "--plugin") {
             plugin = next();
         } else if (a == "--host") {
             const std::string h = next();
+            if (h != "ppro" && h != "ame" && h != "elements" && h != "ae")
+                Refuse("--host " + h + ": one of ppro, ame, elements and ae is expected");
             host.appCode = h == "ame"        ? kAppMediaEncoder
                            : h == "elements" ? kAppPremiereElements
                            : h == "ae"       ? kAppAfterEffects
-                           : h == "ppro"     ? kAppPremierePro
-                                             : PrFourCC('?', '?', '?', '?');
+                                             : kAppPremierePro;
         } else if (a == "--version") {
-            unsigned ma = 0, mi = 0, pa = 0;
-            std::sscanf(next().c_str(), "%u.%u.%u", &ma, &mi, &pa);
-            host.version = {ma, mi, pa};
+            const std::string v = next();
+            const size_t dot1 = v.find('.');
+            const size_t dot2 = dot1 == std::string::npos ? dot1 : v.find('.', dot1 + 1);
+            long long ma = 0, mi = 0, pa = 0;
+            if (dot2 == std::string::npos || !standin::ReadWhole(v.substr(0, dot1), 0, 9999, &ma) ||
+                !standin::ReadWhole(v.substr(dot1 + 1, dot2 - dot1 - 1), 0, 9999, &mi) ||
+                !standin::ReadWhole(v.substr(dot2 + 1), 0, 9999, &pa))
+                Refuse("--version " + v + ": MAJOR.MINOR.PATCH, each 0 to 9999, is expected");
+            host.version = {static_cast<csSDK_uint32>(ma), static_cast<csSDK_uint32>(mi),
+                            static_cast<csSDK_uint32>(pa)};
         } else if (a == "--no-app-info") {
             host.faults.missingSuites.insert(kPrSDKAppInfoSuite);
         } else if (a == "--sequence") {
             const std::string s = next();
-            int w = 0, h = 0;
-            char rate[64] = {};
-            if (std::sscanf(s.c_str(), "%dx%d@%63s", &w, &h, rate) != 3 ||
-                !ParseRate(rate, &host.sequence.frameTicks)) {
-                std::fprintf(stderr, "unreadable sequence %s\n", s.c_str());
-                return 2;
-            }
-            host.sequence.width = w;
-            host.sequence.height = h;
+            const size_t x = s.find('x'), at = s.find('@');
+            if (x == std::string::npos || at == std::string::npos || at < x)
+                Refuse("unreadable sequence " + s + ": WIDTHxHEIGHT@RATE is expected");
+            host.sequence.width =
+                static_cast<int>(Whole("--sequence width", s.substr(0, x), 1, kLargestSide));
+            host.sequence.height = static_cast<int>(
+                Whole("--sequence height", s.substr(x + 1, at - x - 1), 1, kLargestSide));
+            if (!ParseRate(s.substr(at + 1), &host.sequence.frameTicks))
+                Refuse("--sequence rate " + s.substr(at + 1) +
+                       ": 1 to 999 frames a second, as a number or N/D with terms from 1 to " +
+                       std::to_string(kLargestTerm) + ", is expected");
         } else if (a == "--field") {
             const std::string f = next();
+            if (f != "progressive" && f != "upper" && f != "lower")
+                Refuse("--field " + f + ": one of progressive, upper and lower is expected");
             host.sequence.fieldType = f == "upper" ? 1 : f == "lower" ? 2 : 0;
         } else if (a == "--par") {
-            std::sscanf(next().c_str(), "%d/%d", &host.sequence.parNum, &host.sequence.parDen);
+            const std::string par = next();
+            long long n = 0, d = 0;
+            if (!ReadRatio(par, &n, &d))
+                Refuse("--par " + par + ": N/D with terms from 1 to " +
+                       std::to_string(kLargestTerm) + " is expected");
+            host.sequence.parNum = static_cast<int>(n);
+            host.sequence.parDen = static_cast<int>(d);
         } else if (a == "--audio-rate") {
-            host.sequence.audioRate = std::atof(next().c_str());
+            host.sequence.audioRate = Decimal("--audio-rate", next(), 8000, 192000);
         } else if (a == "--channels") {
             const std::string c = next();
             if (c == "mono") {
@@ -229,28 +298,26 @@ int main(int argc, char** argv)
                 host.sequence.channelCount = 6;
             } else {
                 host.sequence.channelType = kPrAudioChannelType_AllMultiChannel;
-                host.sequence.channelCount = std::atoi(c.c_str());
+                host.sequence.channelCount =
+                    static_cast<int>(Whole("--channels", c, 1, kPrMaxAudioChannels));
             }
         } else if (a == "--seconds") {
-            seconds = std::atof(next().c_str());
+            seconds = Decimal("--seconds", next(), 1e-6, 24 * 3600);
         } else if (a == "--frames") {
-            frames = std::atol(next().c_str());
+            frames = Whole("--frames", next(), 1, INT_MAX);
         } else if (a == "--start") {
-            start = std::atof(next().c_str());
+            start = Decimal("--start", next(), 0, 24 * 3600);
         } else if (a == "--marker") {
             const std::string m = next();
             const size_t c2 = m.rfind(':');
             const size_t c1 = c2 == std::string::npos ? c2 : m.rfind(':', c2 - 1);
-            if (c1 == std::string::npos) {
-                std::fprintf(stderr, "unreadable marker %s\n", m.c_str());
-                return 2;
-            }
+            if (c1 == std::string::npos)
+                Refuse("unreadable marker " + m + ": NAME:START:DURATION is expected");
             Marker marker;
             marker.name = m.substr(0, c1);
             marker.start =
-                static_cast<PrTime>(std::atof(m.substr(c1 + 1).c_str()) * kTicksPerSecond);
-            marker.duration =
-                static_cast<PrTime>(std::atof(m.substr(c2 + 1).c_str()) * kTicksPerSecond);
+                Ticks(Decimal("--marker start", m.substr(c1 + 1, c2 - c1 - 1), 0, 24 * 3600));
+            marker.duration = Ticks(Decimal("--marker duration", m.substr(c2 + 1), 0, 24 * 3600));
             host.sequence.markers.push_back(marker);
         } else if (a == "--preset") {
             preset = next();
@@ -267,7 +334,7 @@ int main(int argc, char** argv)
         } else if (a == "--no-audio") {
             audio = false;
         } else if (a == "--hold") {
-            host.sequence.holdFrames = std::atoi(next().c_str());
+            host.sequence.holdFrames = static_cast<int>(Whole("--hold", next(), 1, INT_MAX));
         } else if (a == "--fault") {
             std::string error;
             if (!ApplyFault(&host.faults, next(), &error)) {
@@ -281,11 +348,14 @@ int main(int argc, char** argv)
                 return 2;
             }
         } else if (a == "--chaos") {
-            chaosRuns = std::atol(next().c_str());
+            chaosRuns = Whole("--chaos", next(), 0, 100000000);
         } else if (a == "--jobs") {
-            jobs = std::atoi(next().c_str());
+            jobs = static_cast<int>(Whole("--jobs", next(), 1, 256));
         } else if (a == "--seed") {
-            seed = std::strtoull(next().c_str(), nullptr, 10);
+            const std::string text = next();
+            if (!standin::ReadUnsigned(text, &seed))
+                Refuse("--seed " + text + ": a whole number from 0 to " +
+                       std::to_string(ULLONG_MAX) + " is expected");
             seeded = true;
         } else if (a == "--help" || a == "-h") {
             Usage();
@@ -301,7 +371,12 @@ int main(int argc, char** argv)
         return 2;
     }
     if (chaosRuns >= 0)
-        return RunChaos(plugin, chaosRuns, seeded ? seed : ChaosSeed(), jobs);
+        return RunChaos(plugin, static_cast<long>(chaosRuns), seeded ? seed : ChaosSeed(), jobs);
+    // The range ends within a day at the sequence's frame rate (and again at the exported one).
+    const PrTime from = Ticks(start);
+    if (frames > (kLongestRange - from) / host.sequence.frameTicks ||
+        (frames < 0 && from + Ticks(seconds) > kLongestRange))
+        Refuse("the exported range must end within 24 hours of the sequence's start");
     // The host hands the plug-in the path as UTF-16: bytes that are no UTF-8 text have no such
     // form, and another name must never be written in their place.
     if (!exportPath.empty() && !standin::IsUtf8(exportPath)) {
@@ -366,14 +441,19 @@ int main(int argc, char** argv)
         host.QueryOutputSettings(&out);
         const PrTime frameTicks =
             out.outVideoFrameRate > 0 ? out.outVideoFrameRate : host.sequence.frameTicks;
-        const PrTime from = static_cast<PrTime>(start * kTicksPerSecond);
-        const PrTime length =
-            frames >= 0 ? frames * frameTicks : static_cast<PrTime>(seconds * kTicksPerSecond);
-        const prSuiteError r = host.Export(exportPath, from, from + length, true, audio);
-        std::printf("export %s: %d%s (%zu frames rendered)\n", exportPath.c_str(), r,
-                    r == exportReturn_Abort ? " cancelled" : "", host.renderedFrames.size());
-        if (r != 0)
-            status = 1;
+        if (frames >= 0 && frames > (kLongestRange - from) / frameTicks) {
+            // The exporter's own frame rate makes the range longer than the sequence's did.
+            std::fprintf(stderr, "the exported range must end within 24 hours of the sequence's "
+                                 "start\n");
+            status = 2;
+        } else {
+            const PrTime length = frames >= 0 ? frames * frameTicks : Ticks(seconds);
+            const prSuiteError r = host.Export(exportPath, from, from + length, true, audio);
+            std::printf("export %s: %d%s (%zu frames rendered)\n", exportPath.c_str(), r,
+                        r == exportReturn_Abort ? " cancelled" : "", host.renderedFrames.size());
+            if (r != 0)
+                status = 1;
+        }
     }
     if (!savePreset.empty() && !host.SavePreset(savePreset, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

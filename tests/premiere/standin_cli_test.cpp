@@ -156,4 +156,61 @@ TEST_F(StandinCli, AnOutputPathThatIsNotUtf8IsRefused)
     EXPECT_TRUE(ovttest::Listing(folder).empty());
 }
 
+// Every value the host cannot serve is refused before the plug-in is loaded, with the reason and
+// exit code 2: none may crash the host, wrap around or be read as another value.
+TEST_F(StandinCli, ValuesOutOfRangeAreRefused)
+{
+    const std::string movie = tempHome.path() + "/x.mov";
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{"--sequence", "99999x99999@25"},
+         "--sequence width 99999: a whole number from 1 to 16384"},
+        {{"--sequence", "64x0@25"}, "--sequence height 0: a whole number from 1 to 16384"},
+        {{"--sequence", "64x48@0"}, "--sequence rate 0: 1 to 999 frames a second"},
+        {{"--sequence", "64x48@1/0"}, "--sequence rate 1/0: 1 to 999 frames a second"},
+        {{"--sequence", "64x48@25x"}, "--sequence rate 25x: 1 to 999 frames a second"},
+        {{"--sequence", "64-48@25"}, "unreadable sequence 64-48@25"},
+        {{"--fault", "row-bytes-short=-100000"},
+         "fault row-bytes-short=-100000 out of range: row-bytes-short takes 0 to 65536"},
+        {{"--fault", "row-padding=-64"}, "fault row-padding=-64 out of range"},
+        {{"--fault", "row-padding=2147483647"}, "fault row-padding=2147483647 out of range"},
+        {{"--fault", "cancel-at-frame=99999999999999999999"},
+         "unreadable fault cancel-at-frame=99999999999999999999"},
+        {{"--frames", "99999999999"}, "--frames 99999999999: a whole number from 1 to 2147483647"},
+        {{"--frames", "-5"}, "--frames -5: a whole number from 1 to 2147483647"},
+        {{"--frames", "5x"}, "--frames 5x: a whole number"},
+        {{"--frames", "3000000"}, "the exported range must end within 24 hours"},
+        {{"--seconds", "-1"}, "--seconds -1: a number from"},
+        {{"--seconds", "nan"}, "--seconds nan: a number from"},
+        {{"--start", "86399", "--seconds", "2"}, "the exported range must end within 24 hours"},
+        {{"--host", "premiere"}, "--host premiere: one of ppro, ame, elements and ae"},
+        {{"--version", "24.1"}, "--version 24.1: MAJOR.MINOR.PATCH, each 0 to 9999"},
+        {{"--version", "24.x.2"}, "--version 24.x.2: MAJOR.MINOR.PATCH"},
+        {{"--field", "both"}, "--field both: one of progressive, upper and lower"},
+        {{"--par", "1/0"}, "--par 1/0: N/D with terms from 1 to 1000000"},
+        {{"--audio-rate", "1e300"}, "--audio-rate 1e300: a number from 8000 to 192000"},
+        {{"--channels", "0"}, "--channels 0: a whole number from 1 to 32"},
+        {{"--hold", "0"}, "--hold 0: a whole number from 1 to 2147483647"},
+        {{"--marker", "a:-1:2"}, "--marker start -1: a number from 0 to 86400"},
+        {{"--jobs", "0"}, "--jobs 0: a whole number from 1 to 256"},
+        {{"--seed", "-1"}, "--seed -1: a whole number from 0 to 18446744073709551615"},
+        {{"--chaos", "many"}, "--chaos many: a whole number"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--plugin", BinDir() + "/ovelta-exporter.so"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--export", movie});
+        const ProgramRun r = StandinMerged(args);
+        const std::string line = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(r.exitCode, 2) << line << "\n" << r.out;
+        EXPECT_TRUE(Holds(r.out, c.text)) << line << "\n" << r.out;
+        EXPECT_FALSE(Holds(r.out, "startup:")) << line << "\n" << r.out;
+    }
+    struct stat st;
+    EXPECT_NE(::stat(movie.c_str(), &st), 0);
+}
+
 }  // namespace

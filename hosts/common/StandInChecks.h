@@ -1,0 +1,110 @@
+// The checks of a chaos run that both stand-in hosts share: whether the plug-in's answer to one
+// export is true of what is on disk, and what the run left behind. They read an outcome record,
+// filled by the host from what it saw, so that each check can be fed a made-up outcome too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "StandInProbe.h"
+
+namespace standin {
+
+// What a run found, by kind, with one line of reason a finding.
+struct Findings {
+    bool faulted = false;    // the run injected a fault (not a finding)
+    bool wrong = false;      // a verdict that does not match what happened
+    bool imbalance = false;  // suites, handles or memory not given back
+    bool leftover = false;   // a process, a private folder or a stray file left
+    std::vector<std::string> reasons;
+
+    void Wrong(const std::string& why);
+    void Imbalance(const std::string& why);
+    void Leftover(const std::string& why);
+    bool Clean() const { return !wrong && !imbalance && !leftover; }
+};
+
+// The codecs the chaos modes export with, grouped by the limits they bring.
+enum class Codec {
+    H264,
+    H264Rgb,
+    H265,
+    ProRes,
+    Hap,
+    Gif
+};
+
+// What a run asks of the codec and the container.
+struct Request {
+    Codec codec = Codec::H264;
+    bool mp4 = false;  // the MP4 container; else MOV (or the codec's own)
+    int width = 0;
+    int height = 0;
+    bool interlaced = false;
+    int channels = 0;          // of the sound exported; 0 without sound
+    bool aac = false;          // the sound is encoded as AAC
+    int channelsInATrack = 0;  // the most channels of that sound in one track
+};
+
+// Why the plug-in may refuse to export `r`, a limit of the codec, the container or the plug-in;
+// an empty text when every export of it must succeed.
+std::string KnownLimit(const Request& r);
+
+// The plug-in's answer to one export.
+enum class Answer {
+    Success,
+    Failure,
+    Cancel
+};
+
+struct ExportOutcome {
+    // Asked.
+    long frames = 0;
+    double seconds = 0;          // length of the exported range
+    bool soundAsked = false;     // sound was exported into a container that carries it
+    bool injected = false;       // a host fault, a damaged record or an encoder death was drawn
+    std::string limit;           // a known limit the settings pass (see KnownLimit)
+    bool userCancelled = false;  // the host answered the user's cancel to the plug-in
+    bool logsAsked = false;      // the settings ask for the session log of every export
+    // Answered.
+    Answer answer = Answer::Failure;
+    std::vector<std::string> errors;  // error events or reports the plug-in posted
+    // On disk afterwards (see ReadDisk). The output folder holds nothing the export did not make,
+    // apart from the file at the movie's path before it.
+    std::string folder;
+    std::string movieName;
+    bool hadOld = false;             // a file was at the movie's path before the export
+    std::string oldContent;          // and this was in it
+    bool pathTaken = false;          // something is at the movie's path now
+    bool oldKept = false;            // and it is the old file, byte for byte
+    MovieReading movie;              // what the file at the path reads as
+    std::vector<std::string> names;  // what the output folder holds
+};
+
+// Fills the on-disk part of `o` from `o.folder`, `o.movieName` and the old file.
+void ReadDisk(ExportOutcome* o);
+
+// Sample frames a finished sound track may run past the range: a compressed track ends on a
+// whole packet (1024 sample frames in AAC).
+constexpr long long kSoundPacket = 1024;
+
+// The verdict: a success is a complete movie at the path with every frame and, when asked, its
+// whole sound; a failure or a cancel leaves the path as it was; a cancel is answered as a cancel
+// and posts no error; a run with nothing injected and within the known limits succeeds.
+void CheckVerdict(const ExportOutcome& o, Findings* f);
+// What the export left in the output folder: its movie, the session log only after a failure or
+// when the settings ask for logs, a private folder only when a failure's error names it.
+void CheckLeftovers(const ExportOutcome& o, Findings* f);
+
+// Whether the settings under `configHome` (the plug-in's $XDG_CONFIG_HOME) ask for the session
+// log of every export.
+bool SessionLogsAsked(const std::string& configHome);
+
+// The findings as the record a run's child hands its parent. It ends with a line of its own, so
+// that a child that ended before its checks is told from one whose checks found nothing.
+std::string FindingsRecord(const Findings& f);
+// The findings of a child from its wait status and record. False, with why, when the child
+// crashed: a signal, an exit code other than 0, or no complete record.
+bool ReadFindingsRecord(int waitStatus, const std::string& record, Findings* f, std::string* why);
+
+}  // namespace standin
