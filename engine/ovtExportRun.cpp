@@ -184,6 +184,8 @@ ovtExportResult ovtExportRun::Finish()
     ovtExportResult result;
     result.outputPath = codec_->outputPath.ToStdWstring();
     result.logPath = codec_->logPath.ToStdWstring();
+    result.logWritten = codec_->logWritten != 0;
+    result.logProblem = codec_->LogProblem().ToStdWstring();
     result.interruptSignal = ovtInterruptSignal();
     result.cancelled = codec_->Cancelled();
     result.failed = launchFailed_ || codec_->HasError() || hostError || result.interruptSignal ||
