@@ -300,7 +300,7 @@ int main(int argc, char** argv)
         std::fputc('\n', stderr);
 
     const ovtDesktopResult& result = ovtLastDesktopResult();
-    const bool logWritten = wxFileName::FileExists(wxString(result.logPath));
+    const bool logWritten = result.logWritten;
     int code = kExitDone;
     if (const int sig = ovtInterruptSignal()) {
         const char* name = strsignal(sig);
@@ -322,6 +322,8 @@ int main(int argc, char** argv)
     if (!refusedRun) {
         if (logWritten)
             std::printf("Session log: %s\n", Narrow(result.logPath).c_str());
+        else if (!result.logProblem.empty())
+            std::fprintf(stderr, "ovelta-export: %s\n", Narrow(result.logProblem).c_str());
         else if (code == kExitDone)
             std::printf(
                 "Session log: %s (not written: it is written on errors, or always with writeLog=1 in "
