@@ -195,8 +195,9 @@ exit 0
     ExpectNoEncoderLeft();
 }
 
-// Ctrl-C or a termination request mid-export: the encoders are stopped, the temporaries removed,
-// and the program answers 128 + the signal.
+// Ctrl-C or a termination request mid-export: the encoders are stopped, nothing of the export
+// stays (its session log neither: the user stopped it), and the program answers 128 + the
+// signal.
 TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
 {
     for (int sig : {SIGINT, SIGTERM}) {
@@ -229,9 +230,7 @@ TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
         EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
-        EXPECT_TRUE(WorkFolders().empty());
-        for (const std::string& name : Listing(out))
-            EXPECT_TRUE(name == "clip.mov" || name == "clip.mov.log") << name;
+        EXPECT_EQ(Listing(out), std::vector<std::string>{"clip.mov"});
         ExpectNoEncoderLeft();
     }
 }

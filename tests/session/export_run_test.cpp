@@ -198,20 +198,25 @@ TEST_F(ExportRun, StopRuleEndsTheExportAsAFailure)
 }
 
 // The host's cancel, asked through the check or told by the plug-in, ends the run as a cancelled
-// failure: no movie, no private folder, no encoder left.
+// failure: no movie, no private folder, no encoder left, and no session log unless the settings
+// keep the log of every export.
 TEST_F(ExportRun, CancelEndsTheRunAsACancelledFailure)
 {
     struct Case {
         const char* what;
         std::function<void(ovtExportRun&, bool& hostSays)> cancel;
+        bool writeLog;
     } cases[] = {
-        {"the host's check answers yes", [](ovtExportRun&, bool& hostSays) { hostSays = true; }},
-        {"the plug-in was told", [](ovtExportRun& run, bool&) { run.Cancel(); }},
+        {"the host's check answers yes", [](ovtExportRun&, bool& hostSays) { hostSays = true; },
+         false},
+        {"the plug-in was told", [](ovtExportRun& run, bool&) { run.Cancel(); }, false},
+        {"every export logged", [](ovtExportRun& run, bool&) { run.Cancel(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
+        host->writeLog = c.writeLog;
         bool hostSays = false;
         ovtExportRun run(host.get(), codec.get());
         run.SetCancelCheck([&hostSays] { return hostSays; });
@@ -233,6 +238,12 @@ TEST_F(ExportRun, CancelEndsTheRunAsACancelledFailure)
         EXPECT_FALSE(Exists(dir + "/run.mov"));
         EXPECT_TRUE(WorkFolders(dir).empty());
         EXPECT_FALSE(Alive(encoder));
+        EXPECT_EQ(r.logWritten, c.writeLog);
+        if (c.writeLog)
+            EXPECT_NE(ReadFile(dir + "/run.mov.log").find("The export was cancelled."),
+                      std::string::npos);
+        else
+            EXPECT_EQ(Listing(dir), std::vector<std::string>{});
     }
 }
 
