@@ -238,6 +238,8 @@ int main(int argc, char** argv)
 
     wxStart(false, false, true, false, "Ovelta", "Brenvik");
     ovtHost* host = new ovtHost(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, true, true);
+    if (!host->settingsProblem.empty())
+        std::fprintf(stderr, "ovelta-export: %s\n", Narrow(host->settingsProblem).c_str());
 
     wxCodecInfo* info = new wxCodecInfo();
     ovtOS_ToCodecInfo(&record, info, false);

@@ -45,8 +45,8 @@ bool ovtPrivateFolder::Make(const std::string& parent, const char* prefix)
 
 std::string ovtPrivateFolder::NameOf(const std::string& path) const
 {
-    if (path_.empty() || path.size() <= path_.size() + 1 || path.compare(0, path_.size(), path_) != 0 ||
-        path[path_.size()] != '/')
+    if (path_.empty() || path.size() <= path_.size() + 1 ||
+        path.compare(0, path_.size(), path_) != 0 || path[path_.size()] != '/')
         return std::string();
     const std::string name = path.substr(path_.size() + 1);
     if (name.find('/') != std::string::npos || name == "." || name == "..")
@@ -66,8 +66,7 @@ long long ovtPrivateFolder::RegularFileSize(const std::string& name) const
 bool ovtPrivateFolder::Has(const std::string& name) const
 {
     struct stat st {};
-    return fd_ >= 0 && !name.empty() &&
-           ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return fd_ >= 0 && !name.empty() && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 int ovtPrivateFolder::OpenForReading(const std::string& name) const

@@ -242,14 +242,15 @@ private:
                                       uint64_t rows);
     [[nodiscard]] bool WriteFramePass(bool convert);
 
-    uint8_t ended = 0;      // EndCompression ran
+    uint8_t ended = 0;         // EndCompression ran
     uint8_t cancelled = 0;     // the host cancelled; stays
     uint8_t stoppedFirst = 0;  // the cancel or the interrupt is the export's first error
     std::function<bool()> hostCancelled_;
     wxString pathProblem;  // found by ConstructFilePaths, recorded by Launch
     wxString causeText;    // the first error of the export
     wxString logFailure;   // why the last write of the session log failed
-    std::unique_ptr<ovtPrivateFolder> folder_;  // workFolder, held open while it exists
+    // workFolder, held open while it exists.
+    std::unique_ptr<ovtPrivateFolder> folder_;
 };
 
 // Free helpers of the session.

@@ -212,10 +212,9 @@ TEST_F(EncoderFaults, MovieWithoutSoundThatFillsTheDiskLeavesItsLogAndNothingEls
     // Noise: frames no encoder can make small, 2 MB and more of movie.
     const std::string frames = tempHome.path() + "/frames";
     ASSERT_EQ(mkdir(frames.c_str(), 0777), 0);
-    const RunResult made = RunProgram(
-        {"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-         "nullsrc=s=320x240:r=25,geq=random(1)*255:128:128", "-frames:v", "60",
-         frames + "/%04d.png"});
+    const RunResult made = RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "nullsrc=s=320x240:r=25,geq=random(1)*255:128:128",
+                                       "-frames:v", "60", frames + "/%04d.png"});
     ASSERT_EQ(made.code(), 0) << made.err;
     const char* script = R"sh(
 set -e
@@ -230,9 +229,8 @@ exit 0
 )sh";
     const std::string mountPoint = tempHome.path() + "/mnt";
     ASSERT_EQ(mkdir(mountPoint.c_str(), 0777), 0);
-    const RunResult r =
-        RunProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", mountPoint,
-                    ExportProgramPath(), frames, tempHome.path()});
+    const RunResult r = RunProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh",
+                                    mountPoint, ExportProgramPath(), frames, tempHome.path()});
     ASSERT_EQ(r.code(), 0) << r.err;
     const std::string said = ReadFile(tempHome.path() + "/stderr");
     const std::string printed = ReadFile(tempHome.path() + "/stdout");
