@@ -31,7 +31,7 @@ bool ovtPrivateFolder::Make(const std::string& parent, const char* prefix)
     // was opened must be a folder of this user's, closed to everyone else, as mkdtemp made it.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 07777) != 0700) {
+        (st.st_mode & 077) != 0) {
         ::close(fd);
         errno = EEXIST;
         return false;
