@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include <wx/filefn.h>
 #include <wx/string.h>
 
 #include "bvHostSession.h"
@@ -236,8 +235,10 @@ std::string ovtAE_FailureReport(const ovtExportResult& result)
                         ? wxString("Ovelta could not render the output.")
                         : "Ovelta could not render " + wxString(result.outputPath) + ".";
     text += "\n" + wxString(result.error);
-    if (!result.logPath.empty() && wxFileExists(wxString(result.logPath)))
+    if (result.logWritten)
         text += "\nSession log: " + wxString(result.logPath);
+    else if (!result.logProblem.empty())
+        text += "\n" + wxString(result.logProblem);
     const wxScopedCharBuffer utf8 = text.utf8_str();
     return std::string(utf8.data(), utf8.length());
 }

@@ -238,6 +238,8 @@ int main(int argc, char** argv)
 
     wxStart(false, false, true, false, "Ovelta", "Brenvik");
     ovtHost* host = new ovtHost(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, true, true);
+    if (!host->settingsProblem.empty())
+        std::fprintf(stderr, "ovelta-export: %s\n", Narrow(host->settingsProblem).c_str());
 
     wxCodecInfo* info = new wxCodecInfo();
     ovtOS_ToCodecInfo(&record, info, false);
@@ -302,7 +304,7 @@ int main(int argc, char** argv)
         std::fputc('\n', stderr);
 
     const ovtDesktopResult& result = ovtLastDesktopResult();
-    const bool logWritten = wxFileName::FileExists(wxString(result.logPath));
+    const bool logWritten = result.logWritten;
     const int code = ovtDesktopExitCode(result, refusedRun);
     if (code > 128) {
         const int sig = code - 128;
@@ -322,6 +324,8 @@ int main(int argc, char** argv)
     if (!refusedRun) {
         if (logWritten)
             std::printf("Session log: %s\n", Narrow(result.logPath).c_str());
+        else if (!result.logProblem.empty())
+            std::fprintf(stderr, "ovelta-export: %s\n", Narrow(result.logProblem).c_str());
         else if (code == 0)
             std::printf(
                 "Session log: %s (not written: it is written on errors, or always with writeLog=1 in "

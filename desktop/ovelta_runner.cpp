@@ -120,6 +120,8 @@ int main(int, char**)
     wxImage::AddHandler(new wxTIFFHandler);
 
     ovtHost* host = new ovtHost(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, true, true);
+    if (!host->settingsProblem.empty())
+        Print("ovelta-runner: " + NarrowByLocale(host->settingsProblem) + "\n");
     host->errorHandler->warnOnly = 1;
     host->errorHandler->showMessages = 1;
     host->enableXmp = false;

@@ -181,6 +181,8 @@ ovtExportResult ovtExportRun::Finish()
     ovtExportResult result;
     result.outputPath = codec_->outputPath.ToStdWstring();
     result.logPath = codec_->logPath.ToStdWstring();
+    result.logWritten = codec_->logWritten != 0;
+    result.logProblem = codec_->LogProblem().ToStdWstring();
     // A stop that came after the movie was published stopped nothing: the movie is complete at
     // its path, and the verdict says so.
     result.interruptSignal = codec_->published ? 0 : ovtInterruptSignal();

@@ -1,12 +1,12 @@
 #include "ovtHost.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -62,6 +62,90 @@ std::string FsPath(const std::wstring& path)
 bool Exists(const std::string& path)
 {
     return !path.empty() && bvFileSystem::doesFilepathExist(path);
+}
+
+// What a name that is not a settings file holds, for the message; empty for a regular file.
+const char* NotAFile(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return "";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "something else";
+}
+
+// Why the name cannot be the settings file (it holds a folder, a pipe, a link that leads nowhere,
+// ...); empty when it is a regular file (also through a link) or when nothing has the name.
+std::string WhyNotASettingsFile(const std::string& path)
+{
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0)
+        return std::string();
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0)
+        return S_ISLNK(entry.st_mode) ? "a link that leads nowhere"
+                                      : "something that cannot be examined";
+    return NotAFile(target.st_mode);
+}
+
+// The whole settings file, read without ever waiting: a pipe or a device put in its place is
+// refused before anything is read from it. False with *why set when it cannot be read.
+bool ReadSettingsFile(const std::string& path, std::string* bytes, std::string* why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = S_ISREG(st.st_mode) ? std::strerror(errno) : NotAFile(st.st_mode);
+        ::close(fd);
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        bytes->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Reads the settings file into the host; false with *why set when it cannot be read.
+bool ReadSettings(ovtHost& host, const std::string& path, std::string* why)
+{
+    wxLogNull quiet;
+    std::string bytes;
+    if (!ReadSettingsFile(path, &bytes, why))
+        return false;
+    // The whole file is decoded at once (UTF-8, or UTF-16/32 by their byte-order mark): the
+    // configuration's own stream reader converts in zero-terminated chunks and would stop at the
+    // first zero byte of UTF-16 text.
+    const wxString text(bytes.data(), wxConvAuto(), bytes.size());
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    wxMemoryInputStream stream(utf8.data(), utf8.length());
+    wxFileConfig config(stream, wxConvUTF8);
+    // Values are taken literally: a "$" in a folder name is not an environment variable.
+    config.SetExpandEnvVars(false);
+    TakeGeneralGroup(config);
+    ovtSettings_Read(host, config);
+    return true;
 }
 
 }  // namespace
@@ -146,7 +230,15 @@ void ovtHost::LoadSettingsINI()
     configPath = GetFileConfigURL();
 
     const std::string configFs = FsPath(configPath);
-    if (Exists(configFs)) {
+    settingsProblem.clear();
+    const std::string notAFile = configFs.empty() ? std::string() : WhyNotASettingsFile(configFs);
+    if (!notAFile.empty()) {
+        // Nothing is read from it and nothing will be saved over it: it is someone's, not ours.
+        settingsProblem = L"The settings file " + configPath + L" is " +
+                          bvString::from_string_to_wstring(notAFile) +
+                          L", not a file: the default settings are used.";
+        errorHandler->Note(wxString(settingsProblem));
+    } else if (Exists(configFs)) {
         if (access(configFs.c_str(), W_OK) != 0) {
             // The settings are still read; only saving them will not work, which stops nothing.
             errorHandler->Note(wxString(L"No write access to : ") + wxString(configPath));
@@ -156,29 +248,18 @@ void ovtHost::LoadSettingsINI()
         configCreated = 1;
     }
 
-    if (!configCreated) {
-        wxLogNull quiet;
-        std::ifstream in(configFs, std::ios::binary);
-        if (in) {
-            const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-            // The whole file is decoded at once (UTF-8, or UTF-16/32 by their byte-order mark):
-            // the configuration's own stream reader converts in zero-terminated chunks and would
-            // stop at the first zero byte of UTF-16 text.
-            const wxString text(bytes.data(), wxConvAuto(), bytes.size());
-            const wxScopedCharBuffer utf8 = text.utf8_str();
-            wxMemoryInputStream stream(utf8.data(), utf8.length());
-            wxFileConfig config(stream, wxConvUTF8);
-            // Values are taken literally: a "$" in a folder name is not an environment variable.
-            config.SetExpandEnvVars(false);
-            TakeGeneralGroup(config);
-
-            ovtSettings_Read(*this, config);
-        }
-        firstRun = version != OVT_SETTINGS_VERSION ? 1 : 0;
-    } else {
+    if (configCreated) {
         SaveConfig();
         firstRun = 1;
+    } else {
+        std::string unreadable;
+        if (notAFile.empty() && !ReadSettings(*this, configFs, &unreadable)) {
+            settingsProblem = L"The settings file " + configPath + L" cannot be read (" +
+                              bvString::from_string_to_wstring(unreadable) +
+                              L"): the default settings are used.";
+            errorHandler->Note(wxString(settingsProblem));
+        }
+        firstRun = version != OVT_SETTINGS_VERSION ? 1 : 0;
     }
     version = OVT_SETTINGS_VERSION;
 
@@ -206,8 +287,10 @@ void ovtHost::SaveConfig()
     const std::string target = FsPath(configPath);
     bool ok = false;
     // A settings file the user cannot write stays as it is, although the folder would let the
-    // rename replace it.
-    const bool locked = Exists(target) && access(target.c_str(), W_OK) != 0;
+    // rename replace it; so does whatever else has its name (a folder, a pipe, a link).
+    struct stat entry {};
+    const bool locked = !target.empty() && ::lstat(target.c_str(), &entry) == 0 &&
+                        (!S_ISREG(entry.st_mode) || access(target.c_str(), W_OK) != 0);
     if (!target.empty() && !locked) {
         const std::string temp = target + ".tmp" + std::to_string(static_cast<long>(getpid()));
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

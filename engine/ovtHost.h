@@ -20,7 +20,9 @@ public:
 
     void UpdateHostInfo() override;
     // Reads "Config.ini" (created with the defaults when missing); replaces the host error
-    // handler and starts a fresh "Log.txt".
+    // handler and starts a fresh "Log.txt". A name that holds no readable file (a folder, a
+    // pipe, a link that leads nowhere) is never waited on nor replaced: the defaults are used and
+    // settingsProblem says why (noted on the error handler too).
     void LoadSettingsINI();
     // Writes the twelve settings; a failure is noted on the host error handler (lastNote), not
     // raised as an error: unsaved settings stop nothing.
@@ -48,4 +50,5 @@ public:
     std::wstring onlineUpdateCheckLastTimeText;
     std::wstring localFolder;
     std::wstring configPath;
+    std::wstring settingsProblem;  // why the last load used the defaults instead of the file
 };

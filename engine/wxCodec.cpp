@@ -26,6 +26,7 @@
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
 #include "ovtInterrupt.h"
+#include "ovtPrivateFolder.h"
 #include "wxCodecInfo.h"
 
 const char* const ovtCancelledText = "The export was cancelled.";
@@ -46,14 +47,6 @@ wxString EscapeReportPath(const wxString& path)
     s.Replace("%", "%%");
     s.Replace("'", "\\'");
     return s;
-}
-
-void DeleteFileQuietly(const wxString& path)
-{
-    if (path.empty() || !wxFileExists(path))
-        return;
-    wxLogNull noLog;
-    wxRemoveFile(path);
 }
 
 std::string FsPath(const wxString& path)
@@ -88,16 +81,6 @@ bool SplitExtension(const wxString& name, wxString* base)
         return false;
     *base = name.substr(0, dot);
     return true;
-}
-
-// Size of a regular file, -1 when there is none.
-long long RegularFileSize(const wxString& path)
-{
-    struct stat st;
-    const std::string fs = FsPath(path);
-    if (fs.empty() || stat(fs.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return static_cast<long long>(st.st_size);
 }
 
 }  // namespace
@@ -205,9 +188,12 @@ bool wxCodec::CheckInterrupt()
     const int sig = ovtInterruptSignal();
     if (sig == 0)
         return CheckCancel();
-    const char* name = strsignal(sig);
-    ShowErrorIfEmpty(wxString::Format("The export was interrupted by signal %d (%s).", sig,
-                                      wxString::FromUTF8(name ? name : "?")));
+    if (!HasError()) {
+        const char* name = strsignal(sig);
+        stoppedFirst = 1;
+        ShowError(wxString::Format("The export was interrupted by signal %d (%s).", sig,
+                                   wxString::FromUTF8(name ? name : "?")));
+    }
     return true;
 }
 
@@ -225,14 +211,25 @@ bool wxCodec::CheckCancel()
     if (!cancelled)
         return false;
     // The user's own act: recorded as the export's end, never shown to them as an error.
-    const uint8_t shown = errorHandler->showMessages;
-    errorHandler->showMessages = 0;
-    ShowErrorIfEmpty(ovtCancelledText);
-    errorHandler->showMessages = shown;
+    if (!HasError()) {
+        const uint8_t shown = errorHandler->showMessages;
+        errorHandler->showMessages = 0;
+        stoppedFirst = 1;
+        ShowError(ovtCancelledText);
+        errorHandler->showMessages = shown;
+    }
     return true;
 }
 
 bool wxCodec::Abandoned() const { return cancelled || ovtInterruptSignal() != 0; }
+
+bool wxCodec::LogWanted() const
+{
+    // A stop the user asked for leaves nothing of the export behind, its log included, unless
+    // they keep the log of every export; a failure before the stop is still a failure to account
+    // for.
+    return writeLogAlways || (HasError() && !stoppedFirst);
+}
 
 void wxCodec::KillSlots()
 {
@@ -248,7 +245,8 @@ void wxCodec::CheckError()
         return;
     ++errorHandler->loggedCount;
     AddLog(errorHandler->lastError.Get());
-    WriteLog(false);
+    if (LogWanted())
+        WriteLog(false);
 }
 
 void wxCodec::ShowError(const wxString& text)
@@ -334,7 +332,7 @@ bool wxCodec::VerifySlot(int slot, const wxString& afterwards)
         how = "did not end properly";
     else if (p->ExitFailed())
         how = p->ExitDescription();
-    else if ((size = RegularFileSize(p->outputPath)) < 0)
+    else if ((size = SizeInFolder(p->outputPath)) < 0)
         how = "left no file at " + p->outputPath;
     else if (size == 0)
         how = "left an empty file at " + p->outputPath;
@@ -415,6 +413,8 @@ bool wxCodec::Launch()
     errorHandler->warnOnly = warnOnly;
     errorHandler->showMessages = showMessages;
     causeText.clear();
+    stoppedFirst = 0;
+    logFailure.clear();
     logWritten = 0;
     audioEnded = 0;
     ended = 0;
@@ -561,13 +561,14 @@ bool wxCodec::PrepareOutput()
                                    nameBytes, maxName, maxName - 4, outputPath));
         return false;
     }
-    std::string pattern = folderFs + "/.ovelta-XXXXXX";
-    if (!mkdtemp(&pattern[0])) {
+    folder_.reset(new ovtPrivateFolder);
+    if (!folder_->Make(folderFs, ".ovelta-")) {
         const int err = errno;
+        folder_.reset();
         ShowError("Cannot create a working folder in " + folder + ": " + SystemErrorText(err));
         return false;
     }
-    workFolder = FromFs(pattern);
+    workFolder = FromFs(folder_->Path());
     // The output's own extension, so the encoder writes the container the name promises.
     movieTempPath = workFolder + "/movie." + wxFileName(outputPath).GetExt();
     return true;
@@ -720,7 +721,6 @@ void wxCodec::EndCompression()
         (void)WaitSlot(OVT_SLOT_MUX);
         SleepMs(200);
         RemoveTempsFiles();
-        WriteLog(false);
     } else {
         if (samplesWritten == 0 && needsMux && info->hasAudio) {
             renameVideo = 1;
@@ -761,7 +761,7 @@ void wxCodec::EndCompression()
                     keepWorkFolder = HasError() && !Abandoned();
                 }
                 if (keepWorkFolder) {
-                    DeleteFileQuietly(movieTempPath);
+                    RemoveInFolder(movieTempPath);
                     AddLog("Keeping the encoded streams:\n" + video->outputPath + "\n" +
                            audio->outputPath);
                 } else {
@@ -773,11 +773,11 @@ void wxCodec::EndCompression()
                     "Rendering done without audio content.\nCancelling muxing, renaming video file to "
                     "final output name.");
                 finished = video->outputPath;
-                DeleteFileQuietly(audio->outputPath);
+                RemoveInFolder(audio->outputPath);
             } else if (info->audioFirst && info->hasVideo) {
                 AddLog("Audio content generated before video : muxing done with video compression, "
                        "deleting audio file.");
-                DeleteFileQuietly(audio->outputPath);
+                RemoveInFolder(audio->outputPath);
             }
             if (!HasError())
                 Publish(finished);
@@ -787,9 +787,14 @@ void wxCodec::EndCompression()
         } else {
             RemoveTempsFiles();
         }
-        if (writeLogAlways || HasError())
-            WriteLog(false);
     }
+    // A movie that will not be published goes before the log is written: on a full disk it holds
+    // the room the log needs. (A finished movie that could not be moved stays where the error
+    // says.)
+    if (HasError() && !keepWorkFolder)
+        RemoveInFolder(movieTempPath);
+    if (LogWanted())
+        WriteLog(false);
 
     ended = 1;
     if (host && host->openDirEnd)
@@ -800,7 +805,7 @@ void wxCodec::EndCompression()
 
 bool wxCodec::Publish(const wxString& finished)
 {
-    const long long size = RegularFileSize(finished);
+    const long long size = SizeInFolder(finished);
     if (size <= 0) {
         ShowError("The finished movie is missing or empty: " + finished);
         return false;
@@ -812,8 +817,9 @@ bool wxCodec::Publish(const wxString& finished)
     if (CheckInterrupt())
         return false;
     // One rename on one file system: the output path holds either what it held before or the
-    // whole new movie, never a part of it; a link planted there is replaced, not followed.
-    if (rename(FsPath(finished).c_str(), FsPath(outputPath).c_str()) != 0) {
+    // whole new movie, never a part of it; a link planted there is replaced, not followed. The
+    // movie is taken from the folder held open, wherever its name leads by now.
+    if (!folder_->MoveOut(NameInFolder(finished), FsPath(outputPath))) {
         const int err = errno;
         keepWorkFolder = 1;
         ShowError("The finished movie could not be moved to " + outputPath + ": " +
@@ -828,22 +834,47 @@ bool wxCodec::Publish(const wxString& finished)
 
 void wxCodec::RemoveWorkFolder()
 {
-    if (workFolder.empty())
+    if (!folder_)
         return;
     if (!published)
-        DeleteFileQuietly(movieTempPath);
+        RemoveInFolder(movieTempPath);
     // What a user may still need stays: the streams of a failed mux, or the encoder reports when
     // the session log that should hold them could not be written.
     if (keepWorkFolder)
         return;
     if (ended && HasError() && !logWritten && !Abandoned()) {
         for (const ListenFFmpegThread* p : processes)
-            if (p && !p->reportPath.empty() && wxFileExists(p->reportPath))
+            if (p && HasInFolder(p->reportPath))
                 return;
     }
     // A folder that cannot be removed stays for the user to see; the verdict is made already.
-    (void)DeleteDirectory(workFolder.ToStdWstring(), false);
+    (void)folder_->Remove();
+    folder_.reset();
     workFolder.clear();
+}
+
+std::string wxCodec::NameInFolder(const wxString& path) const
+{
+    return folder_ && !path.empty() ? folder_->NameOf(FsPath(path)) : std::string();
+}
+
+bool wxCodec::HasInFolder(const wxString& path) const
+{
+    const std::string name = NameInFolder(path);
+    return !name.empty() && folder_->Has(name);
+}
+
+long long wxCodec::SizeInFolder(const wxString& path) const
+{
+    const std::string name = NameInFolder(path);
+    return name.empty() ? -1 : folder_->RegularFileSize(name);
+}
+
+void wxCodec::RemoveInFolder(const wxString& path)
+{
+    const std::string name = NameInFolder(path);
+    if (!name.empty())
+        (void)folder_->RemoveFile(name);
 }
 
 void wxCodec::WaitThreads()
@@ -862,8 +893,8 @@ void wxCodec::RemoveTempsFiles()
         processes[OVT_SLOT_VIDEO] ? processes[OVT_SLOT_VIDEO]->outputPath : wxString();
     const wxString audioPath =
         processes[OVT_SLOT_AUDIO] ? processes[OVT_SLOT_AUDIO]->outputPath : wxString();
-    const bool videoExists = !videoPath.empty() && wxFileExists(videoPath);
-    const bool audioExists = !audioPath.empty() && wxFileExists(audioPath);
+    const bool videoExists = HasInFolder(videoPath);
+    const bool audioExists = HasInFolder(audioPath);
     AddLog(wxString("Deleting ") + "Temporary Files :" + "\n" + videoPath + " -> " +
            (videoExists ? "1" : "0") + "\n" + audioPath + " -> " + (audioExists ? "1" : "0"));
     RemoveTempsFilesQuietly();
@@ -872,19 +903,12 @@ void wxCodec::RemoveTempsFiles()
 void wxCodec::RemoveTempsFilesQuietly()
 {
     // Only what this export wrote inside its own folder: a host-provided audio file is not ours,
-    // and nothing outside the folder is ever deleted.
-    if (workFolder.empty())
-        return;
-    const wxString inside = workFolder + "/";
-    auto ours = [&](const wxString& path) {
-        return !path.empty() && path.StartsWith(inside) &&
-               path.find('/', inside.length()) == wxString::npos;
-    };
-    // The movie itself is left to the end of the export (moved, or removed with the folder).
+    // and nothing outside the folder is ever deleted. The movie itself is left to the end of the
+    // export (moved, or removed with the folder).
     for (int i = OVT_SLOT_VIDEO; i <= OVT_SLOT_AUDIO; ++i) {
         const ListenFFmpegThread* p = processes[i];
-        if (p && ours(p->outputPath) && p->outputPath != movieTempPath)
-            DeleteFileQuietly(p->outputPath);
+        if (p && p->outputPath != movieTempPath)
+            RemoveInFolder(p->outputPath);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -16,6 +18,7 @@ class kzErrorHandler;
 class ListenFFmpegThread;
 class TestFFmpeg;
 class wxFile;
+class ovtPrivateFolder;
 
 // Process slots of a session.
 enum : int {
@@ -102,6 +105,9 @@ public:
     void WriteLog(bool unused = false);
     void WriteFileArrayString(wxFile* file, wxArrayString* lines, bool lineBreakFirst);
     void DeleteTempLogsFile();
+    // Why the session log this export was to leave is not there, and where the encoder reports
+    // it should have held are kept; empty when it was written or was not to be written.
+    [[nodiscard]] wxString LogProblem() const;
 
     // --- audio command ---
     wxString VideoMuxingAudioGetAudioPathEscaped();
@@ -225,22 +231,35 @@ private:
     bool CheckInterrupt();
     // The program was asked to stop or the host cancelled: nothing of the export is kept.
     [[nodiscard]] bool Abandoned() const;
+    // Whether this export's session log is to be written.
+    [[nodiscard]] bool LogWanted() const;
     // Kills every running encoder of the session; their output is not wanted any more.
     void KillSlots();
     // Moves a finished file onto the output path.
     bool Publish(const wxString& finished);
     void RemoveWorkFolder();
+    // What the export does to the files inside its private folder goes through the folder it
+    // holds open, never through their paths (see ovtPrivateFolder). A path outside the folder is
+    // never touched: these answer empty, false or -1 for it.
+    [[nodiscard]] std::string NameInFolder(const wxString& path) const;
+    [[nodiscard]] bool HasInFolder(const wxString& path) const;
+    [[nodiscard]] long long SizeInFolder(const wxString& path) const;
+    void RemoveInFolder(const wxString& path);
     void KeepCause();
     [[nodiscard]] bool CheckFrameFits();
     [[nodiscard]] bool WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t rowLength,
                                       uint64_t rows);
     [[nodiscard]] bool WriteFramePass(bool convert);
 
-    uint8_t ended = 0;      // EndCompression ran
-    uint8_t cancelled = 0;  // the host cancelled; stays
+    uint8_t ended = 0;         // EndCompression ran
+    uint8_t cancelled = 0;     // the host cancelled; stays
+    uint8_t stoppedFirst = 0;  // the cancel or the interrupt is the export's first error
     std::function<bool()> hostCancelled_;
     wxString pathProblem;  // found by ConstructFilePaths, recorded by Launch
     wxString causeText;    // the first error of the export
+    wxString logFailure;   // why the last write of the session log failed
+    // workFolder, held open while it exists.
+    std::unique_ptr<ovtPrivateFolder> folder_;
 };
 
 // Free helpers of the session.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "ListenFFmpegThread.h"
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
+#include "ovtPrivateFolder.h"
 
 namespace {
 
@@ -67,19 +69,18 @@ bool ChunksReadable(const ListenFFmpegThread* p)
     return p && (!p->launched || p->finished || p->readerDone);
 }
 
-// Appends the whole content of `from` to `to`; a missing or unreadable report is skipped.
-void AppendFile(const wxString& from, FILE* to)
+// Appends everything readable from `from` to `to`, and closes `from`; a missing report (-1) is
+// skipped.
+void AppendFile(int from, FILE* to)
 {
-    const std::string path = FsPath(from);
-    FILE* in = path.empty() ? nullptr : fopen(path.c_str(), "rbe");
-    if (!in)
+    if (from < 0)
         return;
     char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
-        if (fwrite(buffer, 1, n, to) != n)
+    ssize_t n;
+    while ((n = read(from, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0 && fwrite(buffer, 1, static_cast<size_t>(n), to) != static_cast<size_t>(n))
             break;
-    fclose(in);
+    close(from);
 }
 
 }  // namespace
@@ -116,6 +117,7 @@ void wxCodec::WriteLog(bool)
             close(fd);
             unlink(temp.c_str());
         }
+        logFailure = wxString::FromUTF8(strerror(err));
         errorHandler->Error(
             wxString::Format("Impossible to open and write file err #%d :\n%s", err, logPath));
         return;
@@ -157,8 +159,9 @@ void wxCodec::WriteLog(bool)
         Put(file, "\n---------------------------------\n\n");
         Put(file, p->commandLine);
         Put(file, "\n\n");
-        if (appendReports && !p->reportPath.empty())
-            AppendFile(p->reportPath, file);
+        const std::string report = NameInFolder(p->reportPath);
+        if (appendReports && !report.empty())
+            AppendFile(folder_->OpenForReading(report), file);
         if (ChunksReadable(p))
             for (const wxString& chunk : p->errorChunks)
                 Put(file, chunk);
@@ -168,11 +171,24 @@ void wxCodec::WriteLog(bool)
     if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         unlink(temp.c_str());
+        logFailure = wxString::FromUTF8(strerror(err));
         errorHandler->Error(
             wxString::Format("Impossible to open and write file err #%d :\n%s", err, logPath));
         return;
     }
     logWritten = 1;
+    logFailure.clear();
+}
+
+wxString wxCodec::LogProblem() const
+{
+    if (logWritten || !LogWanted())
+        return wxString();
+    wxString text = "The session log could not be written at " + logPath;
+    text += logFailure.empty() ? wxString(".") : ": " + logFailure + ".";
+    if (folder_ && !workFolder.empty())
+        text += " The encoder reports are kept in " + workFolder + ".";
+    return text;
 }
 
 void wxCodec::DeleteTempLogsFile()
@@ -180,10 +196,9 @@ void wxCodec::DeleteTempLogsFile()
     if (HasError() && !logWritten)
         return;
     // No pause first: every encoder has been collected by now, so none holds a report open.
-    wxLogNull noLog;
     // Every slot's report, not only the first streamCount ones: slot 1 alone runs in an
     // audio-only export.
     for (const ListenFFmpegThread* p : processes)
-        if (p && !p->reportPath.empty() && wxFileExists(p->reportPath))
-            wxRemoveFile(p->reportPath);
+        if (p)
+            RemoveInFolder(p->reportPath);
 }

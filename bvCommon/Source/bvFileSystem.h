@@ -113,6 +113,10 @@ BvStatus removeFileIfExists(const std::string& path);
 BvStatus removeFolderIfExists(const std::wstring& path);
 // Empties the folder and keeps it. Refused for anything but a real folder (a link included).
 BvStatus cleanFolder(const std::wstring& path);
+// Empties a folder the caller holds open (a descriptor of it, not its name), and keeps it: even
+// when the folder's name was meanwhile given to a link or to another folder, only what is inside
+// the folder that was opened goes. `shownPath` names it in messages.
+BvStatus cleanOpenFolder(int folder, const std::wstring& shownPath);
 
 // The running host application -------------------------------------------------------------------
 

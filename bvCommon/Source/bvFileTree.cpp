@@ -439,6 +439,13 @@ BvStatus cleanFolder(const std::wstring& path)
     return removeTree(bytes, 0, false);
 }
 
+BvStatus cleanOpenFolder(int folder, const std::wstring& shownPath)
+{
+    if (folder < 0)
+        return BvStatusError("cleanFolder - FolderPath input is not a folder");
+    return removeContents(folder, toUtf8(shownPath), 0);
+}
+
 }  // namespace bvFileSystem
 
 BvStatus removeEmptyFolder(const std::wstring& path) { return removeFolderBytes(toUtf8(path)); }

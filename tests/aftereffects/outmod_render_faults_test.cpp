@@ -349,6 +349,7 @@ TEST_F(RenderFaults, CancelWakesAFrameBlockedOnAnEncoderThatStoppedReading)
     EXPECT_EQ(r.endAdding, A_Err_NONE);
     EXPECT_TRUE(host->reports().empty());
     EXPECT_FALSE(ovttest::Exists(movie));
+    EXPECT_FALSE(ovttest::Exists(movie + ".log"));
     EXPECT_TRUE(WorkFolders().empty());
     ExpectNoEncoderLeft();
     ExpectAllGivenBack();

@@ -195,6 +195,7 @@ TEST_F(StandinProgram, TerminationSignalCancelsTheRenderAndLeavesNothing)
     EXPECT_EQ(out.find("reported:"), std::string::npos) << out;
     EXPECT_NE(out.find("0 live; locks held 0; misuse 0"), std::string::npos) << out;
     EXPECT_FALSE(ovttest::Exists(movie));
+    EXPECT_FALSE(ovttest::Exists(movie + ".log"));
     for (const std::string& name : ovttest::Listing(Folder()))
         EXPECT_NE(name.rfind(".ovelta-", 0), 0u) << name;
     for (pid_t pid : ovttest::PidsIn(pids))

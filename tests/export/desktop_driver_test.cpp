@@ -368,6 +368,26 @@ TEST_F(ExportProgram, DefaultRunWritesAMovieAndSaysWhere)
     }
 }
 
+// A settings file that is a folder: the program says so, leaves it alone and exports with the
+// default settings.
+TEST_F(ExportProgram, SettingsFileThatIsAFolderGivesTheDefaultsAndAMessage)
+{
+    const std::string config = tempHome.configHome() + "/Brenvik/Ovelta/Config.ini";
+    ASSERT_TRUE(MakeFolders(config));
+    WriteFile(config + "/inside", "mine");
+    const std::string out = tempHome.path() + "/clip.mov";
+    const RunResult r = RunProgram({Program(), "-out", out, "-frames", "3", "-size", "64x48"});
+    ASSERT_TRUE(r.exited()) << r.err;
+    EXPECT_EQ(r.code(), 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("ovelta-export: The settings file " + config +
+                         " is a folder, not a file: the default settings are used.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(StreamField(Probe(out), "video", "nb_read_frames"), "3");
+    EXPECT_EQ(Listing(config), std::vector<std::string>{"inside"});
+    EXPECT_EQ(ReadFile(config + "/inside"), "mine");
+}
+
 // On a terminal the program shows one progress line, rewritten frame by frame.
 TEST_F(ExportProgram, ProgressLineOnATerminalOnly)
 {

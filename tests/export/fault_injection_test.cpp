@@ -173,6 +173,13 @@ exit 0
         EXPECT_NE(r.out.find("exit=1\n"), std::string::npos) << r.out << said;
         EXPECT_NE(said.find(row.words), std::string::npos) << said;
         EXPECT_NE(r.out.find("old=OLD MOVIE\n"), std::string::npos) << r.out;
+        // A session log that did not fit is said to be missing, and where.
+        if (r.out.find("name=clip.mov.log\n") == std::string::npos) {
+            EXPECT_NE(said.find("The session log could not be written at " + mountPoint +
+                                "/clip.mov.log"),
+                      std::string::npos)
+                << said;
+        }
         // Only the old movie, what filled the disk, the session log when it fitted, and the
         // streams of the failed mux: never a half movie.
         std::istringstream lines(r.out);
@@ -195,8 +202,50 @@ exit 0
     ExpectNoEncoderLeft();
 }
 
-// Ctrl-C or a termination request mid-export: the encoders are stopped, the temporaries removed,
-// and the program answers 128 + the signal.
+// A movie without sound that fills its small file system: the video encoder fails, and the
+// unfinished movie is removed before the session log is written, so the log fits where the movie
+// was; nothing else of the export stays.
+TEST_F(EncoderFaults, MovieWithoutSoundThatFillsTheDiskLeavesItsLogAndNothingElse)
+{
+    if (geteuid() != 0 || RunProgram({"/usr/bin/unshare", "-m", "/bin/true"}).code() != 0)
+        GTEST_SKIP() << "needs a private mount namespace to mount a small file system";
+    // Noise: frames no encoder can make small, 2 MB and more of movie.
+    const std::string frames = tempHome.path() + "/frames";
+    ASSERT_EQ(mkdir(frames.c_str(), 0777), 0);
+    const RunResult made = RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "nullsrc=s=320x240:r=25,geq=random(1)*255:128:128",
+                                       "-frames:v", "60", frames + "/%04d.png"});
+    ASSERT_EQ(made.code(), 0) << made.err;
+    const char* script = R"sh(
+set -e
+mount -t tmpfs -o size=1m ovelta-test "$1"
+set +e
+"$2" -in "$3/%04d.png" -first 1 -frames 60 -size 320x240 -out "$1/clip.mov" \
+    > "$4/stdout" 2> "$4/stderr"
+echo "exit=$?"
+for f in "$1"/* "$1"/.??*; do [ -e "$f" ] && echo "name=${f##*/}"; done
+grep -q "No space left on device" "$1/clip.mov.log" && echo "logged"
+exit 0
+)sh";
+    const std::string mountPoint = tempHome.path() + "/mnt";
+    ASSERT_EQ(mkdir(mountPoint.c_str(), 0777), 0);
+    const RunResult r = RunProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh",
+                                    mountPoint, ExportProgramPath(), frames, tempHome.path()});
+    ASSERT_EQ(r.code(), 0) << r.err;
+    const std::string said = ReadFile(tempHome.path() + "/stderr");
+    const std::string printed = ReadFile(tempHome.path() + "/stdout");
+    EXPECT_NE(r.out.find("exit=1\n"), std::string::npos) << r.out << said;
+    EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+    EXPECT_NE(r.out.find("\nname=clip.mov.log\nlogged\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("name=.ovelta-"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("name=clip.mov\n"), std::string::npos) << r.out;
+    EXPECT_NE(printed.find("Session log: " + mountPoint + "/clip.mov.log"), std::string::npos)
+        << printed;
+}
+
+// Ctrl-C or a termination request mid-export: the encoders are stopped, nothing of the export
+// stays (its session log neither: the user stopped it), and the program answers 128 + the
+// signal.
 TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
 {
     for (int sig : {SIGINT, SIGTERM}) {
@@ -229,9 +278,7 @@ TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
         EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
-        EXPECT_TRUE(WorkFolders().empty());
-        for (const std::string& name : Listing(out))
-            EXPECT_TRUE(name == "clip.mov" || name == "clip.mov.log") << name;
+        EXPECT_EQ(Listing(out), std::vector<std::string>{"clip.mov"});
         ExpectNoEncoderLeft();
     }
 }

@@ -294,6 +294,29 @@ TEST_F(Tree, LinkToAFolderIsRemovedAloneAndNeverCleanedThrough)
     EXPECT_EQ(ReadFile(outside + "/keep.txt"), "outside stays");
 }
 
+// A folder held open is emptied where it is now, although its name was given to a link to an
+// outside folder meanwhile.
+TEST_F(Tree, OpenFolderIsCleanedWhereverItsNameLeads)
+{
+    const std::string held = root + "/held", moved = root + "/moved";
+    ovttest::makeFolder(held);
+    WriteFile(held + "/keep.txt", "inside");
+    ovttest::makeFolder(held + "/sub");
+    WriteFile(held + "/sub/deeper.txt", "inside");
+    const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::rename(held.c_str(), moved.c_str()), 0);
+    ovttest::makeLink(outside, held);
+
+    EXPECT_EQ(fs::cleanOpenFolder(fd, W(held)).isError, 0);
+    ::close(fd);
+    EXPECT_EQ(ovttest::Listing(moved), std::vector<std::string>{});
+    EXPECT_EQ(ovttest::Listing(outside), std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(ReadFile(outside + "/keep.txt"), "outside stays");
+    EXPECT_EQ(messageOf(fs::cleanOpenFolder(-1, W(held))),
+              L"cleanFolder - FolderPath input is not a folder");
+}
+
 TEST_F(Tree, RemoveAndCleanResults)
 {
     WriteFile(root + "/file", "f");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -445,6 +446,72 @@ TEST_F(HostSettings, ReadOnlySettingsFileIsReadButKept)
     host->SaveConfig();
     EXPECT_EQ(ReadFile(ConfigPath()), text);
     EXPECT_EQ(Listing(LocalFolder()), "Config.ini\n");
+}
+
+// A name that holds no settings file (a folder, a named pipe, a link that leads nowhere) is never
+// waited on, read or replaced: the defaults are used, the load says why, and a save leaves it.
+TEST_F(HostSettings, SettingsNameHoldingNoFileGivesTheDefaultsAndStays)
+{
+    struct Case {
+        const char* kind;
+        std::function<bool(const std::string&)> make;
+    } cases[] = {
+        {"a folder",
+         [](const std::string& p) {
+             return mkdir(p.c_str(), 0755) == 0 && WriteFile(p + "/in", "mine");
+         }},
+        {"a named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }},
+        {"a link that leads nowhere",
+         [](const std::string& p) { return symlink((p + "-gone").c_str(), p.c_str()) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ovttest::RemoveTree(MakerFolder());
+        ASSERT_TRUE(ovttest::MakeFolders(LocalFolder()));
+        ASSERT_TRUE(c.make(ConfigPath()));
+        struct stat before {};
+        ASSERT_EQ(lstat(ConfigPath().c_str(), &before), 0);
+
+        auto host = NewHost();
+        EXPECT_EQ(host->configCreated, 0);
+        EXPECT_FALSE(host->writeLog);
+        EXPECT_EQ(host->ffmpegDir, L"fftorlin should be local to the plugin");
+        EXPECT_EQ(host->version, 11102);
+        EXPECT_EQ(host->errorHandler->errorOccurred, 0);
+        const std::string why = "The settings file " + ConfigPath() + " is " + c.kind +
+                                ", not a file: the default settings are used.";
+        EXPECT_EQ(Narrow(host->settingsProblem), why);
+        EXPECT_EQ(Narrow(host->errorHandler->lastNote.ToStdWstring()), why);
+
+        host->writeLog = true;
+        host->SaveConfig();
+        EXPECT_NE(
+            host->errorHandler->lastNote.ToStdWstring().find(L"Couldn't write the settings file"),
+            std::wstring::npos);
+        struct stat after {};
+        ASSERT_EQ(lstat(ConfigPath().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(Listing(LocalFolder()), "Config.ini\n");
+    }
+}
+
+// A settings file reached through a link is read; saving never puts a file in the link's place.
+TEST_F(HostSettings, LinkedSettingsFileIsReadAndTheLinkKept)
+{
+    PlaceConfig("");
+    const std::string real = tempHome.path() + "/dotfiles-Config.ini";
+    WriteFile(real, "version=11102\nwriteLog=1\n");
+    ASSERT_EQ(unlink(ConfigPath().c_str()), 0);
+    ASSERT_EQ(symlink(real.c_str(), ConfigPath().c_str()), 0);
+    auto host = NewHost();
+    EXPECT_TRUE(host->writeLog);
+    EXPECT_TRUE(host->settingsProblem.empty());
+    host->writeLog = false;
+    host->SaveConfig();
+    char target[4096] = {};
+    EXPECT_GT(readlink(ConfigPath().c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(ReadFile(real), "version=11102\nwriteLog=1\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The user's cancel, as the host tells it: the progress update and the export loop answer
-// exportReturn_Abort. Wherever it comes, the export stops its encoders, leaves nothing of itself
-// (an older file at the path stays as it was) and answers the host's own cancel, with no error
-// event: the user knows why the export stopped.
+// exportReturn_Abort. Wherever it comes, the export stops its encoders, leaves nothing of itself,
+// not even a session log (an older file at the path stays as it was), and answers the host's own
+// cancel, with no error event: the user knows why the export stopped.
 #include <unistd.h>
 
 #include <fstream>
@@ -51,8 +51,7 @@ TEST_P(Cancels, StopEverythingAndAnswerTheHostsCancel)
     EXPECT_GT(host.cancelAnswers, 0);
     EXPECT_TRUE(host.events.empty()) << EventText();
     EXPECT_EQ(ovttest::ReadFile(movie), "OLD MOVIE");
-    for (const std::string& name : Files(outDir))
-        EXPECT_TRUE(name == "clip.mov" || name == "clip.mov.log") << name;
+    EXPECT_EQ(Files(outDir), std::set<std::string>{"clip.mov"});
     ExpectNoEncoderRunning(pids);
     ExpectBalancedClose();
 }

@@ -156,7 +156,8 @@ TEST_F(ExportRun, BufferThatCannotBeHadFailsTheExport)
 }
 
 // What stops the frames: an error of the session or of the host, or the program asked to stop.
-// Each ends the export as a failure that says why, with no movie.
+// Each ends the export as a failure that says why, with no movie; a failure is accounted for in
+// the session log, a stop the user asked for leaves no log.
 TEST_F(ExportRun, StopRuleEndsTheExportAsAFailure)
 {
     struct Case {
@@ -164,16 +165,18 @@ TEST_F(ExportRun, StopRuleEndsTheExportAsAFailure)
         std::function<void(ovtHost&)> stop;
         const char* error;
         int signal;
+        bool logged;
     } cases[] = {
         {"host error", [](ovtHost& h) { h.errorHandler->Error("the host gave up"); },
-         "the host gave up", 0},
+         "the host gave up", 0, true},
         {"interrupted", [](ovtHost&) { ovtRequestInterrupt(SIGINT); },
-         "The export was interrupted by signal 2 (Interrupt).", SIGINT},
+         "The export was interrupted by signal 2 (Interrupt).", SIGINT, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();  // a fresh session and folder for each case
+        TearDown();  // a fresh session for each case, and no log of the one before
         SetUp();
+        unlink((dir + "/run.mov.log").c_str());
         ovtExportRun run(host.get(), codec.get());
         ASSERT_TRUE(run.Begin(out, ""));
         Describe();
@@ -186,25 +189,34 @@ TEST_F(ExportRun, StopRuleEndsTheExportAsAFailure)
         EXPECT_EQ(S(r.error), c.error);
         EXPECT_EQ(r.interruptSignal, c.signal);
         EXPECT_FALSE(Exists(dir + "/run.mov"));
-        EXPECT_NE(ReadFile(dir + "/run.mov.log").find(c.error), std::string::npos);
+        EXPECT_EQ(r.logWritten, c.logged);
+        if (c.logged)
+            EXPECT_NE(ReadFile(dir + "/run.mov.log").find(c.error), std::string::npos);
+        else
+            EXPECT_EQ(Listing(dir), std::vector<std::string>{});
     }
 }
 
 // The host's cancel, asked through the check or told by the plug-in, ends the run as a cancelled
-// failure: no movie, no private folder, no encoder left.
+// failure: no movie, no private folder, no encoder left, and no session log unless the settings
+// keep the log of every export.
 TEST_F(ExportRun, CancelEndsTheRunAsACancelledFailure)
 {
     struct Case {
         const char* what;
         std::function<void(ovtExportRun&, bool& hostSays)> cancel;
+        bool writeLog;
     } cases[] = {
-        {"the host's check answers yes", [](ovtExportRun&, bool& hostSays) { hostSays = true; }},
-        {"the plug-in was told", [](ovtExportRun& run, bool&) { run.Cancel(); }},
+        {"the host's check answers yes", [](ovtExportRun&, bool& hostSays) { hostSays = true; },
+         false},
+        {"the plug-in was told", [](ovtExportRun& run, bool&) { run.Cancel(); }, false},
+        {"every export logged", [](ovtExportRun& run, bool&) { run.Cancel(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
+        host->writeLog = c.writeLog;
         bool hostSays = false;
         ovtExportRun run(host.get(), codec.get());
         run.SetCancelCheck([&hostSays] { return hostSays; });
@@ -226,6 +238,71 @@ TEST_F(ExportRun, CancelEndsTheRunAsACancelledFailure)
         EXPECT_FALSE(Exists(dir + "/run.mov"));
         EXPECT_TRUE(WorkFolders(dir).empty());
         EXPECT_FALSE(Alive(encoder));
+        EXPECT_EQ(r.logWritten, c.writeLog);
+        if (c.writeLog)
+            EXPECT_NE(ReadFile(dir + "/run.mov.log").find("The export was cancelled."),
+                      std::string::npos);
+        else
+            EXPECT_EQ(Listing(dir), std::vector<std::string>{});
+    }
+}
+
+// Someone who can write to the output folder moves the private folder away mid-export and puts a
+// link to a folder of theirs in its place, holding names the export uses. However the export is
+// stopped, the folder the link leads to stays whole, and what the export made is removed where
+// its folder was moved to.
+TEST_F(ExportRun, PrivateFolderSwappedForALinkLeadsNoRemovalOutOfIt)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void(ovtExportRun&)> stop;
+    } cases[] = {
+        {"the host cancels", "cancel", [](ovtExportRun& run) { run.Cancel(); }},
+        {"the program is interrupted", "interrupt",
+         [](ovtExportRun&) { ovtRequestInterrupt(SIGINT); }},
+    };
+    const std::vector<std::string> victimFiles = {"keep", "movie.mov", "movie_0.log"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::string pids = dir + "/pids", victim = dir + "/victim-" + c.name,
+                          moved = dir + "/moved-" + c.name;
+        // The video encoder takes a little and then neither reads nor ends: the export is caught
+        // mid-way for as long as the swap takes.
+        setenv("FFTORLIN_FFMPEG", FakeStockProgram().c_str(), 1);
+        setenv("FAKE_PIDS", pids.c_str(), 1);
+        setenv("FAKE_ROLE", "video", 1);
+        setenv("FAKE_MODE", "stall", 1);
+        setenv("FAKE_STALLED", (dir + "/stalled").c_str(), 1);
+        ASSERT_TRUE(MakeFolders(victim));
+        for (const std::string& name : victimFiles)
+            ASSERT_TRUE(WriteFile(victim + "/" + name, "theirs"));
+        {
+            ovtExportRun run(host.get(), codec.get());
+            ASSERT_TRUE(run.Begin(out, "")) << codec->FailureText();
+            Describe();
+            ASSERT_TRUE(run.WriteFrame()) << codec->FailureText();
+            const std::string work = S(codec->workFolder.ToStdWstring());
+            EXPECT_TRUE(WriteFile(work + "/movie_0.log", "the export's own"));
+            EXPECT_EQ(rename(work.c_str(), moved.c_str()), 0);
+            EXPECT_EQ(symlink(victim.c_str(), work.c_str()), 0);
+            // Stopped whatever happened above: the encoder would never end by itself.
+            c.stop(run);
+            const ovtExportResult r = run.Finish();
+            EXPECT_TRUE(r.failed);
+        }
+        for (const std::string& name : victimFiles)
+            EXPECT_EQ(ReadFile(victim + "/" + name), "theirs") << name;
+        EXPECT_EQ(Listing(victim), victimFiles);
+        EXPECT_EQ(Listing(moved), std::vector<std::string>{});
+        EXPECT_FALSE(Exists(dir + "/run.mov"));
+        for (pid_t pid : PidsIn(pids))
+            EXPECT_FALSE(Alive(pid)) << "encoder " << pid << " is still running";
+        for (const char* name :
+             {"FFTORLIN_FFMPEG", "FAKE_PIDS", "FAKE_ROLE", "FAKE_MODE", "FAKE_STALLED"})
+            unsetenv(name);
     }
 }
 

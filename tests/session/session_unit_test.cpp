@@ -577,19 +577,35 @@ void FakeSlot(wxCodec& codec, int slot, const wxString& name, const std::string&
     codec.processes[slot] = p;
 }
 
+// Launches a video-only export to clip.mov in `dir`, so that the session holds its private
+// folder, where the encoders' reports lie; answers that folder.
+std::string LaunchForReports(wxCodec& codec, wxCodecInfo& info, const std::string& dir)
+{
+    wxCodecInfo_SetInfo(&info);
+    info.hasVideo = 1;
+    info.hasAudio = 0;
+    wxString out = wxString::FromUTF8((dir + "/clip.mov").c_str()), project;
+    EXPECT_EQ(codec.ValidateFilePath(&info, out, project), 0);
+    EXPECT_FALSE(codec.Launch()) << S(codec.errorHandler->lastError.Get());
+    return S(codec.workFolder);
+}
+
 }  // namespace
 
 TEST_F(SessionFixture, SessionLogLayoutWithReportsOfEveryEnabledSlot)
 {
     host->hostVersionText = L"25.1";
+    const std::string work = LaunchForReports(*codec, *info, dir);
     codec->logPath = wxString::FromUTF8((dir + "/clip.mov.log").c_str());
+    codec->logLines.Clear();
     codec->AddLog("first line");
     codec->AddLog("second line");
     // Audio-only export: slot 1 runs alone with a stream count of 1.
     codec->streamCount = 1;
-    FakeSlot(*codec, 0, "Video Encoding", dir + "/clip_0.log", nullptr, false, nullptr);
-    FakeSlot(*codec, 1, "Audio encoding", dir + "/clip_1.log", "REPORT ONE\n", true, "stderr one");
-    FakeSlot(*codec, 2, "AV Muxing", dir + "/clip_2.log", nullptr, false, nullptr);
+    FakeSlot(*codec, 0, "Video Encoding", work + "/movie_0.log", nullptr, false, nullptr);
+    FakeSlot(*codec, 1, "Audio encoding", work + "/movie_1.log", "REPORT ONE\n", true,
+             "stderr one");
+    FakeSlot(*codec, 2, "AV Muxing", work + "/movie_2.log", nullptr, false, nullptr);
 
     codec->WriteLog(false);
     EXPECT_TRUE(codec->logWritten);
@@ -620,13 +636,14 @@ TEST_F(SessionFixture, SessionLogLayoutWithReportsOfEveryEnabledSlot)
 
     // Once the log holds the reports they go, also the one of a slot beyond the stream count.
     codec->DeleteTempLogsFile();
-    EXPECT_FALSE(Exists(dir + "/clip_1.log"));
+    EXPECT_FALSE(Exists(work + "/movie_1.log"));
 }
 
 TEST_F(SessionFixture, UnwritableLogRecordsErrorAndKeepsReports)
 {
+    const std::string work = LaunchForReports(*codec, *info, dir);
     codec->logPath = wxString::FromUTF8((dir + "/missing-folder/clip.mov.log").c_str());
-    FakeSlot(*codec, 0, "Video Encoding", dir + "/clip_0.log", "REPORT ZERO", true, nullptr);
+    FakeSlot(*codec, 0, "Video Encoding", work + "/movie_0.log", "REPORT ZERO", true, nullptr);
     codec->streamCount = 1;
     codec->WriteLog(false);
     EXPECT_FALSE(codec->logWritten);
@@ -637,7 +654,7 @@ TEST_F(SessionFixture, UnwritableLogRecordsErrorAndKeepsReports)
     EXPECT_NE(S(codec->errorHandler->lastError.Get()).find("missing-folder/clip.mov.log"),
               std::string::npos);
     codec->DeleteTempLogsFile();
-    EXPECT_TRUE(Exists(dir + "/clip_0.log"));
+    EXPECT_TRUE(Exists(work + "/movie_0.log"));
 }
 
 TEST_F(SessionFixture, ErrorBeforeLaunchGoesToLastLogInTheLocalFolder)
