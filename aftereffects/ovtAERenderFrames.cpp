@@ -160,8 +160,14 @@ A_Err My_AddFrame(AEIO_InData* in, AEIO_OutSpecH out, A_long, A_long, const PF_L
         return ok ? err : A_Err_GENERIC;
     });
     // A frame that did not reach the movie leaves it short: the render must not end as a success.
-    if (result != A_Err_NONE)
+    // When the user has cancelled meanwhile, the failure is part of that cancel, not a fault to
+    // report (the host's abort check is only ours to ask here).
+    if (result != A_Err_NONE) {
+        ovtAERender* render = ovtAE_RenderOfSpec(out);
+        if (render && interrupt && interrupt->abort0 && interrupt->abort0(interrupt->refcon) != 0)
+            render->run().Cancel();
         ovtAE_RenderCallbackFailed(out, result, "while a frame was handed over");
+    }
     return result;
 }
 

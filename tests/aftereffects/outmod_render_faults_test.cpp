@@ -355,6 +355,40 @@ TEST_F(RenderFaults, CancelWakesAFrameBlockedOnAnEncoderThatStoppedReading)
     ExpectAllGivenBack();
 }
 
+// The user cancels while a frame is handed over, and a host call of that frame then fails before
+// the module asked the abort check: the render ends cancelled, with no fault reported.
+TEST_F(RenderFaults, HostCallFailingAfterTheUsersCancelIsNoFault)
+{
+    sae::Composition comp;
+    comp.width = 64;
+    comp.height = 48;
+    comp.frames = 3;
+    sae::OutputSettings quiet;
+    quiet.soundRate = 0;
+    sae::OutputModule* module = AddModule(mov, comp, quiet);
+    bool cancelled = false;
+    host->cancelRequested = [&cancelled]() { return cancelled; };
+    host->onCall = [&](const std::string& name) {
+        const bool inFrame = !host->callbacks().empty() && host->callbacks().back() == "AddFrame";
+        if (inFrame && name == "AEGP_GetMemHandleSize" && !cancelled) {
+            cancelled = true;
+            host->failingNthCall[name] = {A_Err_PARAMETER, host->CallCount(name)};
+        }
+    };
+    const std::string movie = outDir + "/cancelled.mov";
+    const sae::RenderResult r = host->Render(host->queue().back().get(), module, movie);
+    host->cancelRequested = nullptr;
+    host->onCall = nullptr;
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.endAdding, A_Err_NONE);
+    EXPECT_TRUE(host->reports().empty()) << host->reports().front();
+    EXPECT_FALSE(ovttest::Exists(movie));
+    EXPECT_FALSE(ovttest::Exists(movie + ".log"));
+    EXPECT_TRUE(WorkFolders().empty());
+    ExpectNoEncoderLeft();
+    ExpectAllGivenBack();
+}
+
 // After Effects hands an output module no abort check with its sound or at the end, so a cancel
 // cannot reach an encoder that stopped reading sound, or one that does not end once its input is
 // closed. What the user can do then is end that encoder: the callback it held returns, and the
