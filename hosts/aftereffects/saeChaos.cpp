@@ -255,6 +255,7 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
     asked.width = comp.width;
     asked.height = comp.height;
     asked.channels = settings.soundRate > 0 ? settings.channels : 0;
+    asked.framesPerSecond = static_cast<double>(comp.rateNum) / comp.rateDen;
     outcome.limit = standin::KnownLimit(asked);
     // What the module takes from this host: sound in mono or stereo, and a GIF only at a path
     // of its own kind, which neither module renders to.

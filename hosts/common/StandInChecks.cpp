@@ -78,6 +78,15 @@ std::string KnownLimit(const Request& r)
         return "more than 32 channels";
     if (r.aac && r.channelsInATrack > 8)
         return "AAC track of more than 8 channels";
+    // Seven channels have no layout of their own that an AAC track can be read back with.
+    if (r.aac && r.channelsInATrack == 7)
+        return "AAC track of 7 channels";
+    // A GIF's frames last whole hundredths of a second (players slow those below two); a movie's
+    // time-code track counts its frames in one byte.
+    if (r.codec == Codec::Gif && r.framesPerSecond > 50.0 + 1e-9)
+        return "GIF above 50 frames a second";
+    if (r.codec != Codec::Gif && r.framesPerSecond > 255.0 + 1e-9)
+        return "movie above 255 frames a second";
     return std::string();
 }
 

@@ -44,6 +44,7 @@ struct Request {
     int channels = 0;          // of the sound exported; 0 without sound
     bool aac = false;          // the sound is encoded as AAC
     int channelsInATrack = 0;  // the most channels of that sound in one track
+    double framesPerSecond = 0;
 };
 
 // Why the plug-in may refuse to export `r`, a limit of the codec, the container or the plug-in;

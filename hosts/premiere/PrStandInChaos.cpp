@@ -367,6 +367,7 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
         asked.aac = chosen.aac;
         // Only the layout of all channels in one track (14) can put more than six in a track.
         asked.channelsInATrack = layout == 14 ? q.channelCount : 0;
+        asked.framesPerSecond = static_cast<double>(kTicksPerSecond) / static_cast<double>(ft);
         outcome.limit = standin::KnownLimit(asked);
         if (!outcome.limit.empty())
             note("limit: " + outcome.limit);

@@ -366,25 +366,32 @@ TEST(ChaosChecks, KnownLimitsOfCodecsAndContainers)
         int channels;
         bool aac;
         int channelsInATrack;
+        double framesPerSecond;
         bool limited;
     };
     const std::vector<LimitCase> cases = {
-        {Codec::H264, true, 64, 48, false, 2, false, 0, false},
-        {Codec::H264, false, 63, 48, false, 2, false, 0, true},
-        {Codec::H264, false, 64, 46, true, 2, false, 0, true},
-        {Codec::H264Rgb, false, 63, 47, false, 2, false, 0, false},
-        {Codec::H265, false, 16, 16, false, 2, false, 0, false},
-        {Codec::H265, false, 64, 14, false, 2, false, 0, true},
-        {Codec::ProRes, false, 63, 47, true, 2, false, 0, false},
-        {Codec::ProRes, true, 64, 48, false, 2, false, 0, true},
-        {Codec::Hap, false, 64, 48, false, 0, false, 0, false},
-        {Codec::Hap, false, 64, 50, false, 0, false, 0, true},
-        {Codec::Gif, true, 64, 48, false, 0, false, 0, true},
-        {Codec::ProRes, false, 64, 48, false, 32, false, 0, false},
-        {Codec::ProRes, false, 64, 48, false, 33, false, 0, true},
-        {Codec::H264, false, 64, 48, false, 8, true, 8, false},
-        {Codec::H264, false, 64, 48, false, 9, true, 9, true},
-        {Codec::ProRes, false, 64, 48, false, 9, false, 9, false},
+        {Codec::H264, true, 64, 48, false, 2, false, 0, 25, false},
+        {Codec::H264, false, 63, 48, false, 2, false, 0, 25, true},
+        {Codec::H264, false, 64, 46, true, 2, false, 0, 25, true},
+        {Codec::H264Rgb, false, 63, 47, false, 2, false, 0, 25, false},
+        {Codec::H265, false, 16, 16, false, 2, false, 0, 25, false},
+        {Codec::H265, false, 64, 14, false, 2, false, 0, 25, true},
+        {Codec::ProRes, false, 63, 47, true, 2, false, 0, 25, false},
+        {Codec::ProRes, true, 64, 48, false, 2, false, 0, 25, true},
+        {Codec::Hap, false, 64, 48, false, 0, false, 0, 25, false},
+        {Codec::Hap, false, 64, 50, false, 0, false, 0, 25, true},
+        {Codec::Gif, true, 64, 48, false, 0, false, 0, 25, true},
+        {Codec::ProRes, false, 64, 48, false, 32, false, 0, 25, false},
+        {Codec::ProRes, false, 64, 48, false, 33, false, 0, 25, true},
+        {Codec::H264, false, 64, 48, false, 8, true, 8, 25, false},
+        {Codec::H264, false, 64, 48, false, 9, true, 9, 25, true},
+        {Codec::ProRes, false, 64, 48, false, 9, false, 9, 25, false},
+        {Codec::H264, false, 64, 48, false, 7, true, 7, 25, true},
+        {Codec::ProRes, false, 64, 48, false, 7, false, 7, 25, false},
+        {Codec::Gif, false, 64, 48, false, 0, false, 0, 50, false},
+        {Codec::Gif, false, 64, 48, false, 0, false, 0, 60, true},
+        {Codec::ProRes, false, 64, 48, false, 2, false, 0, 255, false},
+        {Codec::H264, true, 64, 48, false, 2, false, 0, 256, true},
     };
     for (const LimitCase& c : cases) {
         standin::Request r;
@@ -396,9 +403,10 @@ TEST(ChaosChecks, KnownLimitsOfCodecsAndContainers)
         r.channels = c.channels;
         r.aac = c.aac;
         r.channelsInATrack = c.channelsInATrack;
+        r.framesPerSecond = c.framesPerSecond;
         EXPECT_EQ(!standin::KnownLimit(r).empty(), c.limited)
             << int(c.codec) << " " << c.width << "x" << c.height << " mp4=" << c.mp4
-            << " channels=" << c.channels;
+            << " channels=" << c.channels << " fps=" << c.framesPerSecond;
     }
 }
 
