@@ -283,12 +283,20 @@ void ovtHost::SaveConfig()
             out.CopyTo(&content[0], content.size());
     }
 
-    // Written beside the file and renamed over it, so a failed write never leaves a cut file.
-    const std::string target = FsPath(configPath);
+    // Written beside the file and renamed over it, so a failed write never leaves a cut file. A
+    // settings file the user keeps elsewhere and links to is saved where the link leads; the link
+    // stays.
+    std::string target = FsPath(configPath);
+    struct stat entry {};
+    if (!target.empty() && ::lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        char* real = ::realpath(target.c_str(), nullptr);
+        if (real && ::lstat(real, &entry) == 0)
+            target = real;
+        std::free(real);
+    }
     bool ok = false;
     // A settings file the user cannot write stays as it is, although the folder would let the
-    // rename replace it; so does whatever else has its name (a folder, a pipe, a link).
-    struct stat entry {};
+    // rename replace it; so does whatever else has its name (a folder, a pipe, a dangling link).
     const bool locked = !target.empty() && ::lstat(target.c_str(), &entry) == 0 &&
                         (!S_ISREG(entry.st_mode) || access(target.c_str(), W_OK) != 0);
     if (!target.empty() && !locked) {

@@ -496,7 +496,7 @@ TEST_F(HostSettings, SettingsNameHoldingNoFileGivesTheDefaultsAndStays)
     }
 }
 
-// A settings file reached through a link is read; saving never puts a file in the link's place.
+// A settings file reached through a link is read, and saved where the link leads: the link stays.
 TEST_F(HostSettings, LinkedSettingsFileIsReadAndTheLinkKept)
 {
     PlaceConfig("");
@@ -511,7 +511,8 @@ TEST_F(HostSettings, LinkedSettingsFileIsReadAndTheLinkKept)
     host->SaveConfig();
     char target[4096] = {};
     EXPECT_GT(readlink(ConfigPath().c_str(), target, sizeof target - 1), 0);
-    EXPECT_EQ(ReadFile(real), "version=11102\nwriteLog=1\n");
+    EXPECT_EQ(std::string(target), real);
+    EXPECT_NE(ReadFile(real).find("writeLog=0"), std::string::npos) << ReadFile(real);
 }
 
 }  // namespace
