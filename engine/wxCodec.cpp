@@ -190,7 +190,6 @@ bool wxCodec::CheckInterrupt()
         return CheckCancel();
     if (!HasError()) {
         const char* name = strsignal(sig);
-        stoppedFirst = 1;
         ShowError(wxString::Format("The export was interrupted by signal %d (%s).", sig,
                                    wxString::FromUTF8(name ? name : "?")));
     }
@@ -214,7 +213,6 @@ bool wxCodec::CheckCancel()
     if (!HasError()) {
         const uint8_t shown = errorHandler->showMessages;
         errorHandler->showMessages = 0;
-        stoppedFirst = 1;
         ShowError(ovtCancelledText);
         errorHandler->showMessages = shown;
     }
@@ -225,10 +223,10 @@ bool wxCodec::Abandoned() const { return cancelled || ovtInterruptSignal() != 0;
 
 bool wxCodec::LogWanted() const
 {
-    // A stop the user asked for leaves nothing of the export behind, its log included, unless
-    // they keep the log of every export; a failure before the stop is still a failure to account
-    // for.
-    return writeLogAlways || (HasError() && !stoppedFirst);
+    // A stop the user asked for leaves nothing of the export behind, its log included (also one
+    // a failure before the stop wrote: the export ends as the user's stop), unless they keep the
+    // log of every export.
+    return writeLogAlways || (HasError() && !Abandoned());
 }
 
 void wxCodec::KillSlots()
@@ -413,7 +411,6 @@ bool wxCodec::Launch()
     errorHandler->warnOnly = warnOnly;
     errorHandler->showMessages = showMessages;
     causeText.clear();
-    stoppedFirst = 0;
     logFailure.clear();
     logWritten = 0;
     audioEnded = 0;
@@ -795,6 +792,8 @@ void wxCodec::EndCompression()
         RemoveInFolder(movieTempPath);
     if (LogWanted())
         WriteLog(false);
+    else if (logWritten && Abandoned())
+        ForgetLog();
 
     ended = 1;
     if (host && host->openDirEnd)

@@ -108,6 +108,8 @@ public:
     // Why the session log this export was to leave is not there, and where the encoder reports
     // it should have held are kept; empty when it was written or was not to be written.
     [[nodiscard]] wxString LogProblem() const;
+    // Removes the session log this export wrote, when the file at its path is still that log.
+    void ForgetLog();
 
     // --- audio command ---
     wxString VideoMuxingAudioGetAudioPathEscaped();
@@ -253,11 +255,13 @@ private:
 
     uint8_t ended = 0;         // EndCompression ran
     uint8_t cancelled = 0;     // the host cancelled; stays
-    uint8_t stoppedFirst = 0;  // the cancel or the interrupt is the export's first error
     std::function<bool()> hostCancelled_;
     wxString pathProblem;  // found by ConstructFilePaths, recorded by Launch
     wxString causeText;    // the first error of the export
     wxString logFailure;   // why the last write of the session log failed
+    // The file the last write of the session log made (device and inode), so that only it is
+    // ever removed again.
+    uint64_t logDevice = 0, logInode = 0;
     // workFolder, held open while it exists.
     std::unique_ptr<ovtPrivateFolder> folder_;
 };

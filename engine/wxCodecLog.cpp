@@ -2,6 +2,7 @@
 #include "wxCodec.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -167,6 +168,8 @@ void wxCodec::WriteLog(bool)
                 Put(file, chunk);
     }
     const bool written = !ferror(file);
+    struct stat made {};
+    const bool known = fstat(fileno(file), &made) == 0;
     const bool closed = fclose(file) == 0;
     if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
@@ -178,6 +181,18 @@ void wxCodec::WriteLog(bool)
     }
     logWritten = 1;
     logFailure.clear();
+    logDevice = known ? static_cast<uint64_t>(made.st_dev) : 0;
+    logInode = known ? static_cast<uint64_t>(made.st_ino) : 0;
+}
+
+void wxCodec::ForgetLog()
+{
+    const std::string target = FsPath(logPath);
+    struct stat now {};
+    if (logInode != 0 && !target.empty() && lstat(target.c_str(), &now) == 0 &&
+        static_cast<uint64_t>(now.st_dev) == logDevice &&
+        static_cast<uint64_t>(now.st_ino) == logInode && unlink(target.c_str()) == 0)
+        logWritten = 0;
 }
 
 wxString wxCodec::LogProblem() const

@@ -74,6 +74,10 @@ std::string KnownLimit(const Request& r)
         return "interlaced 4:2:0 height not in 4s";
     if (r.codec == Codec::H265 && (r.width < 16 || r.height < 16))
         return "H.265 below 16 x 16";
+    // Debian's x265 corrupts its heap on some tiny pictures (36 or 48 wide and under 32 high,
+    // 48 x 52, ...); the export then fails with the encoder's crash, truthfully.
+    if (r.codec == Codec::H265 && (r.width < 64 || r.height < 64))
+        return "H.265 below 64 x 64, where this machine's x265 may crash";
     if (r.channels > 32)
         return "more than 32 channels";
     if (r.aac && r.channelsInATrack > 8)

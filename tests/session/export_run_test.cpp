@@ -206,11 +206,24 @@ TEST_F(ExportRun, CancelEndsTheRunAsACancelledFailure)
         const char* what;
         std::function<void(ovtExportRun&, bool& hostSays)> cancel;
         bool writeLog;
+        const char* error;
     } cases[] = {
         {"the host's check answers yes", [](ovtExportRun&, bool& hostSays) { hostSays = true; },
-         false},
-        {"the plug-in was told", [](ovtExportRun& run, bool&) { run.Cancel(); }, false},
-        {"every export logged", [](ovtExportRun& run, bool&) { run.Cancel(); }, true},
+         false, "The export was cancelled."},
+        {"the plug-in was told", [](ovtExportRun& run, bool&) { run.Cancel(); }, false,
+         "The export was cancelled."},
+        {"every export logged", [](ovtExportRun& run, bool&) { run.Cancel(); }, true,
+         "The export was cancelled."},
+        // The session log a failure wrote goes again when the user then cancels: the export
+        // ends cancelled, and a cancel leaves nothing.
+        {"a failure, then the cancel",
+         [this](ovtExportRun& run, bool&) {
+             codec->ShowError("the host's sound failed");
+             codec->CheckError();
+             ASSERT_TRUE(Exists(dir + "/run.mov.log"));
+             run.Cancel();
+         },
+         false, "the host's sound failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,7 +247,7 @@ TEST_F(ExportRun, CancelEndsTheRunAsACancelledFailure)
         const ovtExportResult r = run.Finish();
         EXPECT_TRUE(r.failed);
         EXPECT_TRUE(r.cancelled);
-        EXPECT_EQ(S(r.error), "The export was cancelled.");
+        EXPECT_EQ(S(r.error), c.error);
         EXPECT_FALSE(Exists(dir + "/run.mov"));
         EXPECT_TRUE(WorkFolders(dir).empty());
         EXPECT_FALSE(Alive(encoder));
