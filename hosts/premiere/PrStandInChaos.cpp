@@ -364,7 +364,8 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
         asked.height = q.height;
         asked.interlaced = q.fieldType != 0;
         asked.channels = audio ? q.channelCount : 0;
-        asked.aac = chosen.aac;
+        // An MP4 carries its sound as AAC, whatever the options chose.
+        asked.aac = chosen.aac || mp4;
         // Only the layout of all channels in one track (14) can put more than six in a track.
         asked.channelsInATrack = layout == 14 ? q.channelCount : 0;
         asked.framesPerSecond = static_cast<double>(kTicksPerSecond) / static_cast<double>(ft);
