@@ -188,11 +188,9 @@ bool wxCodec::CheckInterrupt()
     const int sig = ovtInterruptSignal();
     if (sig == 0)
         return CheckCancel();
-    if (!HasError()) {
-        const char* name = strsignal(sig);
-        ShowError(wxString::Format("The export was interrupted by signal %d (%s).", sig,
-                                   wxString::FromUTF8(name ? name : "?")));
-    }
+    const char* name = strsignal(sig);
+    ShowErrorIfEmpty(wxString::Format("The export was interrupted by signal %d (%s).", sig,
+                                      wxString::FromUTF8(name ? name : "?")));
     return true;
 }
 
@@ -210,12 +208,10 @@ bool wxCodec::CheckCancel()
     if (!cancelled)
         return false;
     // The user's own act: recorded as the export's end, never shown to them as an error.
-    if (!HasError()) {
-        const uint8_t shown = errorHandler->showMessages;
-        errorHandler->showMessages = 0;
-        ShowError(ovtCancelledText);
-        errorHandler->showMessages = shown;
-    }
+    const uint8_t shown = errorHandler->showMessages;
+    errorHandler->showMessages = 0;
+    ShowErrorIfEmpty(ovtCancelledText);
+    errorHandler->showMessages = shown;
     return true;
 }
 
