@@ -90,8 +90,9 @@ bool ovtExportRun::Begin(const wxString& outputPath, const wxString& projectPath
     // could be made of it that the user asked for.
     else if (!codec_->PathProblem().empty())
         codec_->ShowErrorIfEmpty(codec_->PathProblem());
-    // A rate the movie file cannot hold is refused before any encoder starts, not at its end.
-    else if (codec_->info && !ovtRateLimitMessage(*codec_->info).empty())
+    // A rate the movie file cannot hold is refused before any encoder starts, not at its end (an
+    // empty message records nothing).
+    else if (codec_->info)
         codec_->ShowErrorIfEmpty(ovtRateLimitMessage(*codec_->info));
     // A refusal recorded before (the caller's, or a cancel) starts nothing: Launch would forget it.
     if (codec_->HasError() || Cancelled()) {
