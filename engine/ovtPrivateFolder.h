@@ -23,7 +23,6 @@ public:
     // is not the one just made when it is opened (swapped already) is given up and refused with
     // EEXIST.
     bool Make(const std::string& parent, const char* prefix);
-    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
     // The folder's path as it was made: what the encoders are told to write into.
     [[nodiscard]] const std::string& Path() const { return path_; }
     // The name inside the folder that `path` gives (Path() + "/" + name); empty for a path
