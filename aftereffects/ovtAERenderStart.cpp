@@ -68,15 +68,23 @@ bool OutputLandsAtTheHostsPath(wxCodec* codec, const wxString& hostPath)
     return false;
 }
 
-// Builds the render's host object and encoding session for the copy `rec`, describes the export
-// and launches it. False when the render cannot go on; the session holds the reason.
-bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSession* session,
-                      ovtAEData* rec, bool optionsIntact, wxString outputPath, wxString projectPath)
+// The render of `session` writing to `out`, with its host object and encoding session.
+ovtAERender* NewRender(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSession* session)
 {
     ovtHost* host = ovtAE_NewHost(session, suites);
     SetupHostAppearance(host, &suites, false);
-    wxCodec* codec = ovtExportRun::NewSession(host, nullptr);
-    ovtAERender* render = ovtAE_BeginRender(session, out);
+    // The new encoding session becomes the host's current one, which the render takes up.
+    [[maybe_unused]] wxCodec* codec = ovtExportRun::NewSession(host, nullptr);
+    return ovtAE_BeginRender(session, out);
+}
+
+// Builds the render for the copy `rec`, describes the export and launches it. False when the
+// render cannot go on; the session holds the reason.
+bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSession* session,
+                      ovtAEData* rec, bool optionsIntact, wxString outputPath, wxString projectPath)
+{
+    ovtAERender* render = NewRender(suites, out, session);
+    wxCodec* codec = render->codec();
 
     ovtOS_Unseal(&rec->options);
     const A_Err setupErr = SetupCodecInformation(suites, codec, out, &rec->options);
@@ -201,12 +209,10 @@ A_Err FailStart(const AEGP_SuiteHandler& suites, AEIO_OutSpecH out, AEGP_PluginI
     std::memset(&scratch, 0, sizeof scratch);
     ovtOS_Default(&scratch.options);
     bvHostSession* session = ovtAE_NewSession(nullptr, &scratch);
-    ovtHost* host = ovtAE_NewHost(session, suites);
-    SetupHostAppearance(host, const_cast<AEGP_SuiteHandler*>(&suites), false);
-    wxCodec* codec = ovtExportRun::NewSession(host, nullptr);
+    ovtAERender* render = NewRender(const_cast<AEGP_SuiteHandler&>(suites), out, session);
+    wxCodec* codec = render->codec();
     codec->info = new wxCodecInfo();
     ovtOS_ToCodecInfo(&scratch.options, codec->info, false);
-    ovtAERender* render = ovtAE_BeginRender(session, out);
     codec->ShowError(cause);
     EndRenderNow(session, render, suites, memId);
     return A_Err_GENERIC;

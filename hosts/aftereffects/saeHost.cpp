@@ -112,15 +112,6 @@ bool Host::AddFault(const std::string& spec, std::string* why)
     };
     if (value.empty())
         return refuse("a fault is fail:NAME[=ERROR][@N], missing:SUITE or alloc-limit:BYTES");
-    // Digits only, up to `highest`: no sign, blank or tail, no overflow.
-    const auto whole = [](const std::string& text, unsigned long long highest,
-                          unsigned long long* out) {
-        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        errno = 0;
-        *out = std::strtoull(text.c_str(), nullptr, 10);
-        return errno == 0 && *out <= highest;
-    };
     if (kind == "missing") {
         // A suite the host never serves could not go missing: the fault would test nothing.
         if (!ServesSuite(value.c_str()))
@@ -130,7 +121,7 @@ bool Host::AddFault(const std::string& spec, std::string* why)
     }
     if (kind == "alloc-limit") {
         unsigned long long limit = 0;
-        if (!whole(value, UINT64_MAX, &limit))
+        if (!ParseDigits(value, UINT64_MAX, &limit))
             return refuse("bad byte count (0 to 18446744073709551615)");
         memory_.SetAllocationLimit(limit);
         return true;
@@ -142,14 +133,14 @@ bool Host::AddFault(const std::string& spec, std::string* why)
     A_Err err = A_Err_GENERIC;
     const size_t at = name.find('@');
     if (at != std::string::npos) {
-        if (!whole(name.substr(at + 1), LONG_MAX, &nth) || nth == 0)
+        if (!ParseDigits(name.substr(at + 1), LONG_MAX, &nth) || nth == 0)
             return refuse("bad call number (1 to " + std::to_string(LONG_MAX) + ")");
         name.erase(at);
     }
     const size_t eq = name.find('=');
     if (eq != std::string::npos) {
         unsigned long long number = 0;
-        if (!whole(name.substr(eq + 1), INT32_MAX, &number) || number == 0)
+        if (!ParseDigits(name.substr(eq + 1), INT32_MAX, &number) || number == 0)
             return refuse("bad error number (1 to 2147483647)");
         err = static_cast<A_Err>(number);
         name.erase(eq);
@@ -611,6 +602,18 @@ std::string Host::BalanceText() const
 }
 
 // ---- Text ----
+
+bool ParseDigits(const std::string& text, unsigned long long highest, unsigned long long* out)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno != 0 || value > highest)
+        return false;
+    *out = value;
+    return true;
+}
 
 bool ValidUtf8(const std::string& bytes)
 {

@@ -305,6 +305,9 @@ AEIO_SupportedDepthFlags DepthFlag(int depth);
 // surrogates or values past U+10FFFF).
 bool ValidUtf8(const std::string& bytes);
 
+// A whole number written with digits only (no sign, blank or tail) and at most `highest`.
+bool ParseDigits(const std::string& text, unsigned long long highest, unsigned long long* out);
+
 // UTF-8 to UTF-16 with the terminating zero, and back.
 std::vector<A_UTF16Char> ToUTF16(const std::string& utf8);
 std::string FromUTF16(const A_UTF16Char* text, size_t units);

@@ -67,18 +67,14 @@ constexpr double kLowestRate = 1.0, kHighestRate = 999.0;
 // Each term of a rate written as a fraction.
 constexpr long long kMaxRateTerm = 1000000;
 
-// A whole decimal number from `lowest` to `highest`, written with digits only (a minus sign first
-// when `lowest` is negative); anything else (a sign, a blank, a tail, an overflow) is refused.
+// A whole decimal number from `lowest` to `highest` (neither negative), written with digits only.
 bool ParseWhole(const std::string& text, long long lowest, long long highest, long long* out)
 {
-    const size_t first = !text.empty() && text[0] == '-' && lowest < 0 ? 1 : 0;
-    if (text.size() <= first || text.find_first_not_of("0123456789", first) != std::string::npos)
+    unsigned long long value = 0;
+    if (!sae::ParseDigits(text, static_cast<unsigned long long>(highest), &value) ||
+        value < static_cast<unsigned long long>(lowest))
         return false;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno != 0 || value < lowest || value > highest)
-        return false;
-    *out = value;
+    *out = static_cast<long long>(value);
     return true;
 }
 
@@ -335,9 +331,7 @@ bool Parse(int argc, char** argv, Options* o)
                 return Usage("bad run count " + value + ": 1 to 2147483647");
             o->chaosRuns = static_cast<long>(runs);
         } else if (key == "--seed") {
-            errno = 0;
-            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
-                (o->seed = std::strtoull(value.c_str(), nullptr, 10), errno != 0))
+            if (!sae::ParseDigits(value, ULLONG_MAX, &o->seed))
                 return Usage("bad seed " + value + ": 0 to 18446744073709551615");
             o->seedGiven = true;
         }

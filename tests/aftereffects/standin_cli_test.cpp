@@ -258,6 +258,10 @@ TEST_F(StandinProgram, ValuesOutOfRangeAreRefusedBeforeAnythingRuns)
 // disk. The address space is bounded so that a 30000 x 30000 frame of 64 bits a pixel cannot fit.
 TEST_F(StandinProgram, FrameTheHostCannotAllocateStartsNoRender)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer maps terabytes of shadow memory at start, past any such bound.
+    GTEST_SKIP() << "AddressSanitizer cannot start in a bounded address space";
+#endif
     const std::vector<std::string> before = ovttest::Listing(Folder());
     const ovttest::RunResult r = ovttest::RunProgram(
         {"/bin/sh", "-c", "ulimit -v 4000000 && exec \"$0\" \"$@\"",
