@@ -96,8 +96,8 @@ struct ExportSettings {
     PrPixelFormat requestedPixelFormat;
     // The range being exported, while its sound and frames arrive (not owned); null otherwise.
     ovtExportRun* run;
-    // The range's frame as the exporter converted it for the session, while frames arrive (not
-    // owned); null otherwise.
+    // The range's frame as the exporter converted it for the session (not owned); set and
+    // cleared with run.
     std::vector<uint8_t>* convertedFrame;
     // The progress fraction last told to the host; asking it again for the user's cancel repeats
     // it.

@@ -168,10 +168,6 @@ prSuiteError RenderFrame(ExportSettings* s, PPixHand frame, csSDK_uint32 repeatC
 
     const ovtPrPixelMapping mapping = MappingOf(s, format, info);
     if (ovtPrConvertsToBt601(s->requestedPixelFormat, format)) {
-        if (!s->convertedFrame) {
-            codec->ShowErrorIfEmpty("No buffer for the frame conversion.");
-            return exportReturn_ErrExport;
-        }
         ovtPrPlanarFrame planar;
         planar.y = reinterpret_cast<const uint8_t*>(host.pixels);
         planar.u = reinterpret_cast<const uint8_t*>(host.u);

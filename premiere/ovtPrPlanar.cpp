@@ -57,7 +57,8 @@ int64_t ovtPrPlanar709ToYuyv601(const ovtPrPlanarFrame& in, std::vector<uint8_t>
     const uint64_t height = in.height > 0 ? uint64_t(in.height) : 0;
     const uint64_t pairs = (width + 1) / 2;
     const int64_t rowBytes = int64_t(4 * pairs);
-    out->assign(static_cast<size_t>(4 * pairs * height), 0);
+    // Every byte is written below: only a larger frame grows the buffer.
+    out->resize(static_cast<size_t>(4 * pairs * height));
     for (uint64_t row = 0; row < height; ++row) {
         const uint8_t* y = in.y + int64_t(row) * in.yRowBytes;
         const uint8_t* u = in.u + int64_t(row / 2) * in.uRowBytes;

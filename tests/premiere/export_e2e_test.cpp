@@ -313,7 +313,7 @@ TEST_P(AudioLayouts, SoundArrivesInEveryChannel)
     host.SetInt("ADBEBvAudioDepth", c.depth);
     const PrTime length = 5 * host.sequence.frameTicks;  // 0.2 s
     const std::string movie = Out(c.mp4 ? "sound.mp4" : "sound.mov");
-    ASSERT_EQ(host.Export(Out("sound.mov"), 0, length), 0) << EventText();
+    ASSERT_EQ(host.Export(movie, 0, length), 0) << EventText();
 
     ASSERT_EQ(host.renderers.size(), 1u);
     const prhost::RendererRecord& r = host.renderers[0];

@@ -23,13 +23,16 @@ struct FaultCase {
 
 std::ostream& operator<<(std::ostream& o, const FaultCase& c) { return o << c.name; }
 
-class EncoderFaults : public PremiereTest, public ::testing::WithParamInterface<FaultCase> {
+// The encoder stand-in runs the fake stock program, which notes the id of every process it
+// starts; each test picks the process that misbehaves.
+class FakeStockTest : public PremiereTest {
 protected:
     void SetUp() override
     {
         PremiereTest::SetUp();
-        fake = ovttest::FakeStockProgram();
         pids = tempHome.path() + "/pids";
+        setenv("FFTORLIN_FFMPEG", ovttest::FakeStockProgram().c_str(), 1);
+        setenv("FAKE_PIDS", pids.c_str(), 1);
     }
     void TearDown() override
     {
@@ -38,14 +41,14 @@ protected:
             unsetenv(name);
     }
 
-    std::string fake, pids;
+    std::string pids;
 };
+
+class EncoderFaults : public FakeStockTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(EncoderFaults, TheHostHearsTheCauseAndNothingIsLeft)
 {
     const FaultCase& c = GetParam();
-    setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
-    setenv("FAKE_PIDS", pids.c_str(), 1);
     setenv("FAKE_ROLE", c.role, 1);
     setenv("FAKE_MODE", c.mode, 1);
     host.sequence.width = c.width;
@@ -100,28 +103,12 @@ struct SizeCase {
 
 std::ostream& operator<<(std::ostream& o, const SizeCase& c) { return o << c.name; }
 
-class SizeRefusals : public PremiereTest, public ::testing::WithParamInterface<SizeCase> {
-protected:
-    void SetUp() override
-    {
-        PremiereTest::SetUp();
-        pids = tempHome.path() + "/pids";
-        setenv("FFTORLIN_FFMPEG", ovttest::FakeStockProgram().c_str(), 1);
-        setenv("FAKE_PIDS", pids.c_str(), 1);
-        setenv("FAKE_ROLE", "none", 1);
-    }
-    void TearDown() override
-    {
-        for (const char* name : {"FFTORLIN_FFMPEG", "FAKE_PIDS", "FAKE_ROLE"})
-            unsetenv(name);
-    }
-
-    std::string pids;
-};
+class SizeRefusals : public FakeStockTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SizeRefusals, NothingStarts)
 {
     const SizeCase& c = GetParam();
+    setenv("FAKE_ROLE", "none", 1);
     host.sequence.width = c.width;
     host.sequence.height = c.height;
     const std::vector<unsigned char> options = Options([&](wxCodecInfo& i) {
@@ -154,8 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing but its log, the other parts land at their own paths, and the export fails.
 TEST_F(EncoderFaults, AFailedPartLeavesTheOtherPartsWhole)
 {
-    setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
-    setenv("FAKE_PIDS", pids.c_str(), 1);
     setenv("FAKE_ROLE", "video", 1);
     setenv("FAKE_MODE", "nothing", 1);
     // The first part's video encoder fails; the second part's runs normally.

@@ -450,11 +450,12 @@ TEST(PixelMapping, PlanarBt709BecomesPackedBt601)
         ovtPrConvertsToBt601(PrPixelFormat_YUYV_8u_709, PrPixelFormat_YUV420_Planar_8u_709));
     EXPECT_FALSE(ovtPrConvertsToBt601(PrPixelFormat_YUYV_8u_601, PrPixelFormat_YUYV_8u_601));
 
-    // 3 x 3 pixels: luma rows of 5 bytes (2 of padding), chroma 2 x 2 in rows of 3 bytes. Left
-    // chroma column grey (Y' 128), right one pure red (BT.709 Y' 63, Cb 102, Cr 240).
-    const std::vector<uint8_t> y = {128, 128, 63, 0, 0, 128, 128, 63, 0, 0, 128, 128, 63, 0, 0};
-    const std::vector<uint8_t> u = {128, 102, 0, 128, 102, 0};
-    const std::vector<uint8_t> v = {128, 240, 0, 128, 240, 0};
+    // 3 x 3 pixels: luma rows of 5 bytes (2 of padding), chroma 2 x 2 in rows of 3 bytes. The
+    // first chroma row (rows 0 and 1) is grey (Y' 128) on the left and pure red (BT.709 Y' 63,
+    // Cb 102, Cr 240) on the right; the second (row 2) the other way round.
+    const std::vector<uint8_t> y = {128, 128, 63, 0, 0, 128, 128, 63, 0, 0, 63, 63, 128, 0, 0};
+    const std::vector<uint8_t> u = {128, 102, 0, 102, 128, 0};
+    const std::vector<uint8_t> v = {128, 240, 0, 240, 128, 0};
     ovtPrPlanarFrame frame;
     frame.y = y.data();
     frame.u = u.data();
@@ -466,10 +467,12 @@ TEST(PixelMapping, PlanarBt709BecomesPackedBt601)
     ASSERT_EQ(ovtPrPlanar709ToYuyv601(frame, &out), 8);
     ASSERT_EQ(out.size(), 24u);
     // Pure red in BT.601: Y' 81, Cb 90, Cr 240.
-    const std::vector<int> row = {128, 128, 128, 128, 81, 90, 81, 240};
+    const std::vector<int> greyRed = {128, 128, 128, 128, 81, 90, 81, 240};
+    const std::vector<int> redGrey = {81, 90, 81, 240, 128, 128, 128, 128};
     for (int r = 0; r < 3; ++r)
         for (int i = 0; i < 8; ++i)
-            EXPECT_NEAR(out[size_t(r * 8 + i)], row[size_t(i)], 1) << "row " << r << " byte " << i;
+            EXPECT_NEAR(out[size_t(r * 8 + i)], (r < 2 ? greyRed : redGrey)[size_t(i)], 1)
+                << "row " << r << " byte " << i;
 }
 
 // ---- Host identification ----
