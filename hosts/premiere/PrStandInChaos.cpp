@@ -5,7 +5,6 @@
 #include "PrStandInChaos.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

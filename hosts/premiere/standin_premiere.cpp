@@ -156,6 +156,16 @@ bool ParseRate(const std::string& text, PrTime* frameTicks)
 // Ticks of `seconds`, which ReadDecimal kept within a day.
 PrTime Ticks(double seconds) { return static_cast<PrTime>(seconds * kTicksPerSecond); }
 
+// Whether the range from `from`, `frames` long at `frameTicks` (or `seconds` long when no frame
+// count was given), ends within a day.
+bool EndsWithinADay(PrTime from, long long frames, double seconds, PrTime frameTicks)
+{
+    return frames >= 0 ? frames <= (kLongestRange - from) / frameTicks
+                       : from + Ticks(seconds) <= kLongestRange;
+}
+
+const char kRangeTooLong[] = "the exported range must end within 24 hours of the sequence's start";
+
 const char* TypeName(exParamType t)
 {
     switch (t) {
@@ -374,9 +384,8 @@ int main(int argc, char** argv)
         return RunChaos(plugin, static_cast<long>(chaosRuns), seeded ? seed : ChaosSeed(), jobs);
     // The range ends within a day at the sequence's frame rate (and again at the exported one).
     const PrTime from = Ticks(start);
-    if (frames > (kLongestRange - from) / host.sequence.frameTicks ||
-        (frames < 0 && from + Ticks(seconds) > kLongestRange))
-        Refuse("the exported range must end within 24 hours of the sequence's start");
+    if (!EndsWithinADay(from, frames, seconds, host.sequence.frameTicks))
+        Refuse(kRangeTooLong);
     // The host hands the plug-in the path as UTF-16: bytes that are no UTF-8 text have no such
     // form, and another name must never be written in their place.
     if (!exportPath.empty() && !standin::IsUtf8(exportPath)) {
@@ -441,10 +450,9 @@ int main(int argc, char** argv)
         host.QueryOutputSettings(&out);
         const PrTime frameTicks =
             out.outVideoFrameRate > 0 ? out.outVideoFrameRate : host.sequence.frameTicks;
-        if (frames >= 0 && frames > (kLongestRange - from) / frameTicks) {
+        if (!EndsWithinADay(from, frames, seconds, frameTicks)) {
             // The exporter's own frame rate makes the range longer than the sequence's did.
-            std::fprintf(stderr, "the exported range must end within 24 hours of the sequence's "
-                                 "start\n");
+            std::fprintf(stderr, "%s\n", kRangeTooLong);
             status = 2;
         } else {
             const PrTime length = frames >= 0 ? frames * frameTicks : Ticks(seconds);
