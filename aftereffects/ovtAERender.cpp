@@ -229,6 +229,16 @@ void ovtAE_DropRender(bvHostSession* session, const AEGP_SuiteHandler& suites)
     Renders().erase(it);
 }
 
+namespace {
+
+std::string Utf8(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+}  // namespace
+
 std::string ovtAE_FailureReport(const ovtExportResult& result)
 {
     wxString text = result.outputPath.empty()
@@ -239,8 +249,20 @@ std::string ovtAE_FailureReport(const ovtExportResult& result)
         text += "\nSession log: " + wxString(result.logPath);
     else if (!result.logProblem.empty())
         text += "\n" + wxString(result.logProblem);
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::string(utf8.data(), utf8.length());
+    if (!result.settingsProblem.empty())
+        text += "\n" + wxString(result.settingsProblem);
+    return Utf8(text);
+}
+
+std::string ovtAE_WarningReport(const ovtExportResult& result)
+{
+    if (result.settingsProblem.empty() && result.logProblem.empty())
+        return std::string();
+    wxString text = "Ovelta rendered " + wxString(result.outputPath) + ".";
+    for (const std::wstring* warning : {&result.settingsProblem, &result.logProblem})
+        if (!warning->empty())
+            text += "\nWarning: " + wxString(*warning);
+    return Utf8(text);
 }
 
 A_Err ovtAERenderState::Open(const AEGP_SuiteHandler& suites, AEIO_OutSpecH out)

@@ -108,8 +108,13 @@ void ovtAE_RenderCallbackFailed(AEIO_OutSpecH spec, A_Err err, const char* durin
 // goes back to the host and its encoding session is deleted.
 void ovtAE_DropRender(bvHostSession* session, const AEGP_SuiteHandler& suites);
 
-// What the host's error report says of a failed render: the cause, and where the session log is.
+// What the host's error report says of a failed render: the cause, where the session log is, and
+// a settings file that was not used.
 std::string ovtAE_FailureReport(const ovtExportResult& result);
+// What the host's report says of a finished render that the user should know all the same: the
+// settings file that was not used, the session log that could not be written. Empty when there
+// is nothing to tell.
+std::string ovtAE_WarningReport(const ovtExportResult& result);
 
 // The options handle of the output being rendered, locked, with its session and render; any of
 // them may be missing when the host calls out of order.

@@ -26,19 +26,21 @@ A_Err EndRenderOf(bvHostSession* session, AEGP_MemHandle handle, ovtAEData* rec,
         const ovtExportResult& result = render->Finish();
         failed = result.failed;
         cancelled = result.cancelled;
-        if (failed)
-            report = ovtAE_FailureReport(result);
+        report = failed ? ovtAE_FailureReport(result) : ovtAE_WarningReport(result);
     }
     if (handle && rec)
         ovtAE_DeleteSession(handle, rec, suites);
     else
         ovtAE_ForgetSession(session, suites);
     // A movie that was not written must not pass for one: the host hears of it, with the cause
-    // and the session log. A render the user cancelled needs no error: the host stopped it.
-    if (!failed || cancelled)
+    // and the session log. A render the user cancelled needs no error: the host stopped it. A
+    // finished movie is a finished render; what the user should know of it all the same (a
+    // session log that could not follow it) is told without failing it.
+    if (cancelled)
         return A_Err_NONE;
-    suites.UtilitySuite7()->AEGP_ReportInfo(S_plugin_id, report.c_str());
-    return A_Err_GENERIC;
+    if (!report.empty())
+        suites.UtilitySuite7()->AEGP_ReportInfo(S_plugin_id, report.c_str());
+    return failed ? A_Err_GENERIC : A_Err_NONE;
 }
 
 // The options handle could not be had at the end, but a render of this output runs: it fails

@@ -3,8 +3,9 @@
 //                 [-in 'frames/%04d.png' -first 1] [-frames 48] [-size 1920x1080]
 //                 [-rate 24000/1001] [--alpha]
 // Without -in the frames and a stereo tone are generated. Exit codes: 0 the movie is written,
-// 1 the export failed, 2 usage or settings refused, 128 + signal when interrupted (SIGINT 130,
-// SIGTERM 143): the encoders are stopped and nothing of the export is left behind.
+// 1 the export failed, 2 usage or settings refused, 128 + signal when interrupted (SIGHUP 129,
+// SIGINT 130, SIGQUIT 131, SIGTERM 143): the encoders are stopped and nothing of the export is
+// left behind.
 #include <signal.h>
 #include <unistd.h>
 
@@ -145,14 +146,17 @@ bool ParseCommandLine(int argc, char** argv, std::map<std::wstring, std::wstring
     return true;
 }
 
-// SIGINT and SIGTERM are taken by a thread of their own, so the export's threads never see them:
-// the request stops the encoders and the export then ends on its error road, cleaning up.
+// SIGINT and SIGTERM, and SIGHUP (the terminal or the ssh session went) and SIGQUIT, are taken by
+// a thread of their own, so the export's threads never see them: the request stops the encoders
+// and the export then ends on its error road, cleaning up.
 void WatchStopSignals()
 {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGQUIT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread([set]() {
         int sig = 0;
@@ -325,7 +329,9 @@ int main(int argc, char** argv)
         if (logWritten)
             std::printf("Session log: %s\n", Narrow(result.logPath).c_str());
         else if (!result.logProblem.empty())
-            std::fprintf(stderr, "ovelta-export: %s\n", Narrow(result.logProblem).c_str());
+            // The movie is complete all the same when the export succeeded.
+            std::fprintf(stderr, "ovelta-export: %s%s\n", code == 0 ? "warning: " : "",
+                         Narrow(result.logProblem).c_str());
         else if (code == 0)
             std::printf(
                 "Session log: %s (not written: it is written on errors, or always with writeLog=1 in "

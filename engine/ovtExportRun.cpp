@@ -184,6 +184,8 @@ ovtExportResult ovtExportRun::Finish()
     result.logPath = codec_->logPath.ToStdWstring();
     result.logWritten = codec_->logWritten != 0;
     result.logProblem = codec_->LogProblem().ToStdWstring();
+    if (host_)
+        result.settingsProblem = host_->settingsProblem;
     // A stop that came after the movie was published stopped nothing: the movie is complete at
     // its path, and the verdict says so.
     result.interruptSignal = codec_->published ? 0 : ovtInterruptSignal();

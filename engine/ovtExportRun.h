@@ -67,7 +67,10 @@ struct ovtExportResult {
     std::wstring outputPath;  // where the movie is (when it did not fail)
     std::wstring logPath;     // the session log's path (written on errors, or always by setting)
     bool logWritten = false;  // this export wrote its session log there
-    std::wstring logProblem;  // why the log it was to write is not there; empty otherwise
+    // Why the log it was to write is not there; empty otherwise. Of an export that did not fail
+    // it is a warning: the movie is complete at its path all the same.
+    std::wstring logProblem;
+    std::wstring settingsProblem;  // the host's settings file was not used (see ovtHost)
     bool failed = false;
     std::wstring error;       // why, for the user
     int interruptSignal = 0;  // the program was asked to stop by this signal

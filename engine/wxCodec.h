@@ -248,6 +248,9 @@ private:
     [[nodiscard]] long long SizeInFolder(const wxString& path) const;
     void RemoveInFolder(const wxString& path);
     void KeepCause();
+    // The session log could not be written (errno `err`): the export's error, unless the movie is
+    // published already.
+    void LogNotWritten(int err);
     [[nodiscard]] bool CheckFrameFits();
     [[nodiscard]] bool WritePlaneRows(const uint8_t* base, int64_t rowBytes, uint64_t rowLength,
                                       uint64_t rows);

@@ -118,9 +118,7 @@ void wxCodec::WriteLog(bool)
             close(fd);
             unlink(temp.c_str());
         }
-        logFailure = wxString::FromUTF8(strerror(err));
-        errorHandler->Error(
-            wxString::Format("Impossible to open and write file err #%d :\n%s", err, logPath));
+        LogNotWritten(err);
         return;
     }
 
@@ -174,15 +172,24 @@ void wxCodec::WriteLog(bool)
     if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         unlink(temp.c_str());
-        logFailure = wxString::FromUTF8(strerror(err));
-        errorHandler->Error(
-            wxString::Format("Impossible to open and write file err #%d :\n%s", err, logPath));
+        LogNotWritten(err);
         return;
     }
     logWritten = 1;
     logFailure.clear();
     logDevice = known ? static_cast<uint64_t>(made.st_dev) : 0;
     logInode = known ? static_cast<uint64_t>(made.st_ino) : 0;
+}
+
+void wxCodec::LogNotWritten(int err)
+{
+    logFailure = wxString::FromUTF8(strerror(err));
+    // Once the movie is at its path the export has succeeded: a log that cannot follow it is told
+    // to the user as a warning (LogProblem), and fails nothing.
+    if (published)
+        return;
+    errorHandler->Error(
+        wxString::Format("Impossible to open and write file err #%d :\n%s", err, logPath));
 }
 
 void wxCodec::ForgetLog()

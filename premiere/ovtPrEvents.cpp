@@ -1,5 +1,5 @@
-// Error events for the host: texts converted to UTF-16 and posted through the Error suite, and
-// the verdict of a failed range told the way the host shows it.
+// Events for the host: texts converted to UTF-16 and posted through the Error suite, the verdict
+// of a failed range told the way the host shows it, and warnings.
 #include <vector>
 
 #include <wx/filefn.h>
@@ -36,4 +36,10 @@ void ovtPrReportFailure(ExportSettings* s, const wxCodec* codec, const ovtExport
         LogRenderError(s, kEventTypeError, "Ovelta Log File", text);
     }
     LogRenderError(s, kEventTypeError, "Ovelta Error", wxString(verdict.error));
+}
+
+void ovtPrPostWarning(ExportSettings* s, const std::wstring& text)
+{
+    if (!text.empty())
+        LogRenderError(s, kEventTypeWarning, "Ovelta Warning", wxString(text));
 }

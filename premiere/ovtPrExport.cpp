@@ -48,6 +48,9 @@ prSuiteError exSDKExport(exportStdParms*, exDoExportRec* rec)
     copy->timelineID = static_cast<uint32_t>(rec->timelineData);
 
     ExportSettingsUpdateCodecAndInfo(copy);
+    // Told once for the whole export, however many parts it has.
+    if (copy->session && copy->session->host)
+        ovtPrPostWarning(copy, copy->session->host->settingsProblem);
     const wxCodecInfo* info = copy->session ? copy->session->info : nullptr;
     const bool multiRender = info && info->multiRender;
     if (copy->session && copy->markerSuite && multiRender)

@@ -112,6 +112,10 @@ prSuiteError LogRenderError(ExportSettings* settings, uint32_t eventType, const 
 // written), then the cause.
 void ovtPrReportFailure(ExportSettings* settings, const wxCodec* codec,
                         const ovtExportResult& verdict);
+// Posts a warning event: something the user should know of an export that it does not fail (the
+// settings file that was not used, a session log that could not follow a finished movie).
+// Nothing for an empty text.
+void ovtPrPostWarning(ExportSettings* settings, const std::wstring& text);
 // Why the export described by `info` and `settings` cannot start (empty when it can): times that
 // would divide by zero, channel counts the audio road cannot carry.
 std::wstring ovtPrExportRefusal(const ExportSettings* settings, const wxCodecInfo* info);

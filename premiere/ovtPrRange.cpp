@@ -198,6 +198,9 @@ prSuiteError ExportFromStartToEnd(ExportSettings* s, int64_t start, int64_t end,
     if (verdict.failed) {
         ovtPrReportFailure(s, codec, verdict);
         result = exportReturn_ErrReported;
+    } else {
+        // The movie is complete at its path: a log that could not follow it fails nothing.
+        ovtPrPostWarning(s, verdict.logProblem);
     }
     return result;
 }

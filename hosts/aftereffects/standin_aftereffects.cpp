@@ -51,9 +51,9 @@ const char kUsage[] =
     "  --describe                  run Composition > Describe Codecs in RQ Comments\n"
     "  --render <movie>            render the queue's first item into <movie>\n"
     "  --save <project>            save the project\n"
-    "Ctrl-C or SIGTERM during a render is the user's cancel.\n"
+    "Ctrl-C, SIGTERM, SIGHUP or SIGQUIT during a render is the user's cancel.\n"
     "exit status: 0 done, 1 a step failed (or a render asked for could not run), 2 usage,\n"
-    "3 handles, locks or suites left unbalanced\n";
+    "3 handles, locks or suites left unbalanced, 128 + the signal when one cancelled the render\n";
 
 bool Usage(const std::string& why)
 {
@@ -359,18 +359,19 @@ bool Parse(int argc, char** argv, Options* o)
     return true;
 }
 
-volatile std::sig_atomic_t g_cancel = 0;
+volatile std::sig_atomic_t g_cancel = 0;  // the stop signal caught, 0 for none
 
-void OnCancelSignal(int) { g_cancel = 1; }
+void OnCancelSignal(int signalNumber) { g_cancel = signalNumber; }
 
-// Ctrl-C and SIGTERM are the user's cancel: the render in progress is stopped as the host stops it.
+// Ctrl-C and SIGTERM, and SIGHUP (the terminal went) and SIGQUIT, are the user's cancel: the
+// render in progress is stopped as the host stops it.
 void CatchCancelSignals()
 {
     struct sigaction action = {};
     action.sa_handler = OnCancelSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(stop, &action, nullptr);
 }
 
 }  // namespace
@@ -405,6 +406,7 @@ int main(int argc, char** argv)
         return 1;
     }
     bool failed = false;
+    bool stoppedBySignal = false;  // a stop signal cancelled the render
     A_Err err = host.Register(static_cast<A_long>(o.major), static_cast<A_long>(o.minor));
     std::printf("entry point: %d; output modules:", static_cast<int>(err));
     for (const sae::IOModule& m : host.ioModules())
@@ -482,6 +484,7 @@ int main(int argc, char** argv)
                     static_cast<int>(r.firstFailure), static_cast<int>(r.endAdding),
                     r.cancelled ? ", cancelled" : "");
         failed |= !r.ok();
+        stoppedBySignal = r.cancelled && g_cancel != 0;
     } else if (!o.render.empty()) {
         // Asked for, a render that could not even start is a failed step.
         std::fprintf(stderr, "standin-aftereffects: no output module of the plug-in to render\n");
@@ -500,6 +503,10 @@ int main(int argc, char** argv)
 
     host.CloseProject();
     std::printf("%s\n", host.BalanceText().c_str());
+    // Stopped by a signal: the shell's usual answer for it (a signal after the render finished
+    // stopped nothing).
+    if (stoppedBySignal)
+        return 128 + g_cancel;
     if (failed)
         return 1;
     return host.Balanced() ? 0 : 3;

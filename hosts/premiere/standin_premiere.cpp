@@ -52,7 +52,7 @@ void Usage()
         "  --faults FILE                 faults from a file, one a line ('#' starts a comment)\n"
         "  --chaos N [--seed S] [--jobs J]  N random exports with random faults, each checked\n"
         "                                in a child process, J (1 to 256) at a time\n"
-        "Ctrl-C or SIGTERM during an export is the user's cancel.\n",
+        "Ctrl-C, SIGTERM, SIGHUP or SIGQUIT during an export is the user's cancel.\n",
         FaultUsage().c_str());
 }
 
@@ -397,6 +397,8 @@ int main(int argc, char** argv)
     sigemptyset(&stop.sa_mask);
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGHUP, &stop, nullptr);
+    sigaction(SIGQUIT, &stop, nullptr);
 
     std::string error;
     if (!host.Load(plugin, &error)) {
@@ -404,6 +406,9 @@ int main(int argc, char** argv)
         return 2;
     }
     int status = 0;
+    // Whether an export ran, and whether a stop signal is what ended it.
+    bool exported = false;
+    bool stoppedBySignal = false;
     exExporterInfoRec info;
     std::memset(&info, 0, sizeof info);
     host.Startup(&info);
@@ -461,6 +466,8 @@ int main(int argc, char** argv)
                         r == exportReturn_Abort ? " cancelled" : "", host.renderedFrames.size());
             if (r != 0)
                 status = 1;
+            exported = true;
+            stoppedBySignal = r == exportReturn_Abort && stopSignal != 0;
         }
     }
     if (!savePreset.empty() && !host.SavePreset(savePreset, &error)) {
@@ -479,6 +486,7 @@ int main(int argc, char** argv)
     if (host.SuiteBalanceTotal() != 0 || host.liveBlocks != 0 || host.badDisposals != 0)
         status = 1;
     std::fflush(stdout);
-    // Stopped by a signal: the shell's usual answer for it.
-    return stopSignal ? 128 + stopSignal : status;
+    // Stopped by a signal: the shell's usual answer for it. A signal that came once the export had
+    // finished its movie stopped nothing: the export's own result stands.
+    return stopSignal && (stoppedBySignal || !exported) ? 128 + stopSignal : status;
 }

@@ -348,6 +348,55 @@ TEST_F(OutmodRender, FieldOrderAndPixelAspectReachTheMovie)
     }
 }
 
+// What the user should know of a render that it does not fail goes to the host's report, and the
+// render succeeds with its whole movie: a settings file that is not a file (the defaults are
+// used), a session log that cannot take its place beside the finished movie.
+TEST_F(OutmodRender, WarningsOfAFinishedRenderAreReportedWithoutFailingIt)
+{
+    struct Row {
+        const char* what;
+        bool settingsFolder;  // Config.ini is a folder; else the session log's path is one
+    } rows[] = {{"a settings file that is a folder", true},
+                {"a folder at the session log's path", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string movie = outDir + "/clip.mov";
+        std::string blocked, warning;
+        if (row.settingsFolder) {
+            blocked = tempHome.configHome() + "/Brenvik/Ovelta/Config.ini";
+            warning = "The settings file " + blocked +
+                      " is a folder, not a file: the default settings are used.";
+        } else {
+            WriteSettings("writeLog=1\n");
+            blocked = movie + ".log";
+            warning = "The session log could not be written at " + blocked + ": Is a directory.";
+        }
+        ASSERT_TRUE(ovttest::MakeFolders(blocked));
+        WriteFile(blocked + "/inside", "mine");
+        NewHost(true);
+        sae::OutputModule* module = AddModule(mov, Comp());
+        host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
+                                  i.videoCodec = OVT_CODEC_PRORES_PROXY;
+                              })));
+
+        const sae::RenderResult r = host->Render(host->queue()[0].get(), module, movie);
+        EXPECT_TRUE(r.ok()) << "start " << r.startAdding << ", failure " << r.firstFailure
+                            << ", end " << r.endAdding;
+        ASSERT_EQ(host->reports().size(), 1u);
+        EXPECT_EQ(host->reports()[0], "Ovelta rendered " + movie + ".\nWarning: " + warning);
+        const auto probe = Probe(movie);
+        EXPECT_EQ(StreamField(probe, "video", "nb_read_frames"), "6");
+        EXPECT_NE(StreamField(probe, "audio", "codec_name"), "");
+        EXPECT_EQ(Listing(blocked), std::vector<std::string>{"inside"});
+        EXPECT_EQ(ReadFile(blocked + "/inside"), "mine");
+        ExpectAllGivenBack();
+        EXPECT_FALSE(HasChildren());
+        ovttest::RemoveTree(blocked);
+        ::remove(movie.c_str());
+        EXPECT_TRUE(Listing(outDir).empty());
+    }
+}
+
 TEST_F(OutmodRender, ReopenedProjectRendersWithItsOptionsTwice)
 {
     sae::OutputModule* module = AddModule(mov, Comp());

@@ -1,12 +1,15 @@
 // standin-aftereffects from a shell: the README's command, a project saved with chosen options and
 // rendered again after reopening, and the usage error.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "OutmodTestSupport.h"
 #include "ovtTestFiles.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
+#include "ovtTestWait.h"
 
 namespace {
 
@@ -152,54 +155,56 @@ TEST_F(StandinProgram, FaultsFromTheShellAndStepsThatCannotRunAreFailures)
     }
 }
 
-// SIGTERM (as Ctrl-C) during a render is the user's cancel: the render stops, nothing of it stays
-// and no encoder runs on.
-TEST_F(StandinProgram, TerminationSignalCancelsTheRenderAndLeavesNothing)
+// Ctrl-C, SIGTERM, a hang-up or a quit during a render is the user's cancel: the render stops,
+// nothing of it stays, no encoder runs on, and the host ends as a program stopped by that signal.
+TEST_F(StandinProgram, StopSignalCancelsTheRenderAndLeavesNothing)
 {
-    const std::string pids = Folder() + "/pids";
-    const std::string movie = Folder() + "/long.mov";
-    const std::string printed = Folder() + "/printed.txt";
     const std::string program = BinDir() + "standin-aftereffects";
     const std::string plugin = PluginPath();
     const std::string fake = ovttest::FakeStockProgram();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
-        setenv("FAKE_PIDS", pids.c_str(), 1);
-        setenv("FAKE_ROLE", "none", 1);
-        if (freopen(printed.c_str(), "w", stdout) == nullptr)
-            _exit(126);
-        execl(program.c_str(), program.c_str(), "--plugin", plugin.c_str(), "--comp", "320x180@25",
-              "--frames", "100000", "--render", movie.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signalNumber);
+        const std::string folder = Folder() + "/signal" + std::to_string(signalNumber);
+        ASSERT_TRUE(ovttest::MakeFolders(folder));
+        const std::string pids = folder + ".pids";
+        const std::string movie = folder + "/long.mov";
+        const std::string printed = folder + ".printed.txt";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
+            setenv("FAKE_PIDS", pids.c_str(), 1);
+            setenv("FAKE_ROLE", "none", 1);
+            if (freopen(printed.c_str(), "w", stdout) == nullptr)
+                _exit(126);
+            execl(program.c_str(), program.c_str(), "--plugin", plugin.c_str(), "--comp",
+                  "320x180@25", "--frames", "100000", "--render", movie.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The render runs once its private folder is there and its video encoder has started.
+        const auto running = [&]() {
+            bool made = false;
+            for (const std::string& name : ovttest::Listing(folder))
+                made |= name.rfind(".ovelta-", 0) == 0;
+            return made && ovttest::PidsIn(pids).size() >= 2;
+        };
+        const bool started = ovttest::WaitUntil(running);
+        ASSERT_EQ(kill(child, started ? signalNumber : SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+        const std::string out = ReadFile(printed);
+        EXPECT_NE(out.find(", cancelled"), std::string::npos) << out;
+        // The user stopped it: no error to report.
+        EXPECT_EQ(out.find("reported:"), std::string::npos) << out;
+        EXPECT_NE(out.find("0 live; locks held 0; misuse 0"), std::string::npos) << out;
+        EXPECT_TRUE(ovttest::Listing(folder).empty());
+        for (pid_t pid : ovttest::PidsIn(pids))
+            EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " still runs";
     }
-    // The render runs once its private folder is there and its video encoder has started.
-    const auto running = [&]() {
-        bool folder = false;
-        for (const std::string& name : ovttest::Listing(Folder()))
-            folder |= name.rfind(".ovelta-", 0) == 0;
-        return folder && ovttest::PidsIn(pids).size() >= 2;
-    };
-    for (int i = 0; i < 12000 && !running(); ++i)
-        usleep(10000);
-    ASSERT_TRUE(running());
-    ASSERT_EQ(kill(child, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string out = ReadFile(printed);
-    EXPECT_NE(out.find(", cancelled"), std::string::npos) << out;
-    // The user stopped it: no error to report.
-    EXPECT_EQ(out.find("reported:"), std::string::npos) << out;
-    EXPECT_NE(out.find("0 live; locks held 0; misuse 0"), std::string::npos) << out;
-    EXPECT_FALSE(ovttest::Exists(movie));
-    EXPECT_FALSE(ovttest::Exists(movie + ".log"));
-    for (const std::string& name : ovttest::Listing(Folder()))
-        EXPECT_NE(name.rfind(".ovelta-", 0), 0u) << name;
-    for (pid_t pid : ovttest::PidsIn(pids))
-        EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " still runs";
 }
 
 // Every value the command line takes is range-checked before anything runs: a value past its

@@ -6,7 +6,11 @@
 // encoder still running.
 #include "ExportTestSupport.h"
 
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+
+#include <fcntl.h>
 
 #include <sstream>
 
@@ -243,12 +247,122 @@ exit 0
         << printed;
 }
 
-// Ctrl-C or a termination request mid-export: the encoders are stopped, nothing of the export
-// stays (its session log neither: the user stopped it), and the program answers 128 + the
-// signal.
+// Sets or clears the flag that keeps a file from being replaced, removed or written, for root too;
+// false where the file system or the user's rights do not allow it.
+bool SetImmutable(const std::string& path, bool on)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+}
+
+// Once the movie is at its path the export has succeeded: a session log that cannot take its
+// place beside it is a warning that names the log, with exit 0, and whatever holds the log's name
+// stays as it was.
+TEST_F(EncoderFaults, SessionLogThatCannotFollowThePublishedMovieIsAWarning)
+{
+    const std::string config = tempHome.configHome() + "/Brenvik/Ovelta";
+    ASSERT_TRUE(MakeFolders(config));
+    WriteFile(config + "/Config.ini", "version=11102\nwriteLog=1\n");
+    struct Row {
+        const char* what;
+        const char* name;
+        const char* why;  // the system's words for the failed write
+    } rows[] = {
+        {"a folder at the log's path", "folder", "Is a directory"},
+        {"a file at the log's path that cannot be replaced", "locked", "Operation not permitted"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string movie = out + "/" + row.name + ".mov", log = movie + ".log";
+        const bool folder = std::string(row.name) == "folder";
+        if (folder) {
+            ASSERT_TRUE(MakeFolders(log));
+            WriteFile(log + "/inside", "mine");
+        } else {
+            WriteFile(log, "mine");
+            if (!SetImmutable(log, true)) {
+                std::printf("not tried here (no immutable files): %s\n", row.what);
+                unlink(log.c_str());
+                continue;
+            }
+        }
+        const RunResult r = RunProgram(ExportArgs(movie));
+        const std::string kept = folder ? ReadFile(log + "/inside") : ReadFile(log);
+        if (!folder) {
+            EXPECT_TRUE(SetImmutable(log, false));
+        }
+        EXPECT_EQ(r.code(), 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Movie: " + movie + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("ovelta-export: warning: The session log could not be written at " +
+                             log + ": " + row.why + ".\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+        EXPECT_EQ(StreamField(Probe(movie), "video", "nb_read_frames"), "6");
+        EXPECT_NE(StreamField(Probe(movie), "audio", "codec_name"), "");
+        EXPECT_EQ(kept, "mine");
+        EXPECT_TRUE(WorkFolders().empty());
+    }
+}
+
+// The file system fills up right after the last encoder wrote the movie: the movie is published
+// all the same, and the session log that no longer fits is a warning, with exit 0; nothing of the
+// export but the movie stays.
+TEST_F(EncoderFaults, DiskFullOnceTheMovieIsWrittenLeavesTheMovieAndAWarning)
+{
+    if (geteuid() != 0 || RunProgram({"/usr/bin/unshare", "-m", "/bin/true"}).code() != 0)
+        GTEST_SKIP() << "needs a private mount namespace to mount a small file system";
+    const std::string config = tempHome.configHome() + "/Brenvik/Ovelta";
+    ASSERT_TRUE(MakeFolders(config));
+    WriteFile(config + "/Config.ini", "version=11102\nwriteLog=1\n");
+    // The movie is copied out of the small file system before it goes with the namespace.
+    const char* script = R"sh(
+set -e
+mount -t tmpfs -o size=8m ovelta-test "$1"
+set +e
+"$2" -out "$1/clip.mov" -frames 6 -size 64x48 > "$3/stdout" 2> "$3/stderr"
+echo "exit=$?"
+for f in "$1"/* "$1"/.??*; do [ -e "$f" ] && echo "name=${f##*/}"; done
+cp "$1/clip.mov" "$3/published.mov"
+exit 0
+)sh";
+    const std::string mountPoint = tempHome.path() + "/mnt";
+    ASSERT_EQ(mkdir(mountPoint.c_str(), 0777), 0);
+    std::vector<std::string> env = Env("mux", "fill-after");
+    env.push_back("FAKE_FILLER=" + mountPoint + "/filler");
+    const RunResult r = RunProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh",
+                                    mountPoint, ExportProgramPath(), tempHome.path()},
+                                   env);
+    ASSERT_EQ(r.code(), 0) << r.err;
+    const std::string said = ReadFile(tempHome.path() + "/stderr");
+    EXPECT_NE(r.out.find("exit=0\n"), std::string::npos) << r.out << said;
+    EXPECT_NE(said.find("ovelta-export: warning: The session log could not be written at " +
+                        mountPoint + "/clip.mov.log: No space left on device.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(ReadFile(tempHome.path() + "/stdout").find("Movie: " + mountPoint + "/clip.mov\n"),
+              std::string::npos);
+    EXPECT_EQ(r.out, "exit=0\nname=clip.mov\nname=filler\n");
+    EXPECT_EQ(StreamField(Probe(tempHome.path() + "/published.mov"), "video", "nb_read_frames"),
+              "6");
+    ExpectNoEncoderLeft();
+}
+
+// Ctrl-C, a termination request, a hang-up (the terminal or the ssh session went) or a quit
+// mid-export: the encoders are stopped, nothing of the export stays (its session log neither: the
+// user stopped it), and the program answers 128 + the signal.
 TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         unlink(pids.c_str());
         const std::string movie = out + "/clip.mov";

@@ -636,6 +636,61 @@ TEST_F(Exports, AnOutputNameWithoutExtensionGetsTheContainers)
     ExpectBalancedClose();
 }
 
+// ---- Warnings ----
+
+// What the user should know of an export that it does not fail comes as a warning event, and the
+// export succeeds with its whole movie: a settings file that is not a file (the defaults are used),
+// a session log that cannot take its place beside the finished movie.
+struct WarningCase {
+    const char* name;
+    bool settingsFolder;  // Config.ini is a folder; else the session log's path is one
+};
+
+std::ostream& operator<<(std::ostream& o, const WarningCase& c) { return o << c.name; }
+
+class Warnings : public Exports, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(Warnings, ComeAsAWarningEventOfAFinishedExport)
+{
+    const WarningCase& c = GetParam();
+    const std::string movie = Out("clip.mov");
+    std::string blocked, warning;
+    if (c.settingsFolder) {
+        blocked = tempHome.configHome() + "/Brenvik/Ovelta/Config.ini";
+        warning = "The settings file " + blocked +
+                  " is a folder, not a file: the default settings are used.";
+    } else {
+        WriteSettings(true);
+        blocked = movie + ".log";
+        warning = "The session log could not be written at " + blocked + ": Is a directory.";
+    }
+    ASSERT_TRUE(MakeFolders(blocked));
+    ASSERT_TRUE(WriteFile(blocked + "/inside", "mine"));
+    OpenSmallProRes(true);
+
+    ASSERT_EQ(host.Export(movie, 0, 5 * host.sequence.frameTicks), 0) << EventText();
+    ASSERT_EQ(host.events.size(), 1u) << EventText();
+    EXPECT_EQ(host.events[0].type, static_cast<csSDK_uint32>(kEventTypeWarning));
+    EXPECT_EQ(host.events[0].title, "Ovelta Warning");
+    EXPECT_EQ(host.events[0].text, warning);
+    const auto probe = Probe(movie);
+    EXPECT_EQ(StreamField(probe, "video", "nb_read_frames"), "5");
+    EXPECT_NE(StreamField(probe, "audio", "codec_name"), "");
+    EXPECT_EQ(Listing(blocked), std::vector<std::string>{"inside"});
+    EXPECT_EQ(ReadFile(blocked + "/inside"), "mine");
+    std::set<std::string> left = {"clip.mov"};
+    if (!c.settingsFolder)
+        left.insert("clip.mov.log");
+    EXPECT_EQ(Files(outDir), left);
+    ExpectBalancedClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FinishedExports, Warnings,
+    ::testing::Values(WarningCase{"SettingsFileThatIsAFolder", true},
+                      WarningCase{"FolderAtTheSessionLogsPath", false}),
+    [](const ::testing::TestParamInfo<WarningCase>& i) { return std::string(i.param.name); });
+
 // ---- MultiRender ----
 
 TEST_F(Exports, MultiRenderWritesOneFilePerQualifyingMarker)

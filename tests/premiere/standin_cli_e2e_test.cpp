@@ -15,6 +15,7 @@
 #include "ovtTestProcess.h"
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
+#include "ovtTestWait.h"
 
 namespace {
 
@@ -99,13 +100,13 @@ TEST_F(StandinCliExport, OutputPathsAndRatesTakeTheEnginesRules)
     EXPECT_FALSE(ovttest::Exists(dir + "/fast.mov"));
 }
 
-// Ctrl-C or SIGTERM to the host while it exports is the user's cancel: the export stops, nothing
-// of it stays (its private folder included, an older file at the path untouched), no encoder
-// runs on, and the host ends as a program stopped by that signal.
+// Ctrl-C, SIGTERM, a hang-up or a quit to the host while it exports is the user's cancel: the
+// export stops, nothing of it stays (its private folder included, an older file at the path
+// untouched), no encoder runs on, and the host ends as a program stopped by that signal.
 TEST_F(StandinCliExport, ASignalCancelsTheExport)
 {
     const std::string bin = ovttest::BinDir();
-    for (int signalNumber : {SIGINT, SIGTERM}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         const std::string folder = tempHome.path() + "/out" + std::to_string(signalNumber);
         ASSERT_TRUE(ovttest::MakeFolders(folder));
         const std::string movie = folder + "/long.mov";
@@ -146,6 +147,47 @@ TEST_F(StandinCliExport, ASignalCancelsTheExport)
         for (pid_t pid : ovttest::PidsIn(pids))
             EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " is still running";
     }
+}
+
+// A signal that comes once the export has put its movie at the path stops nothing: the host ends
+// with the export's own result, 0, and the movie is whole. The settings ask to reveal the finished
+// movie; a stand-in for the file manager's helper holds the export there until the signal is sent.
+TEST_F(StandinCliExport, ASignalAfterTheMovieIsAtItsPathLeavesTheExportsResult)
+{
+    const std::string bin = ovttest::BinDir();
+    const std::string config = tempHome.configHome() + "/Brenvik/Ovelta";
+    ASSERT_TRUE(ovttest::MakeFolders(config));
+    ASSERT_TRUE(ovttest::WriteFile(config + "/Config.ini", "version=11102\nopenDirEnd=1\n"));
+    const std::string helpers = tempHome.path() + "/helpers";
+    const std::string revealing = tempHome.path() + "/revealing";
+    const std::string release = tempHome.path() + "/release";
+    ASSERT_TRUE(ovttest::MakeFolders(helpers));
+    ASSERT_TRUE(ovttest::WriteScript(helpers + "/gdbus", ": > '" + revealing +
+                                                             "'\nuntil [ -e '" + release +
+                                                             "' ]; do sleep 0.01; done\n"));
+    const std::string movie = tempHome.path() + "/done.mov";
+    const pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        setenv("PATH", (helpers + ":/usr/bin:/bin").c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl((bin + "/standin-premiere").c_str(), "standin-premiere", "--plugin",
+              (bin + "/ovelta-exporter.so").c_str(), "--sequence", "64x48@25", "--frames", "5",
+              "--export", movie.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const bool revealed = ovttest::WaitUntil([&] { return ovttest::Exists(revealing); });
+    kill(host, revealed ? SIGINT : SIGKILL);
+    // The helper ends once the signal is sent, and the export with it.
+    ASSERT_TRUE(ovttest::WriteFile(release, ""));
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    ASSERT_TRUE(revealed) << "the finished movie was never revealed";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ovttest::StreamField(ovttest::Probe(movie), "video", "nb_read_frames"), "5");
 }
 
 }  // namespace

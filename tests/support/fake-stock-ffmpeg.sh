@@ -3,7 +3,8 @@
 # real one for every process but the one of role $FAKE_ROLE (video, audio or mux), which does
 # $FAKE_MODE: once only when $FAKE_ONCE names a file to mark it. $FAKE_SIGNAL replaces the signal a
 # dying mode sends itself. Every process it runs notes its id in $FAKE_PIDS. "stall" reads a little,
-# marks the file $FAKE_STALLED and then stays alive without reading or ending.
+# marks the file $FAKE_STALLED and then stays alive without reading or ending. "fill" fills the
+# file system with $FAKE_FILLER before doing its work, "fill-after" once its work is done.
 echo $$ >> "$FAKE_PIDS"
 case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
 role=audio
@@ -22,6 +23,8 @@ case "$FAKE_MODE" in
   truncated) /usr/bin/ffmpeg "$@" && truncate -s 1000 "$out"
        echo "fake $role: No space left on device" >&2; exit 1;;
   fill) head -c 64000000 /dev/zero > "$FAKE_FILLER" 2>/dev/null; exec /usr/bin/ffmpeg "$@";;
+  fill-after) /usr/bin/ffmpeg "$@" || exit
+       head -c 64000000 /dev/zero > "$FAKE_FILLER" 2>/dev/null; exit 0;;
   hang) exec sleep 60;;
   stall) head -c 20000 > /dev/null; : > "$FAKE_STALLED"; exec sleep 3600;;
 esac
