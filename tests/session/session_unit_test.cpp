@@ -657,6 +657,25 @@ TEST_F(SessionFixture, UnwritableLogRecordsErrorAndKeepsReports)
     EXPECT_TRUE(Exists(work + "/movie_0.log"));
 }
 
+// Once the movie is at its path, a session log that cannot be written there fails nothing: no
+// error is recorded, and why the log is missing is kept for the user.
+TEST_F(SessionFixture, LogThatCannotFollowThePublishedMovieIsNoError)
+{
+    LaunchForReports(*codec, *info, dir);
+    codec->writeLogAlways = 1;
+    const std::string log = dir + "/clip.mov.log";
+    ASSERT_EQ(mkdir(log.c_str(), 0777), 0);
+    codec->logPath = wxString::FromUTF8(log.c_str());
+    codec->published = 1;
+    codec->WriteLog(false);
+    EXPECT_FALSE(codec->logWritten);
+    EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
+    EXPECT_EQ(S(codec->LogProblem()).find("The session log could not be written at " + log +
+                                          ": Is a directory."),
+              0u)
+        << S(codec->LogProblem());
+}
+
 TEST_F(SessionFixture, ErrorBeforeLaunchGoesToLastLogInTheLocalFolder)
 {
     host->SetKestrowFolder();
