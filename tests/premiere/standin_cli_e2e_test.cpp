@@ -162,9 +162,10 @@ TEST_F(StandinCliExport, ASignalAfterTheMovieIsAtItsPathLeavesTheExportsResult)
     const std::string revealing = tempHome.path() + "/revealing";
     const std::string release = tempHome.path() + "/release";
     ASSERT_TRUE(ovttest::MakeFolders(helpers));
-    ASSERT_TRUE(ovttest::WriteScript(helpers + "/gdbus", ": > '" + revealing +
-                                                             "'\nuntil [ -e '" + release +
-                                                             "' ]; do sleep 0.01; done\n"));
+    // Notes that the movie is being revealed, then waits for the test's word.
+    const std::string holdOn =
+        ": > '" + revealing + "'\nuntil [ -e '" + release + "' ]; do sleep 0.01; done\n";
+    ASSERT_TRUE(ovttest::WriteScript(helpers + "/gdbus", holdOn));
     const std::string movie = tempHome.path() + "/done.mov";
     const pid_t host = fork();
     ASSERT_GE(host, 0);

@@ -670,8 +670,8 @@ TEST_F(SessionFixture, LogThatCannotFollowThePublishedMovieIsNoError)
     codec->WriteLog(false);
     EXPECT_FALSE(codec->logWritten);
     EXPECT_FALSE(codec->HasError()) << S(codec->errorHandler->lastError.Get());
-    EXPECT_EQ(S(codec->LogProblem()).find("The session log could not be written at " + log +
-                                          ": Is a directory."),
+    EXPECT_EQ(S(codec->LogProblem())
+                  .find("The session log could not be written at " + log + ": Is a directory."),
               0u)
         << S(codec->LogProblem());
 }
