@@ -3,7 +3,9 @@
 # real one for every process but the one of role $FAKE_ROLE (video, audio or mux), which does
 # $FAKE_MODE: once only when $FAKE_ONCE names a file to mark it. $FAKE_SIGNAL replaces the signal a
 # dying mode sends itself. Every process it runs notes its id in $FAKE_PIDS. "stall" reads a little,
-# marks the file $FAKE_STALLED and then stays alive without reading or ending.
+# marks the file $FAKE_STALLED and then stays alive without reading or ending. "gate" marks
+# $FAKE_STALLED before it has opened anything, waits for a line on the named pipe $FAKE_GATE and
+# then plays the real one.
 echo $$ >> "$FAKE_PIDS"
 case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
 role=audio
@@ -24,5 +26,6 @@ case "$FAKE_MODE" in
   fill) head -c 64000000 /dev/zero > "$FAKE_FILLER" 2>/dev/null; exec /usr/bin/ffmpeg "$@";;
   hang) exec sleep 60;;
   stall) head -c 20000 > /dev/null; : > "$FAKE_STALLED"; exec sleep 3600;;
+  gate) : > "$FAKE_STALLED"; read -r line < "$FAKE_GATE"; exec /usr/bin/ffmpeg "$@";;
 esac
 exit 99
