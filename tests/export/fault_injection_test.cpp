@@ -305,6 +305,10 @@ TEST_F(EncoderFaults, PrivateFolderSwappedForALinkLeadsNoEncoderElsewhere)
                                             "movie_1.log", "movie_2.log"};
     const std::string gate = tempHome.path() + "/gate";
     ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    // The session log is kept: it shows where each encoder wrote its report.
+    const std::string settings = tempHome.configHome() + "/Brenvik/Ovelta";
+    ASSERT_TRUE(MakeFolders(settings));
+    ASSERT_TRUE(WriteFile(settings + "/Config.ini", "writeLog=1\n"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string theirs = tempHome.path() + "/theirs-" + row.role;
@@ -375,11 +379,21 @@ TEST_F(EncoderFaults, PrivateFolderSwappedForALinkLeadsNoEncoderElsewhere)
         EXPECT_EQ(StreamField(probe, "video", "nb_read_frames"), "6");
         EXPECT_EQ(StreamField(probe, "audio", "codec_name"), "aac");
         EXPECT_TRUE(Listing(moved).empty());
+        // Each encoder wrote its report in the folder held and the session log took it from
+        // there; the log names that folder once.
+        const std::string log = ReadFile(movie + ".log");
+        for (const std::string report : {"movie_0.log", "movie_1.log", "movie_2.log"})
+            EXPECT_NE(log.find("Report written to \"" + report + "\""), std::string::npos)
+                << report << "\n" << log;
+        EXPECT_NE(log.find("\nWorking folder of the encoders: " + work[0] + "\n"),
+                  std::string::npos)
+            << log;
         ExpectNoEncoderLeft();
 
         unlink(work[0].c_str());
         ovttest::RemoveTree(moved);
         unlink(movie.c_str());
+        unlink((movie + ".log").c_str());
     }
 }
 
