@@ -856,16 +856,7 @@ wxString wxCodec::EncoderName(const wxString& path) const
     // Inside the folder: its name there. The encoder starts in the held folder, so it never goes
     // through the folder's own name, which someone else may have swapped for a link meanwhile.
     const std::string name = NameInFolder(path);
-    if (!name.empty())
-        return FromFs(name);
-    // Elsewhere (a host's own audio file): a relative path named from this process's working
-    // folder, where the encoder does not start.
-    if (folder_ && !path.empty() && !wxFileName(path).IsAbsolute()) {
-        wxFileName absolute(path);
-        absolute.MakeAbsolute();
-        return absolute.GetFullPath();
-    }
-    return path;
+    return name.empty() ? path : FromFs(name);
 }
 
 std::string wxCodec::NameInFolder(const wxString& path) const

@@ -246,7 +246,7 @@ private:
     // never touched: these answer empty, false or -1 for it.
     [[nodiscard]] std::string NameInFolder(const wxString& path) const;
     // How an encoder is told a path: relative to the private folder it starts in when the path
-    // lies there, an absolute path otherwise.
+    // lies there, as it is otherwise (a host's own audio file, given as an absolute path).
     [[nodiscard]] wxString EncoderName(const wxString& path) const;
     [[nodiscard]] bool HasInFolder(const wxString& path) const;
     [[nodiscard]] long long SizeInFolder(const wxString& path) const;
