@@ -227,6 +227,7 @@ bool ListenFFmpegThread::LaunchThread_OS()
     options.in.kind = bvStdio::Pipe;
     options.out.kind = bvStdio::Null;
     options.err.kind = listen ? bvStdio::Pipe : bvStdio::Null;
+    options.workingFolder = workingFolder;
     const bvChild child = bvSpawn(args, options);
     if (child.failedPipe >= 0) {
         errno = child.error;

@@ -82,6 +82,10 @@ public:
     wxString outputPath;
     wxString reportPath;
     wxString commandPrefix;
+    // The folder the encoder starts in, held open by the session (-1: this process's working
+    // folder). The names on its command line are relative to it, so what it writes stays in
+    // that folder whatever happens to the folder's name meanwhile.
+    int workingFolder = -1;
     std::uint8_t launched = 0;
     std::uint8_t inputClosed = 1;
     std::uint8_t finished = 0;

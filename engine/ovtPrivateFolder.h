@@ -3,7 +3,8 @@
 // finished movie out) goes through that open folder, never through its name again: the output
 // folder may be shared, and whoever can write there can move the private folder away and put a
 // link to one of their own choosing in its place. Through the held folder such a swap leads
-// nowhere; only the encoders, which are other programs, write into it by its name.
+// nowhere. The encoders, which are other programs, start in the held folder (see Descriptor) and
+// are given names relative to it, so they never go through its name either.
 #pragma once
 
 #include <sys/types.h>
@@ -23,8 +24,11 @@ public:
     // is not the one just made when it is opened (swapped already) is given up and refused with
     // EEXIST.
     bool Make(const std::string& parent, const char* prefix);
-    // The folder's path as it was made: what the encoders are told to write into.
+    // The folder's path as it was made: what messages and the session log show the user.
     [[nodiscard]] const std::string& Path() const { return path_; }
+    // The open folder, for a child to start in (close-on-exec; -1 when none is held). It stays
+    // this object's.
+    [[nodiscard]] int Descriptor() const { return fd_; }
     // The name inside the folder that `path` gives (Path() + "/" + name); empty for a path
     // elsewhere or further down.
     [[nodiscard]] std::string NameOf(const std::string& path) const;

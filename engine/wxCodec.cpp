@@ -472,10 +472,13 @@ bool wxCodec::Launch()
         ListenFFmpegThread* p = processes[i];
         p->commandPrefix = prefix;
         p->reportPath.clear();
+        p->workingFolder = -1;
         if (workFolder.empty())
             continue;
+        // Every encoder starts in the held folder and is given names relative to it.
+        p->workingFolder = folder_->Descriptor();
         p->reportPath = wxString::Format("%s/movie_%u.log", workFolder, i);
-        wxString reportArg = "file=" + EscapeReportPath(p->reportPath) + ":level=48";
+        wxString reportArg = "file=" + EscapeReportPath(EncoderName(p->reportPath)) + ":level=48";
         wxString escaped;
         EscapePathString(reportArg, escaped, false);
         p->commandPrefix += " -ffreport " + escaped + " ";
@@ -846,6 +849,14 @@ void wxCodec::RemoveWorkFolder()
     (void)folder_->Remove();
     folder_.reset();
     workFolder.clear();
+}
+
+wxString wxCodec::EncoderName(const wxString& path) const
+{
+    // Inside the folder: its name there. The encoder starts in the held folder, so it never goes
+    // through the folder's own name, which someone else may have swapped for a link meanwhile.
+    const std::string name = NameInFolder(path);
+    return name.empty() ? path : FromFs(name);
 }
 
 std::string wxCodec::NameInFolder(const wxString& path) const

@@ -182,7 +182,7 @@ public:
     wxString audioMapArgs;
     wxString audioLayoutArgs;
     wxString muxExtraArgs;
-    // Escaped output paths of the video and mux commands.
+    // Escaped output paths of the video and mux commands, as the encoders are told them.
     wxString videoOutputEscaped;
     wxString muxOutputEscaped;
     uint8_t appendReports = 1;
@@ -194,7 +194,8 @@ public:
     // rename): the movie under a temporary name keeping its extension, the video and audio
     // temporaries named after it, the encoder reports. Nothing is written next to the output
     // but the movie itself and the session log, and nothing is opened through a name that
-    // someone else could have planted.
+    // someone else could have planted: the encoders start in the folder held open and are told
+    // names relative to it.
     wxString workFolder;          // empty until Launch made it
     wxString movieTempPath;       // the movie under its temporary name, inside workFolder
     uint8_t published = 0;        // the movie was moved onto outputPath
@@ -244,6 +245,9 @@ private:
     // holds open, never through their paths (see ovtPrivateFolder). A path outside the folder is
     // never touched: these answer empty, false or -1 for it.
     [[nodiscard]] std::string NameInFolder(const wxString& path) const;
+    // How an encoder is told a path: relative to the private folder it starts in when the path
+    // lies there, as it is otherwise (a host's own audio file, given as an absolute path).
+    [[nodiscard]] wxString EncoderName(const wxString& path) const;
     [[nodiscard]] bool HasInFolder(const wxString& path) const;
     [[nodiscard]] long long SizeInFolder(const wxString& path) const;
     void RemoveInFolder(const wxString& path);

@@ -15,7 +15,7 @@ wxString wxCodec::VideoMuxingAudioGetAudioPathEscaped()
     else if (processes[OVT_SLOT_AUDIO])
         path = processes[OVT_SLOT_AUDIO]->outputPath;
     wxString escaped;
-    EscapePathString(path, escaped, false);
+    EscapePathString(EncoderName(path), escaped, false);
     return escaped;
 }
 

@@ -149,6 +149,13 @@ void wxCodec::WriteLog(bool)
         }
     }
 
+    // The names on the command lines below are relative to the folder the encoders start in,
+    // named here once as it was made.
+    bool anySection = false;
+    for (const ListenFFmpegThread* p : processes)
+        anySection |= p && p->enabled;
+    if (anySection && !workFolder.empty())
+        Put(file, "\n\nWorking folder of the encoders: " + workFolder);
     // Every enabled slot gets its section: an audio-only export runs slot 1 alone.
     for (const ListenFFmpegThread* p : processes) {
         if (!p || !p->enabled)

@@ -185,9 +185,9 @@ bool wxCodec::LaunchCompression()
     if (streamCount >= 2) {
         if (!in.audioFirst && in.videoCodec != OVT_CODEC_GIF)
             video->outputPath += wxString::Format(".video.%s", wxString(in.extension));
-        muxOutputEscaped = Escaped(mux->outputPath);
+        muxOutputEscaped = Escaped(EncoderName(mux->outputPath));
     }
-    videoOutputEscaped = Escaped(video->outputPath);
+    videoOutputEscaped = Escaped(EncoderName(video->outputPath));
 
     ovtCodecArgsInput args = ovtCodecArgs_FromInfo(in);
     args.isPremiereFamily = host->isPremiereFamily != 0;

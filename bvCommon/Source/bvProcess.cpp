@@ -42,6 +42,7 @@ struct ChildPlan {
     char* const* envp = nullptr;
     const bvStdio* streams[3] = {};
     int childEnds[3] = {-1, -1, -1};
+    int workingFolder = -1;
     bool endsWithThisProcess = true;
     pid_t parent = -1;
     int highestFd = 0;  // for closing the inherited descriptors when close_range is missing
@@ -122,6 +123,10 @@ OVT_CHILD_CODE int BecomeChild(void* argument)
     byDefault.handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)  // fails harmlessly for SIGKILL, SIGSTOP
         syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, kKernelSigsetSize);
+    // Before the standard descriptors are put in place and the others closed: the folder is
+    // held by one of them.
+    if (ready && plan.workingFolder >= 0)
+        ready = syscall(SYS_fchdir, plan.workingFolder) == 0;
     for (int fd = 0; ready && fd < 3; ++fd)
         ready = SetStandardStream(plan, fd);
     if (ready) {
@@ -224,6 +229,7 @@ bvChild bvSpawn(const std::vector<std::string>& argv, const bvSpawnOptions& opti
     plan.argv = args.data();
     plan.envp = options.environment ? env.data() : environ;
     plan.endsWithThisProcess = options.endsWithThisProcess;
+    plan.workingFolder = options.workingFolder;
     plan.parent = getpid();
     struct rlimit limit;
     plan.highestFd = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY

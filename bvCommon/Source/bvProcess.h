@@ -29,6 +29,10 @@ struct bvSpawnOptions {
     bvStdio err;
     // The child's whole environment, one "NAME=value" each; null passes this process's on.
     const std::vector<std::string>* environment = nullptr;
+    // A descriptor of a folder held open here: the child starts in that folder, whatever its
+    // name leads to by then, so relative names it is given resolve inside it. -1: the child
+    // starts in this process's working folder.
+    int workingFolder = -1;
     // The child is killed when this process ends, however it ends (even by SIGKILL), so it never
     // runs on as an orphan. Off only for a helper handed over to run on by itself (a browser).
     bool endsWithThisProcess = true;

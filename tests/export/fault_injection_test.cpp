@@ -6,11 +6,11 @@
 // encoder still running.
 #include "ExportTestSupport.h"
 
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-
-#include <fcntl.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -394,6 +394,118 @@ TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
         EXPECT_EQ(ReadFile(movie), "OLD MOVIE");
         EXPECT_EQ(Listing(out), std::vector<std::string>{"clip.mov"});
         ExpectNoEncoderLeft();
+    }
+}
+
+// Whoever can write in the output folder can move the export's private folder away while an
+// encoder has yet to open its files, and put in its place a link to a folder of their own holding
+// links named like the encoders' files, each leading to a file of the exporting user's. The
+// encoders work in the folder the export holds open, whatever its name leads to: every file the
+// links lead to stays as it was, nothing lands in the other folder, and the export ends as it
+// would have without the swap.
+TEST_F(EncoderFaults, PrivateFolderSwappedForALinkLeadsNoEncoderElsewhere)
+{
+    const struct Row {
+        const char* what;
+        const char* role;  // the encoder held back until the folder is swapped
+    } rows[] = {
+        {"while the sound encoder has not opened its output", "audio"},
+        {"while the mux waits", "mux"},
+    };
+    const std::vector<std::string> names = {"movie.mov",   "movie.mov.audio.m4a",
+                                            "movie.mov.video.mov", "movie_0.log",
+                                            "movie_1.log", "movie_2.log"};
+    const std::string gate = tempHome.path() + "/gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    // The session log is kept: it shows where each encoder wrote its report.
+    const std::string settings = tempHome.configHome() + "/Brenvik/Ovelta";
+    ASSERT_TRUE(MakeFolders(settings));
+    ASSERT_TRUE(WriteFile(settings + "/Config.ini", "writeLog=1\n"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string theirs = tempHome.path() + "/theirs-" + row.role;
+        const std::string victims = tempHome.path() + "/victims-" + row.role;
+        ASSERT_EQ(mkdir(theirs.c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(victims.c_str(), 0777), 0);
+        for (const std::string& name : names) {
+            ASSERT_TRUE(WriteFile(victims + "/" + name, "VICTIM " + name));
+            ASSERT_EQ(symlink((victims + "/" + name).c_str(), (theirs + "/" + name).c_str()), 0);
+        }
+
+        const std::string stalled = tempHome.path() + "/stalled-" + row.role;
+        std::vector<std::string> overrides = Env(row.role, "gate");
+        overrides.push_back("FAKE_STALLED=" + stalled);
+        overrides.push_back("FAKE_GATE=" + gate);
+        const std::vector<std::string> env = EnvironmentWith(overrides);
+        const std::string said = tempHome.path() + "/said-" + row.role;
+        const int saidFd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(saidFd, 0);
+        bvSpawnOptions options;
+        options.in.kind = bvStdio::Null;
+        options.out = {bvStdio::Descriptor, saidFd};
+        options.err.kind = bvStdio::Output;
+        options.environment = &env;
+        const std::string movie = out + "/clip.mov";
+        const bvChild child = bvSpawn(ExportArgs(movie), options);
+        close(saidFd);
+        ASSERT_TRUE(child.started()) << child.error;
+        // The program is killed should the test give up on it, and collected in every case.
+        struct Collect {
+            pid_t pid;
+            int status = -1;
+            bool ended = false;
+            ~Collect()
+            {
+                if (!ended) {
+                    kill(pid, SIGKILL);
+                    (void)bvWaitChild(pid, &status);
+                }
+            }
+        } run{child.pid};
+
+        ASSERT_TRUE(WaitUntil([&] { return Exists(stalled) || !Alive(child.pid); }));
+        ASSERT_TRUE(Exists(stalled)) << "the " << row.role
+                                     << " encoder never started: " << ReadFile(said);
+        const std::vector<std::string> work = WorkFolders();
+        ASSERT_EQ(work.size(), 1u);
+        const std::string moved = out + "/moved-" + row.role;
+        ASSERT_EQ(rename(work[0].c_str(), moved.c_str()), 0);
+        ASSERT_EQ(symlink(theirs.c_str(), work[0].c_str()), 0);
+        int gateFd = -1;
+        ASSERT_TRUE(WaitUntil([&] {
+            gateFd = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return gateFd >= 0;
+        }));
+        EXPECT_EQ(write(gateFd, "go\n", 3), 3);
+        close(gateFd);
+        run.ended = bvWaitChild(child.pid, &run.status, 120000) == bvChildState::Ended;
+        ASSERT_TRUE(run.ended) << "the program did not end: " << ReadFile(said);
+
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadFile(victims + "/" + name), "VICTIM " + name) << name;
+        EXPECT_EQ(Listing(theirs), names);
+        // The movie is whole at its path; the folder moved away is left there, emptied, and the
+        // link is not the export's to remove.
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << ReadFile(said);
+        const auto probe = Probe(movie);
+        EXPECT_EQ(StreamField(probe, "video", "nb_read_frames"), "6");
+        EXPECT_EQ(StreamField(probe, "audio", "codec_name"), "aac");
+        EXPECT_TRUE(Listing(moved).empty());
+        // Each encoder wrote its report in the folder held and the session log took it from
+        // there; the log names that folder once.
+        const std::string log = ReadFile(movie + ".log");
+        for (const std::string report : {"movie_0.log", "movie_1.log", "movie_2.log"})
+            EXPECT_NE(log.find("Report written to \"" + report + "\""), std::string::npos)
+                << report << "\n" << log;
+        EXPECT_NE(log.find("\nWorking folder of the encoders: " + work[0] + "\n"),
+                  std::string::npos)
+            << log;
+        ExpectNoEncoderLeft();
+
+        unlink(work[0].c_str());
+        ovttest::RemoveTree(moved);
+        unlink(movie.c_str());
+        unlink((movie + ".log").c_str());
     }
 }
 

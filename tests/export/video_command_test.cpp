@@ -111,10 +111,13 @@ TEST_F(ExportVideoCommand, MuxedProResGetsTemporaryOutputAndFastStartOnTheMux)
         nullptr);
     ASSERT_FALSE(b.failed) << b.error;
     // Everything is written inside a private folder beside the output, the muxed movie under a
-    // temporary name that keeps its extension.
+    // temporary name that keeps its extension. The encoders start in that folder and are told
+    // names relative to it, never the folder's own name.
     ASSERT_EQ(b.workFolder.rfind(outDir + "/.ovelta-", 0), 0u) << b.workFolder;
     ASSERT_EQ(b.workFolder.find('/', outDir.size() + 1), std::string::npos) << b.workFolder;
-    const std::string final = b.workFolder + "/movie.mov";
+    const std::string final = "movie.mov";
+    for (const std::string& line : {b.video, b.mux})
+        EXPECT_EQ(line.find(outDir + "/"), std::string::npos) << line;
     EXPECT_TRUE(Has(b.video, "-f rawvideo -framerate 25 -video_size 64x48 -pixel_format bgra -i -"))
         << b.video;
     EXPECT_TRUE(Has(b.video, "-movflags +write_colr")) << b.video;
@@ -127,9 +130,10 @@ TEST_F(ExportVideoCommand, MuxedProResGetsTemporaryOutputAndFastStartOnTheMux)
                                 final + ".video.mov") == 0)
         << b.video;
     EXPECT_TRUE(Has(b.mux, "-r 25 -i " + final + ".video.mov")) << b.mux;
+    EXPECT_TRUE(Has(b.mux, "-i " + final + ".audio.wav")) << b.mux;
     EXPECT_TRUE(Has(b.mux, "-map 0:v:0 -map 1:a:0 -c:v copy -timecode 00:00:00:00")) << b.mux;
     EXPECT_TRUE(Has(b.mux, "-movflags +write_colr+faststart -c:a copy")) << b.mux;
-    EXPECT_EQ(b.mux.substr(b.mux.size() - final.size()), final);
+    EXPECT_EQ(b.mux.substr(b.mux.size() - final.size() - 1), " " + final);
 }
 
 TEST_F(ExportVideoCommand, MovflagsAndFiltersByCase)

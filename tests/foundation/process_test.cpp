@@ -362,6 +362,57 @@ TEST(Spawn, RefusedStartsLeaveNothingBehind)
     EXPECT_FALSE(ovttest::Exists(marker));
 }
 
+// A child given a folder held open starts in it, whatever the folder's name leads to by then: a
+// folder moved away and replaced by a link to another one still gets what the child writes by a
+// relative name. A descriptor that is no folder refuses the start as a failed exec does, leaving
+// nothing behind.
+TEST(Spawn, ChildStartsInTheFolderHeldOpen)
+{
+    ovttest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string held = dir.sub("held"), other = dir.sub("other");
+    const int folderFd = open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd, 0);
+    ASSERT_EQ(rename(held.c_str(), (dir.folder() + "moved").c_str()), 0);
+    ASSERT_EQ(symlink(other.c_str(), (dir.folder() + "held").c_str()), 0);
+    ASSERT_TRUE(ovttest::WriteFile(dir.folder() + "plain", "not a folder"));
+    const int fileFd = open((dir.folder() + "plain").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fileFd, 0);
+
+    const struct {
+        const char* what;
+        int folder;
+        int error;  // 0: the child runs
+    } cases[] = {
+        {"folder swapped for a link", folderFd, 0},
+        {"a file, not a folder", fileFd, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bvSpawnOptions options;
+        options.in.kind = options.out.kind = options.err.kind = bvStdio::Pipe;
+        options.workingFolder = c.folder;
+        const int before = ovttest::CountOpenFds();
+        const bvChild child = bvSpawn({"/bin/sh", "-c", "echo made > written"}, options);
+        EXPECT_EQ(child.error, c.error);
+        if (child.started()) {
+            close(child.in);
+            EXPECT_EQ(Drain(child.err), "");
+            close(child.out);
+            EXPECT_EQ(Collect(child.pid), 0);
+        } else {
+            EXPECT_EQ(child.pid, -1);
+            EXPECT_EQ(ovttest::CountOpenFds(), before);
+            int status = 0;
+            EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a child was left";
+        }
+    }
+    EXPECT_EQ(ovttest::ReadFile(dir.folder() + "moved/written"), "made\n");
+    EXPECT_FALSE(ovttest::Exists(other + "written"));
+    close(folderFd);
+    close(fileFd);
+}
+
 // Child process body: the descriptor limit leaves room for `fits` pipes of the three asked for.
 [[noreturn]] void PipesRunOut(int fits)
 {

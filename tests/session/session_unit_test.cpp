@@ -111,7 +111,7 @@ TEST_F(SessionFixture, ValidateFilePathKeepsProjectLinkAndMarksPathsValid)
     }
 }
 
-TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
+TEST_F(SessionFixture, LaunchNamesReportsInsideThePrivateFolderAndPreparesSlots)
 {
     wxCodecInfo_SetInfo(info.get());
     info->hasVideo = 1;
@@ -135,14 +135,19 @@ TEST_F(SessionFixture, LaunchEscapesReportPathsAndPreparesSlots)
     ASSERT_EQ(lstat(work.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    const std::string workEscaped = dir + "/a\\ b/" + work.substr(folder.size() + 1);
     for (unsigned i = 0; i < 3; ++i) {
         const ListenFFmpegThread* p = codec->processes[i];
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(S(p->reportPath), work + "/movie_" + std::to_string(i) + ".log");
-        const std::string report =
-            "-ffreport file=" + workEscaped + "/movie_" + std::to_string(i) + ".log:level=48 ";
+        // The encoder starts in the private folder held open and names its report relative to
+        // it: the folder's name, which someone could swap for a link, is never handed over.
+        const std::string report = "-ffreport file=movie_" + std::to_string(i) + ".log:level=48 ";
         EXPECT_NE(S(p->commandPrefix).find(report), std::string::npos) << S(p->commandPrefix);
+        EXPECT_EQ(S(p->commandPrefix).find(dir), std::string::npos) << S(p->commandPrefix);
+        struct stat in, made;
+        ASSERT_EQ(fstat(p->workingFolder, &in), 0);
+        ASSERT_EQ(stat(work.c_str(), &made), 0);
+        EXPECT_TRUE(in.st_dev == made.st_dev && in.st_ino == made.st_ino);
         // An encoder that meets an error exits non-zero instead of ending "successfully".
         EXPECT_NE(S(p->commandPrefix).find("  -loglevel error  -benchmark -y -nostdin -xerror "),
                   std::string::npos);
@@ -619,6 +624,8 @@ TEST_F(SessionFixture, SessionLogLayoutWithReportsOfEveryEnabledSlot)
                              "\n-- Errors in fftorlin "
                              "\n---------------------------------\n\n"
                              "Audio encoding\nstderr one\n\n"
+                             "\n\nWorking folder of the encoders: " +
+                             work +
                              "\n\n---------------------------------"
                              "\n-- Audio encoding "
                              "\n---------------------------------\n\n"

@@ -4,7 +4,9 @@
 # $FAKE_MODE: once only when $FAKE_ONCE names a file to mark it. $FAKE_SIGNAL replaces the signal a
 # dying mode sends itself. Every process it runs notes its id in $FAKE_PIDS. "stall" reads a little,
 # marks the file $FAKE_STALLED and then stays alive without reading or ending. "fill" fills the
-# file system with $FAKE_FILLER before doing its work, "fill-after" once its work is done.
+# file system with $FAKE_FILLER before doing its work, "fill-after" once its work is done. "gate"
+# marks $FAKE_STALLED before it has opened anything, waits for a line on the named pipe $FAKE_GATE
+# and then plays the real one.
 echo $$ >> "$FAKE_PIDS"
 case "$1" in -version) exec /usr/bin/ffmpeg "$@";; esac
 role=audio
@@ -27,5 +29,6 @@ case "$FAKE_MODE" in
        head -c 64000000 /dev/zero > "$FAKE_FILLER" 2>/dev/null; exit 0;;
   hang) exec sleep 60;;
   stall) head -c 20000 > /dev/null; : > "$FAKE_STALLED"; exec sleep 3600;;
+  gate) : > "$FAKE_STALLED"; read -r line < "$FAKE_GATE"; exec /usr/bin/ffmpeg "$@";;
 esac
 exit 99

@@ -90,8 +90,8 @@ private:
 };
 
 // The stock encoder program that misbehaves on demand (FAKE_ROLE, FAKE_MODE, FAKE_SIGNAL,
-// FAKE_ONCE, FAKE_PIDS, FAKE_FILLER; see the script), to put behind the encoder stand-in with
-// FFTORLIN_FFMPEG.
+// FAKE_ONCE, FAKE_PIDS, FAKE_FILLER, FAKE_STALLED, FAKE_GATE; see the script), to put behind the
+// encoder stand-in with FFTORLIN_FFMPEG.
 std::string FakeStockProgram();
 
 // The descriptors this process has open (the listing's own counts once, every time).
