@@ -115,8 +115,7 @@ bool ReadSettings(ovtHost& host, const std::string& path, std::string* why)
     // The whole file is decoded at once (UTF-8, or UTF-16/32 by their byte-order mark): the
     // configuration's own stream reader converts in zero-terminated chunks and would stop at the
     // first zero byte of UTF-16 text.
-    const wxString text =
-        WithoutNamelessLines(wxString(bytes.data(), wxConvAuto(), bytes.size()));
+    const wxString text = WithoutNamelessLines(wxString(bytes.data(), wxConvAuto(), bytes.size()));
     const wxScopedCharBuffer utf8 = text.utf8_str();
     wxMemoryInputStream stream(utf8.data(), utf8.length());
     wxFileConfig config(stream, wxConvUTF8);

@@ -30,8 +30,8 @@ std::string RandomPart()
         static std::atomic<uint64_t> counter{0};
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        uint64_t x = (static_cast<uint64_t>(now.tv_nsec) << 20) ^ static_cast<uint64_t>(::getpid()) ^
-                     (counter++ * 0x9E3779B97F4A7C15ULL);
+        uint64_t x = (static_cast<uint64_t>(now.tv_nsec) << 20) ^
+                     static_cast<uint64_t>(::getpid()) ^ (counter++ * 0x9E3779B97F4A7C15ULL);
         for (unsigned char& b : bytes) {
             x ^= x >> 31;
             x *= 0xBF58476D1CE4E5B9ULL;
@@ -127,7 +127,8 @@ FileReplacement::FileReplacement(const std::string& target, mode_t newFileMode)
     : target_(target), newFileMode_(newFileMode)
 {
     const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     const std::string stem = "." + name.substr(0, kMaxStemBytes) + ".";
     error_ = EEXIST;

@@ -601,8 +601,7 @@ TEST_F(HostSettings, ByteOrderMarkAndNamelessLinesAreTakenInStride)
 {
     static std::vector<std::string> assertions;
     const wxAssertHandler_t previous = wxSetAssertHandler(
-        [](const wxString& file, int line, const wxString&, const wxString& cond,
-           const wxString&) {
+        [](const wxString& file, int line, const wxString&, const wxString& cond, const wxString&) {
             assertions.push_back(file.utf8_string() + ":" + std::to_string(line) + " " +
                                  cond.utf8_string());
         });
