@@ -186,10 +186,12 @@ bool FileReplacement::commit()
         failure = errno != 0 ? errno : EIO;
 
     // The mode is set on the descriptor before the new file gets the target's name, so it is
-    // never seen there with wider permissions than the file it replaces.
+    // never seen there with wider permissions than it will keep. Only a file of this user's hands
+    // its permissions on: one planted by someone else (world-writable, say) would otherwise choose
+    // who may read or change what is written now.
     mode_t mode = newFileMode_ & ~CurrentUmask() & 0777;
     struct stat old {};
-    if (::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid())
         mode = old.st_mode & 0777;
     if (failure == 0 && ::fchmod(fd_, mode) != 0)
         failure = errno;

@@ -31,8 +31,8 @@ WholeFileRead readRegularFile(const std::string& path, std::string& bytes, std::
 // A new content for `target`, written under a fresh name beside it and renamed over it: a reader
 // finds the old file or the new one, never a cut one. The fresh name cannot be guessed and is
 // created exclusively (never through an existing entry or a link), close-on-exec and readable by
-// the owner alone until it is put in place; it then takes the permissions of the regular file it
-// replaces, or `newFileMode` less the umask when there is none (a link at `target` is replaced,
+// the owner alone until it is put in place; it then takes the permissions of the regular file of
+// this user's it replaces, or else `newFileMode` less the umask (a link at `target` is replaced,
 // not followed).
 class FileReplacement {
 public:

@@ -94,6 +94,24 @@ TEST_F(WholeFile, ReplacementIsPrivateUntilInPlace)
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"settings.ini"});
 }
 
+// A file someone else left at the name hands nothing on: what is written now gets the mode a new
+// file gets, not the stranger's world-writable one.
+TEST_F(WholeFile, SomeoneElsesFileHandsOnNoPermissions)
+{
+    ASSERT_TRUE(WriteFile(target, "planted"));
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    const uid_t stranger = geteuid() == 0 ? 65534 : 0;
+    if (chown(target.c_str(), stranger, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "files can be given to another user only by the superuser";
+    fs::FileReplacement replacement(target, 0666);
+    ASSERT_TRUE(replacement.opened());
+    ASSERT_TRUE(replacement.commit()) << std::strerror(errno);
+    struct stat st {};
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 // A replacement that cannot be put in place says why and leaves nothing beside the target, which
 // stays as it was.
 TEST_F(WholeFile, FailedReplacementLeavesNothing)
