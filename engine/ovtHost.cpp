@@ -1,12 +1,9 @@
 #include "ovtHost.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "bvFileSystem.h"
 #include "bvPathUtils.h"
 #include "bvStrings.h"
+#include "bvWholeFile.h"
 #include "kzErrorHandler.h"
 #include "ovtSettingsTable.h"
 #include "wxUI/bvWXUtils.h"
@@ -64,22 +62,6 @@ bool Exists(const std::string& path)
     return !path.empty() && bvFileSystem::doesFilepathExist(path);
 }
 
-// What a name that is not a settings file holds, for the message; empty for a regular file.
-const char* NotAFile(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return "";
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "something else";
-}
-
 // Why the name cannot be the settings file (it holds a folder, a pipe, a link that leads nowhere,
 // ...); empty when it is a regular file (also through a link) or when nothing has the name.
 std::string WhyNotASettingsFile(const std::string& path)
@@ -91,40 +73,32 @@ std::string WhyNotASettingsFile(const std::string& path)
     if (::stat(path.c_str(), &target) != 0)
         return S_ISLNK(entry.st_mode) ? "a link that leads nowhere"
                                       : "something that cannot be examined";
-    return NotAFile(target.st_mode);
+    return bvFileSystem::notAFileText(target.st_mode);
 }
 
-// The whole settings file, read without ever waiting: a pipe or a device put in its place is
-// refused before anything is read from it. False with *why set when it cannot be read.
-bool ReadSettingsFile(const std::string& path, std::string* bytes, std::string* why)
+// A UTF-8 byte-order mark says "UTF-8" and nothing more: the text after it is decoded as any
+// other, instead of being given up whole for one byte that is not UTF-8.
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+// Lines without a name ("=value") set nothing, and the configuration parser would stop on them
+// with an assertion of the toolkit (a window, on a display): they are left out. The parser ends a
+// line at "\n", "\r\n" or a lone "\r", and takes the name from the first non-blank character.
+wxString WithoutNamelessLines(const wxString& text)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
+    wxString kept;
+    kept.reserve(text.length());
+    size_t start = 0;
+    while (start < text.length()) {
+        size_t end = text.find_first_of("\r\n", start);
+        end = end == wxString::npos ? text.length() : end + 1;
+        size_t first = start;
+        while (first < end && text[first] != '\r' && text[first] != '\n' && wxIsspace(text[first]))
+            ++first;
+        if (first == end || text[first] != '=')
+            kept.append(text, start, end - start);
+        start = end;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = S_ISREG(st.st_mode) ? std::strerror(errno) : NotAFile(st.st_mode);
-        ::close(fd);
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        bytes->append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return kept;
 }
 
 // Reads the settings file into the host; false with *why set when it cannot be read.
@@ -132,12 +106,16 @@ bool ReadSettings(ovtHost& host, const std::string& path, std::string* why)
 {
     wxLogNull quiet;
     std::string bytes;
-    if (!ReadSettingsFile(path, &bytes, why))
+    // Read without ever waiting: a pipe or a device put in its place is refused before anything
+    // is read from it.
+    if (bvFileSystem::readRegularFile(path, bytes, *why) != bvFileSystem::WholeFileRead::Read)
         return false;
+    if (bytes.compare(0, sizeof kUtf8Mark - 1, kUtf8Mark) == 0)
+        bytes.erase(0, sizeof kUtf8Mark - 1);
     // The whole file is decoded at once (UTF-8, or UTF-16/32 by their byte-order mark): the
     // configuration's own stream reader converts in zero-terminated chunks and would stop at the
     // first zero byte of UTF-16 text.
-    const wxString text(bytes.data(), wxConvAuto(), bytes.size());
+    const wxString text = WithoutNamelessLines(wxString(bytes.data(), wxConvAuto(), bytes.size()));
     const wxScopedCharBuffer utf8 = text.utf8_str();
     wxMemoryInputStream stream(utf8.data(), utf8.length());
     wxFileConfig config(stream, wxConvUTF8);
@@ -300,15 +278,11 @@ void ovtHost::SaveConfig()
     const bool locked = !target.empty() && ::lstat(target.c_str(), &entry) == 0 &&
                         (!S_ISREG(entry.st_mode) || access(target.c_str(), W_OK) != 0);
     if (!target.empty() && !locked) {
-        const std::string temp = target + ".tmp" + std::to_string(static_cast<long>(getpid()));
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            const bool written = bvFileSystem::writeAll(fd, content.data(), content.size());
-            const bool closed = ::close(fd) == 0;
-            ok = written && closed && ::rename(temp.c_str(), target.c_str()) == 0;
-            if (!ok)
-                ::unlink(temp.c_str());
-        }
+        // A new settings file gets the mode it always had; a replaced one keeps its own.
+        bvFileSystem::FileReplacement replacement(target, 0666);
+        ok = replacement.opened() &&
+             bvFileSystem::writeAll(replacement.descriptor(), content.data(), content.size()) &&
+             replacement.commit();
     }
     // Settings that could not be saved must not stop an export: a note, not an error.
     if (!ok && errorHandler != nullptr)

@@ -1,15 +1,13 @@
 // Session log: the account of one export, with each encoder's command, report and error text.
 #include "wxCodec.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <memory>
 #include <string>
 
 #include <wx/ffile.h>
@@ -18,6 +16,7 @@
 #include <wx/log.h>
 
 #include "ListenFFmpegThread.h"
+#include "bvWholeFile.h"
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
 #include "ovtPrivateFolder.h"
@@ -42,26 +41,6 @@ std::string FsPath(const wxString& path)
 {
     const wxCharBuffer narrow = path.fn_str();
     return narrow.data() ? std::string(narrow.data()) : std::string();
-}
-
-// A new file of a name nobody else chose, created exclusively (never through an existing name or
-// link), with the usual permissions.
-int CreateFreshFile(const std::string& folder, std::string* path)
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/.ovelta-log-%ld-%u-%08x", static_cast<long>(getpid()),
-                      counter++, static_cast<unsigned>(random()));
-        *path = folder + name;
-        const int fd =
-            open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 // The reader thread owns a slot's chunks until it has ended; only then may they be read.
@@ -104,20 +83,20 @@ void wxCodec::WriteLog(bool)
     // The cause of a failure stays the cause, even if the log cannot be written.
     KeepCause();
     const std::string target = FsPath(logPath);
-    const size_t slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
     // Written under a fresh private name beside the log, then renamed over it: an old log is
-    // replaced whole, and a link planted at the log's name is replaced, never followed.
-    std::string temp;
-    int fd = target.empty() ? -1 : CreateFreshFile(folder, &temp);
-    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    // replaced whole (keeping its permissions), and a link planted at the log's name is replaced,
+    // never followed.
+    std::unique_ptr<bvFileSystem::FileReplacement> replacement;
+    FILE* file = nullptr;
+    if (target.empty()) {
+        errno = ENOENT;
+    } else {
+        replacement = std::make_unique<bvFileSystem::FileReplacement>(target, 0666);
+        file = replacement->stream();
+    }
     if (!file) {
         const int err = errno;
-        if (fd >= 0) {
-            close(fd);
-            unlink(temp.c_str());
-        }
+        replacement.reset();
         LogNotWritten(err);
         return;
     }
@@ -172,13 +151,10 @@ void wxCodec::WriteLog(bool)
             for (const wxString& chunk : p->errorChunks)
                 Put(file, chunk);
     }
-    const bool written = !ferror(file);
     struct stat made {};
     const bool known = fstat(fileno(file), &made) == 0;
-    const bool closed = fclose(file) == 0;
-    if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
+    if (!replacement->commit()) {
         const int err = errno;
-        unlink(temp.c_str());
         LogNotWritten(err);
         return;
     }

@@ -93,15 +93,15 @@ TEST_F(RunnerTest, CancelledRunPrintsTheDefaults)
     EXPECT_EQ(confirmed.parameters, DefaultParameters());
 }
 
-// A script named by a folder is a script that cannot be read: the dialog is cancelled and the
-// tool ends as after any cancel, with the default record.
+// A script named by a folder is no script: the dialog is cancelled and the tool ends as after any
+// cancel, with the default record.
 TEST_F(RunnerTest, ScriptNamingAFolderCancels)
 {
     const std::string folder = tempHome.path() + "/scripts";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const RunResult run = RunRunnerWithScriptAt(folder);
     EXPECT_EQ(run.code(), 0) << run.err;
-    EXPECT_NE(run.err.find("ovelta dialog script: " + folder + ":0: cannot be read"),
+    EXPECT_NE(run.err.find("ovelta dialog script: " + folder + ":0: is a folder, not a file"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(LastRecord(run.err).parameters, DefaultParameters()) << run.err;

@@ -502,6 +502,30 @@ TEST_F(ExportProgram, FilesTheExportDoesNotOwnAreLeftAlone)
     EXPECT_EQ(StreamField(Probe(dir + "/clip.mov"), "video", "nb_read_frames"), "3");
 }
 
+// A session log written over an earlier one keeps that one's permissions: a log the user keeps
+// private stays private.
+TEST_F(ExportProgram, RewrittenSessionLogKeepsItsPermissions)
+{
+    const std::string config = tempHome.configHome() + "/Brenvik/Ovelta";
+    ASSERT_TRUE(MakeFolders(config));
+    WriteFile(config + "/Config.ini", "version=11102\nwriteLog=1\n");
+    const mode_t oldMask = umask(022);
+    for (const mode_t mode : {0600, 0640}) {
+        SCOPED_TRACE(mode);
+        const std::string out = tempHome.path() + "/clip.mov";
+        ASSERT_TRUE(WriteFile(out + ".log", "an earlier export's log"));
+        ASSERT_EQ(chmod((out + ".log").c_str(), mode), 0);
+        const RunResult r = RunProgram({Program(), "-out", out, "-frames", "2", "-size", "64x48"});
+        ASSERT_EQ(r.code(), 0) << r.err;
+        struct stat st {};
+        ASSERT_EQ(lstat((out + ".log").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_NE(ReadFile(out + ".log").find("-- Video Encoding"), std::string::npos);
+    }
+    umask(oldMask);
+}
+
 // A record whose check value is right can still hold values out of range: the program says so
 // and exports with their defaults, never with the raw values.
 TEST_F(ExportProgram, OutOfRangeRecordIsNotedAndClamped)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/debug.h>
+
 #include "kzErrorHandler.h"
 #include "ovtHost.h"
 #include "ovtTestEnv.h"
@@ -513,6 +515,125 @@ TEST_F(HostSettings, LinkedSettingsFileIsReadAndTheLinkKept)
     EXPECT_GT(readlink(ConfigPath().c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), real);
     EXPECT_NE(ReadFile(real).find("writeLog=0"), std::string::npos) << ReadFile(real);
+}
+
+// Saving writes a fresh file of a name nobody could plant anything at: whatever waits beside the
+// settings file (here at the name a save once took, "<file>.tmp<pid>") is neither written
+// through nor left in the settings file's place, also where a link leads the save.
+TEST_F(HostSettings, SaveNeverWritesThroughANamePlantedBesideTheFile)
+{
+    const std::string victim = tempHome.path() + "/victim";
+    const std::string elsewhere = tempHome.path() + "/dotfiles/";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "settings file reached through a link" : "settings file itself");
+        ovttest::RemoveTree(MakerFolder());
+        ovttest::RemoveTree(elsewhere);
+        PlaceConfig("version=11102\n");
+        std::string real = ConfigPath();
+        if (linked) {
+            ASSERT_TRUE(ovttest::MakeFolders(elsewhere));
+            real = elsewhere + "Config.ini";
+            ASSERT_TRUE(WriteFile(real, "version=11102\n"));
+            ASSERT_EQ(unlink(ConfigPath().c_str()), 0);
+            ASSERT_EQ(symlink(real.c_str(), ConfigPath().c_str()), 0);
+        }
+        ASSERT_TRUE(WriteFile(victim, "the user's own file"));
+        const std::string planted = real + ".tmp" + std::to_string(getpid());
+        ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+
+        auto host = NewHost();
+        host->writeLog = true;
+        host->SaveConfig();
+        EXPECT_EQ(ReadFile(victim), "the user's own file");
+        struct stat st {};
+        ASSERT_EQ(lstat(real.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_NE(ReadFile(real).find("writeLog=1\n"), std::string::npos) << ReadFile(real);
+        EXPECT_TRUE(lstat(planted.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            << "the planted link is not the save's to remove";
+        if (linked) {
+            ASSERT_EQ(lstat(ConfigPath().c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
+        const size_t slash = real.rfind('/');
+        EXPECT_EQ(Listing(real.substr(0, slash)),
+                  "Config.ini\n" + planted.substr(slash + 1) + "\n");
+    }
+}
+
+// A save keeps the permissions the user gave the settings file, also one reached through a link.
+TEST_F(HostSettings, SaveKeepsTheFilesPermissions)
+{
+    const mode_t oldMask = umask(022);
+    const struct {
+        mode_t mode;
+        bool linked;
+    } cases[] = {{0600, false}, {0660, false}, {0600, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.linked ? " through a link" : ""));
+        ovttest::RemoveTree(MakerFolder());
+        PlaceConfig("version=11102\n");
+        std::string real = ConfigPath();
+        if (c.linked) {
+            real = tempHome.path() + "/kept-Config.ini";
+            ASSERT_TRUE(WriteFile(real, "version=11102\n"));
+            ASSERT_EQ(unlink(ConfigPath().c_str()), 0);
+            ASSERT_EQ(symlink(real.c_str(), ConfigPath().c_str()), 0);
+        }
+        ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+
+        auto host = NewHost();
+        host->openDirEnd = true;
+        host->SaveConfig();
+        struct stat st {};
+        ASSERT_EQ(lstat(real.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_NE(ReadFile(real).find("openDirEnd=1\n"), std::string::npos);
+    }
+    umask(oldMask);
+}
+
+// Files saved by other editors: a UTF-8 byte-order mark says nothing but "UTF-8" (the text after
+// it is read as in any file), and a line without a name is ignored, never an assertion of the
+// toolkit (on a display it would wait in a window).
+TEST_F(HostSettings, ByteOrderMarkAndNamelessLinesAreTakenInStride)
+{
+    static std::vector<std::string> assertions;
+    const wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString&, const wxString& cond, const wxString&) {
+            assertions.push_back(file.utf8_string() + ":" + std::to_string(line) + " " +
+                                 cond.utf8_string());
+        });
+    const struct {
+        const char* what;
+        std::string file;
+        const wchar_t* ffmpegDir;
+        long long windowWidth;
+    } cases[] = {
+        {"mark, then a byte that is not UTF-8",
+         "\xEF\xBB\xBFwindowWidth=640\nffmpegDir=/opt/caf\xE9\nwriteLog=1\n", L"/opt/caf\u00e9",
+         640},
+        {"line without a name", "=value\nwriteLog=1\nwindowWidth=640\nffmpegDir=/x\n", L"/x", 640},
+        {"blank name, an equals sign alone, old Mac line ends",
+         "writeLog=1\r  = x\r=\rwindowWidth=640\rffmpegDir=/x\r", L"/x", 640},
+        {"nameless line under a header", "[General]\n\t=y\nwriteLog=1\nwindowWidth=640\n",
+         L"fftorlin should be local to the plugin", 640},
+        {"mark and a nameless line first",
+         "\xEF\xBB\xBF=1\nwriteLog=1\nwindowWidth=640\nffmpegDir=/x\n", L"/x", 640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        assertions.clear();
+        PlaceConfig(c.file);
+        auto host = NewHost();
+        EXPECT_TRUE(host->settingsProblem.empty()) << Narrow(host->settingsProblem);
+        EXPECT_TRUE(host->writeLog);
+        EXPECT_EQ(host->windowWidth, c.windowWidth);
+        EXPECT_EQ(host->ffmpegDir, c.ffmpegDir);
+        EXPECT_TRUE(assertions.empty()) << (assertions.empty() ? "" : assertions.front());
+    }
+    wxSetAssertHandler(previous);
 }
 
 }  // namespace

@@ -2,11 +2,66 @@
 // UpdateOptions opens, through its controls and their own handlers.
 #include "uiDialogFixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "ovtTestWait.h"
 
 namespace {
 
 using namespace uitest;
+
+// Should the dialog open a named pipe as its script and wait there for a writer (which would hold
+// the test for ever), this plays the writer after a while: the test fails, and the script it hands
+// over cancels the dialog.
+class MissingWriter {
+public:
+    explicit MissingWriter(const std::string& pipe)
+        : thread_([this, pipe] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (ended_.wait_for(lock, ovttest::kConditionLimit, [this] { return done_; }))
+                  return;
+              lock.unlock();
+              ADD_FAILURE() << "the dialog waited for someone to write into " << pipe;
+              ovttest::WaitUntil([&] {
+                  const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd < 0)
+                      return Done();
+                  const bool written = write(fd, "cancel\n", 7) == 7;
+                  close(fd);
+                  return written;
+              });
+          })
+    {
+    }
+    ~MissingWriter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    bool Done()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return done_;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 class DialogScriptTest : public DialogTest {
 protected:
@@ -146,20 +201,26 @@ TEST_F(DialogScriptTest, BrokenScriptsCancelAndSayWhy)
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     }
 
-    // Names that open as no script: nothing there, a folder, an endless device.
+    // Names that hold no script: nothing there, a folder, a named pipe nobody writes into, an
+    // endless device, an empty one. None is waited on or read.
     const std::string folder = tempHome.path() + "/a-folder";
     ASSERT_TRUE(wxFileName::Mkdir(folder));
+    const std::string pipe = tempHome.path() + "/a-pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::string path;
         const char* message;
     } files[] = {{tempHome.path() + "/no-such-script", ":0: cannot be read"},
-                 {folder, ":0: cannot be read"},
-                 {"/dev/zero", ":0: is larger than 64 KiB"}};
+                 {folder, ":0: is a folder, not a file"},
+                 {pipe, ":0: is a named pipe, not a file"},
+                 {"/dev/zero", ":0: is a device, not a file"},
+                 {"/dev/null", ":0: is a device, not a file"}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);
         MakeHost(OVT_HOST_AME);
         auto info = InfoFrom(DefaultRecord(OVT_HOST_AME, OVT_PLUGIN_MOV));
         setenv("OVELTA_DIALOG_SCRIPT", f.path.c_str(), 1);
+        MissingWriter writer(pipe);
         EXPECT_EQ(RunWithEnvironment(info.get()), OVT_DIALOG_CANCEL);
         EXPECT_NE(errors.find(f.path + f.message), std::string::npos) << errors;
     }

@@ -3,14 +3,11 @@
 #include "ControlLookup.h"
 #include "DialogIds.h"
 #include "SettingsDialog.h"
+#include "bvWholeFile.h"
 #include "kzSpinSlider.h"
 #include "kzTabs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,42 +17,6 @@ namespace {
 
 constexpr int kStepIntervalMs = 30;
 constexpr size_t kMaxScriptBytes = 64 * 1024;
-
-enum class ScriptRead {
-    Read,
-    Unreadable,
-    TooLarge
-};
-
-// Reads until the end, or until more than a script may hold has arrived, so that neither a folder
-// (which opens but cannot be read) nor an endless source such as a device ends the program or
-// keeps it reading.
-ScriptRead ReadScriptFile(const char* path, std::string* bytes)
-{
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ScriptRead::Unreadable;
-    ScriptRead result = ScriptRead::Read;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result = ScriptRead::Unreadable;
-            break;
-        }
-        if (n == 0)
-            break;
-        bytes->append(buffer, static_cast<size_t>(n));
-        if (bytes->size() > kMaxScriptBytes) {
-            result = ScriptRead::TooLarge;
-            break;
-        }
-    }
-    close(fd);
-    return result;
-}
 
 bool ReadInt(const wxString& token, long low, long high, int* out)
 {
@@ -372,10 +333,16 @@ std::unique_ptr<DialogScriptRunner> DialogScriptFromEnvironment(MyDialog* dialog
     wxString error;
     int errorLine = 0;
     std::string bytes;
-    const ScriptRead read = ReadScriptFile(path, &bytes);
-    if (read == ScriptRead::Unreadable) {
+    std::string why;
+    // Checked as the settings file is: a name that holds no file (a folder, a named pipe nobody
+    // writes into, a device) is refused at once, never waited on or read from.
+    const bvFileSystem::WholeFileRead read =
+        bvFileSystem::readRegularFile(path, bytes, why, kMaxScriptBytes);
+    if (read == bvFileSystem::WholeFileRead::NotAFile) {
+        error = "is " + wxString::FromUTF8(why) + ", not a file";
+    } else if (read == bvFileSystem::WholeFileRead::Failed) {
         error = "cannot be read";
-    } else if (read == ScriptRead::TooLarge) {
+    } else if (read == bvFileSystem::WholeFileRead::TooLarge) {
         error = "is larger than 64 KiB";
     } else {
         const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());

@@ -28,9 +28,10 @@
 // Controls are found by window id among the dialog's windows, by kind (so id 1009 names the
 // BitRate spin-slider, not its row label). A step on a control that is hidden (its row is not
 // shown) or disabled fails, as it would for a user; a control on the page of another tab may be
-// used. A step that selects what is already selected sends nothing. An unreadable file, a line
-// that cannot be read or a step that fails writes one line "ovelta dialog script: <file>:<line>:
-// <reason>" on standard error (line 0 for the file itself) and ends the dialog with Cancel.
+// used. A step that selects what is already selected sends nothing. An unreadable file, a name
+// that holds no regular file (a folder, a named pipe, a device: refused without waiting on it), a
+// line that cannot be read or a step that fails writes one line "ovelta dialog script: <file>:
+// <line>: <reason>" on standard error (line 0 for the file itself) and ends the dialog with Cancel.
 #pragma once
 
 #include <wx/event.h>
