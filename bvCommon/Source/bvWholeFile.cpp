@@ -181,9 +181,16 @@ bool FileReplacement::commit()
         return false;
     }
     int failure = 0;
-    errno = 0;
-    if (stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_)))
-        failure = errno != 0 ? errno : EIO;
+    // A buffered write that failed earlier (a full disk) left its cause in errno and only a flag
+    // on the stream: that cause is the one to tell, not a flush that has nothing left to write.
+    const int pending = errno;
+    if (stream_) {
+        errno = 0;
+        if (std::fflush(stream_) != 0)
+            failure = errno != 0 ? errno : EIO;
+        else if (std::ferror(stream_))
+            failure = pending != 0 ? pending : EIO;
+    }
 
     // The mode is set on the descriptor before the new file gets the target's name, so it is
     // never seen there with wider permissions than it will keep. Only a file of this user's hands
