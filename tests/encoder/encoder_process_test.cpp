@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -543,6 +544,24 @@ TEST_F(EncoderProcess, FailedStartSaysWhatCouldNotStartAndWhy)
         EXPECT_FALSE(HasChildren());
     }
     EXPECT_EQ(CountOpenFds(), before);
+
+    // A forked process has no thread to start children from until it starts one.
+    const pid_t forked = fork();
+    ASSERT_GE(forked, 0);
+    if (forked == 0) {
+        RefusedStart noThread(bvStartKind::Thread);
+        ListenFFmpegThread run(root.get(), nullptr);
+        run.enabled = 1;
+        run.commandLine = Escaped(encoder);
+        const bool ok = run.Launch() && run.startRefused &&
+                        run.startProblem == "no thread to start it from: too many processes or "
+                                            "threads (" +
+                                                busy + ")";
+        std::_Exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(forked, &status, 0), forked);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
