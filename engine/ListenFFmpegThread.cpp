@@ -246,6 +246,8 @@ bool ListenFFmpegThread::Launch()
 
 bool ListenFFmpegThread::LaunchThread_OS()
 {
+    startProblem.clear();
+    startRefused = false;
     if (!enabled) {
         Report(L"LaunchThread_OS Enable is false", 736);
         return false;
@@ -256,8 +258,6 @@ bool ListenFFmpegThread::LaunchThread_OS()
     options.out.kind = bvStdio::Null;
     options.err.kind = listen ? bvStdio::Pipe : bvStdio::Null;
     const bvChild child = bvSpawn(args, options);
-    startProblem.clear();
-    startRefused = false;
     if (!child.started()) {
         startProblem = SpawnProblem(child, args.empty() ? std::string() : args[0]);
         startRefused = child.failedStep != bvSpawnStep::Program;
