@@ -292,8 +292,7 @@ bvChild bvSpawn(const std::vector<std::string>& argv, const bvSpawnOptions& opti
     pid_t pid = -1;
     if (!argv.empty() && !argv[0].empty() && argv[0][0] == '/') {
         if (plan.endsWithThisProcess) {
-            const int noThread =
-                bvRunOnSpawnerThread([&] { rc = StartChild(plan, &pid, &step); });
+            const int noThread = bvRunOnSpawnerThread([&] { rc = StartChild(plan, &pid, &step); });
             if (noThread != 0) {
                 rc = noThread;
                 step = bvSpawnStep::Thread;

@@ -38,7 +38,13 @@ struct bvSpawnOptions {
 // starting the child process, or the child's own steps up to executing its program. All but the
 // last are the system refusing something (EAGAIN: too many processes or threads, EMFILE: too many
 // open files); the last is the program that cannot be run (ENOENT, EACCES, ...).
-enum class bvSpawnStep { None, Pipe, Thread, Process, Program };
+enum class bvSpawnStep {
+    None,
+    Pipe,
+    Thread,
+    Process,
+    Program
+};
 
 // A child as bvSpawn left it. The pipe ends are this process's, close-on-exec, -1 where no pipe
 // was asked for; the caller closes them and collects the child with bvWaitChild.

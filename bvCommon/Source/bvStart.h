@@ -7,7 +7,10 @@
 #include <string>
 #include <thread>
 
-enum class bvStartKind { Thread, Process };
+enum class bvStartKind {
+    Thread,
+    Process
+};
 
 // Starts `body` on a new thread held by `thread`, which must hold none: 0, or the error number
 // (EAGAIN when too many processes or threads run) with `thread` left empty.

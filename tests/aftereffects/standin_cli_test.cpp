@@ -321,13 +321,11 @@ TEST(ProcessLimit, EveryStartTheOutputModuleNeedsEndsInATrueVerdict)
         refusals += ovttest::SaysWhatCouldNotStart(run.result.out) ? 1 : 0;
     }
     // Just enough to load the plug-in leaves nothing for the encoder search.
-    EXPECT_NE(runs[0].result.out.find("Ovelta could not render " + runs[0].movie +
-                                      ".\nThe encoder " + BinDir() + "fftorlin could not be "
-                                      "checked: "),
+    const std::string search = "The encoder " + BinDir() + "fftorlin could not be checked: ";
+    EXPECT_NE(runs[0].result.out.find("Ovelta could not render " + runs[0].movie + ".\n" + search),
               std::string::npos)
         << runs[0].result.out;
     EXPECT_GE(refusals, 2) << "the limits refused too few of the render's own starts";
 }
 
 }  // namespace
-

@@ -174,8 +174,9 @@ TEST(EncoderProbe, SearchTheSystemStoppedIsNoAnswer)
             RefusedStart refused(c.refused);
             EXPECT_FALSE(locator.findFFmpeg(false));
         }
-        const wxString why = "The encoder " + Wide(local) + "fftorlin could not be checked: " +
-                             c.what + ": too many processes or threads (" + busy + ")";
+        const wxString why = "The encoder " + Wide(local) +
+                             "fftorlin could not be checked: " + c.what +
+                             ": too many processes or threads (" + busy + ")";
         EXPECT_EQ(Narrow(locator.startFailure), Narrow(why));
         EXPECT_EQ(Narrow(locator.versionDescription), Narrow(why));
         EXPECT_EQ(locator.found, 0);

@@ -519,8 +519,8 @@ TEST_F(EncoderProcess, FailedStartSaysWhatCouldNotStartAndWhy)
          "no thread to read its messages: too many processes or threads (" + busy + ")", true,
          L"Thread Create", EAGAIN},
         {"no program", false, false, "/nonexistent/fftorlin",
-         "/nonexistent/fftorlin cannot be run: " + missing, false,
-         L"Could not fork child process.", ENOENT},
+         "/nonexistent/fftorlin cannot be run: " + missing, false, L"Could not fork child process.",
+         ENOENT},
     };
     const int before = CountOpenFds();
     for (const Case& c : cases) {

@@ -319,8 +319,8 @@ TEST(ProcessLimit, EveryStartTheExportNeedsEndsInATrueVerdict)
     }
     const std::vector<LimitedExport> runs = RunUnderLimits(
         [](const LimitedExport& run) {
-            return std::vector<std::string>{ExportProgramPath(), "-out", run.movie, "-frames", "2",
-                                            "-size", "64x48"};
+            return std::vector<std::string>{
+                ExportProgramPath(), "-out", run.movie, "-frames", "2", "-size", "64x48"};
         },
         {}, home.path(), uid, 1, uid >= 0 ? 12 : 1);
     int refusals = 0;
@@ -339,4 +339,3 @@ TEST(ProcessLimit, EveryStartTheExportNeedsEndsInATrueVerdict)
 }
 
 }  // namespace
-

@@ -142,8 +142,8 @@ TEST_F(SystemLauncher, HelperThatStaysWithNoThreadToSpare)
         GTEST_SKIP() << "a limit that counts only this test's processes needs a user of its own "
                         "(run as root)";
     const std::string pidFile = tempHome.path() + "/helper.pid";
-    ASSERT_TRUE(ovttest::WriteScript(bin_ + "/xdg-open", "echo $$ > '" + pidFile +
-                                                             "'\nexec /bin/sleep 600\n"));
+    ASSERT_TRUE(ovttest::WriteScript(bin_ + "/xdg-open",
+                                     "echo $$ > '" + pidFile + "'\nexec /bin/sleep 600\n"));
     ASSERT_TRUE(ovttest::HandOver(tempHome.path(), uid));
     const pid_t tried = fork();
     ASSERT_GE(tried, 0);
@@ -165,4 +165,3 @@ TEST_F(SystemLauncher, HelperThatStaysWithNoThreadToSpare)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_GT(helper, 0) << "the helper never ran";
 }
-

@@ -23,9 +23,11 @@
 
 namespace {
 
-const std::map<std::string, int> kPolicies = {{"other", SCHED_OTHER}, {"batch", SCHED_BATCH},
-                                               {"idle", SCHED_IDLE},   {"fifo", SCHED_FIFO},
-                                               {"rr", SCHED_RR}};
+const std::map<std::string, int> kPolicies = {{"other", SCHED_OTHER},
+                                              {"batch", SCHED_BATCH},
+                                              {"idle", SCHED_IDLE},
+                                              {"fifo", SCHED_FIFO},
+                                              {"rr", SCHED_RR}};
 
 std::string PolicyName(int policy)
 {
@@ -48,8 +50,8 @@ bool ReadScheduling(pid_t pid, std::string* line)
     for (int i = 3; i <= 41; ++i)  // the state is field 3
         if (!(fields >> field[i - 3]))
             return false;
-    *line = PolicyName(std::atoi(field[41 - 3].c_str())) + " " + field[19 - 3] + " " +
-            field[40 - 3];
+    *line =
+        PolicyName(std::atoi(field[41 - 3].c_str())) + " " + field[19 - 3] + " " + field[40 - 3];
     return true;
 }
 

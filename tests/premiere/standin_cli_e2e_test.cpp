@@ -196,4 +196,3 @@ TEST(ProcessLimit, EveryStartTheExporterNeedsEndsInATrueVerdict)
 }
 
 }  // namespace
-

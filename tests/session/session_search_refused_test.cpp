@@ -23,7 +23,8 @@ TEST(SessionSearchRefused, EndsSayingWhatCouldNotStartAndSearchesAgainNextTime)
     TempDir work("ovt-session");
     const std::string dir = work.path();
     ovtHost host(BV_PLUGIN_DESKTOP, OVT_HOST_DESKTOP, false, false, true);
-    const std::string encoder = wxString(host.GetFFmpegFolder()).ToStdString(wxConvUTF8) + "fftorlin";
+    const std::string encoder =
+        wxString(host.GetFFmpegFolder()).ToStdString(wxConvUTF8) + "fftorlin";
     ASSERT_TRUE(Exists(encoder));
     for (bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "no process to spare" : "the next export");

@@ -74,8 +74,7 @@ inline void ExpectTrueVerdict(const LimitedExport& run, long uid)
     bool keptStreams = false;
     for (const std::string& name : Listing(run.folder))
         keptStreams = keptStreams || name.rfind(".ovelta-", 0) == 0;
-    EXPECT_EQ(keptStreams, said.find("The encoded streams are kept") != std::string::npos)
-        << said;
+    EXPECT_EQ(keptStreams, said.find("The encoded streams are kept") != std::string::npos) << said;
     if (uid >= 0) {
         EXPECT_TRUE(WaitUntil([uid] { return ProcessesOf(uid).empty(); }))
             << "a process of the export runs on";
@@ -84,10 +83,10 @@ inline void ExpectTrueVerdict(const LimitedExport& run, long uid)
 
 // Runs `argv(folder, movie)` as user `uid` (-1: this process's user) under each limit from
 // `first` to `last`, each in a fresh folder under `parent` handed to the user.
-inline std::vector<LimitedExport> RunUnderLimits(
-    const std::function<std::vector<std::string>(const LimitedExport&)>& argv,
-    const std::vector<std::string>& overrides, const std::string& parent, long uid, int first,
-    int last)
+inline std::vector<LimitedExport>
+RunUnderLimits(const std::function<std::vector<std::string>(const LimitedExport&)>& argv,
+               const std::vector<std::string>& overrides, const std::string& parent, long uid,
+               int first, int last)
 {
     std::vector<LimitedExport> runs;
     for (int n = first; n <= last; ++n) {

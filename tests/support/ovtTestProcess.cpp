@@ -133,8 +133,8 @@ bool HandOver(const std::string& path, long uid)
                16, FTW_PHYS) == 0;
 }
 
-RunResult RunLimited(const std::vector<std::string>& argv, const std::vector<std::string>& overrides,
-                     long uid, int maxTasks)
+RunResult RunLimited(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& overrides, long uid, int maxTasks)
 {
     RunResult result;
     if (argv.empty() || argv[0].empty() || argv[0][0] != '/')

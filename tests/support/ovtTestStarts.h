@@ -2,10 +2,9 @@
 // that every road's answer to a failed start can be tried without a real limit.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
-
-#include <atomic>
 
 #include "bvStart.h"
 
@@ -19,9 +18,8 @@ public:
         : counted_(std::make_shared<std::atomic<int>>(0))
     {
         auto counted = counted_;
-        previous_ = bvSetStartRefusal([=](bvStartKind k) {
-            return k == kind && ++*counted == nth ? error : 0;
-        });
+        previous_ = bvSetStartRefusal(
+            [=](bvStartKind k) { return k == kind && ++*counted == nth ? error : 0; });
     }
     ~RefusedStart() { bvSetStartRefusal(previous_); }
     RefusedStart(const RefusedStart&) = delete;
