@@ -304,10 +304,8 @@ TEST(ProcessLimit, EveryStartTheOutputModuleNeedsEndsInATrueVerdict)
     const std::vector<std::string> load = {BinDir() + "standin-aftereffects", "--plugin",
                                            PluginPath()};
     // The libraries the plug-in loads start threads of their own before any of the render's.
-    int first = 1;
-    while (first <= 8 && ovttest::RunLimited(load, {}, uid, first).code() != 0)
-        ++first;
-    ASSERT_LE(first, 8) << "the host cannot load the plug-in under a small limit";
+    const int first = ovttest::SmallestLimitThatRuns(load, uid, 8);
+    ASSERT_GT(first, 0) << "the host cannot load the plug-in under a small limit";
     const std::vector<ovttest::LimitedExport> runs = ovttest::RunUnderLimits(
         [&load](const ovttest::LimitedExport& run) {
             std::vector<std::string> argv = load;

@@ -170,10 +170,8 @@ TEST(ProcessLimit, EveryStartTheExporterNeedsEndsInATrueVerdict)
     const std::vector<std::string> load = {bin + "/standin-premiere", "--plugin",
                                            bin + "/ovelta-exporter.so"};
     // The libraries the plug-in loads start threads of their own before any of the export's.
-    int first = 1;
-    while (first <= 8 && ovttest::RunLimited(load, {}, uid, first).code() != 0)
-        ++first;
-    ASSERT_LE(first, 8) << "the host cannot load the plug-in under a small limit";
+    const int first = ovttest::SmallestLimitThatRuns(load, uid, 8);
+    ASSERT_GT(first, 0) << "the host cannot load the plug-in under a small limit";
     const std::vector<ovttest::LimitedExport> runs = ovttest::RunUnderLimits(
         [&load](const ovttest::LimitedExport& run) {
             std::vector<std::string> argv = load;

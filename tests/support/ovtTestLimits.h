@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +82,26 @@ inline void ExpectTrueVerdict(const LimitedExport& run, long uid)
     }
 }
 
+// The overrides for a run under a limit. In a sanitizer build the leak checker needs a thread of
+// its own at exit, which the limit refuses: leaks are looked for in the runs without a limit.
+inline std::vector<std::string> LimitedEnvironment(const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> env = overrides;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    return env;
+}
+
+// The smallest limit, up to `last`, under which `argv` ends with exit code 0 (a host loading its
+// plug-in, whose libraries start threads of their own); 0 when there is none.
+inline int SmallestLimitThatRuns(const std::vector<std::string>& argv, long uid, int last)
+{
+    for (int n = 1; n <= last; ++n)
+        if (RunLimited(argv, LimitedEnvironment({}), uid, n).code() == 0)
+            return n;
+    return 0;
+}
+
 // Runs `argv(folder, movie)` as user `uid` (-1: this process's user) under each limit from
 // `first` to `last`, each in a fresh folder under `parent` handed to the user.
 inline std::vector<LimitedExport>
@@ -88,6 +109,7 @@ RunUnderLimits(const std::function<std::vector<std::string>(const LimitedExport&
                const std::vector<std::string>& overrides, const std::string& parent, long uid,
                int first, int last)
 {
+    const std::vector<std::string> env = LimitedEnvironment(overrides);
     std::vector<LimitedExport> runs;
     for (int n = first; n <= last; ++n) {
         LimitedExport run;
@@ -98,7 +120,7 @@ RunUnderLimits(const std::function<std::vector<std::string>(const LimitedExport&
         if (uid >= 0) {
             EXPECT_TRUE(HandOver(run.folder, uid));
         }
-        run.result = RunLimited(argv(run), overrides, uid, n);
+        run.result = RunLimited(argv(run), env, uid, n);
         runs.push_back(run);
     }
     return runs;
