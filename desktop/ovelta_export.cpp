@@ -25,6 +25,7 @@
 #include <wx/filename.h>
 
 #include "bvPathUtils.h"
+#include "bvStart.h"
 #include "kzErrorHandler.h"
 #include "ovtDesktopExport.h"
 #include "ovtHost.h"
@@ -148,8 +149,9 @@ bool ParseCommandLine(int argc, char** argv, std::map<std::wstring, std::wstring
 
 // SIGINT and SIGTERM, and SIGHUP (the terminal or the ssh session went) and SIGQUIT, are taken by
 // a thread of their own, so the export's threads never see them: the request stops the encoders
-// and the export then ends on its error road, cleaning up.
-void WatchStopSignals()
+// and the export then ends on its error road, cleaning up. Answers 0, or the error number when
+// that thread cannot be started.
+int WatchStopSignals()
 {
     sigset_t set;
     sigemptyset(&set);
@@ -158,11 +160,15 @@ void WatchStopSignals()
     sigaddset(&set, SIGHUP);
     sigaddset(&set, SIGQUIT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set]() {
+    std::thread watcher;
+    const int error = bvStartThread(watcher, [set]() {
         int sig = 0;
         while (sigwait(&set, &sig) == 0)
             ovtRequestInterrupt(sig);
-    }).detach();
+    });
+    if (error == 0)
+        watcher.detach();
+    return error;
 }
 
 // Whether a record needed correction: its values as read against the same after clamping.
@@ -184,8 +190,15 @@ bool RecordHadBadValues(ovtOptionsSealed* record)
 
 int main(int argc, char** argv)
 {
-    // Before any thread starts, so that every thread inherits the blocked signals.
-    WatchStopSignals();
+    // Before any thread starts, so that every thread inherits the blocked signals. An export that
+    // could not be stopped cleanly does not begin.
+    if (const int error = WatchStopSignals()) {
+        std::fprintf(stderr,
+                     "ovelta-export: the thread that watches for stop signals could not be "
+                     "started: %s\n",
+                     bvStartErrorText(error).c_str());
+        return 1;
+    }
     UseUtf8Ctype();
     std::map<std::wstring, std::wstring> opt;
     std::string problem;

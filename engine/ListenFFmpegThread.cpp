@@ -16,6 +16,7 @@
 
 #include "bvPipe.h"
 #include "bvProcess.h"
+#include "bvStart.h"
 #include "kzErrorHandler.h"
 #include "ovtInterrupt.h"
 
@@ -100,6 +101,25 @@ ssize_t WriteInputCookie(void* slot, const char* data, size_t size)
 int CloseInputCookie(void* slot)
 {
     return static_cast<ListenFFmpegThread*>(slot)->CloseInputPipe();
+}
+
+wxString StartErrorText(int error) { return wxString::FromUTF8(bvStartErrorText(error).c_str()); }
+
+// What could not be started for the encoder, and why.
+wxString SpawnProblem(const bvChild& child, const std::string& program)
+{
+    const wxString why = StartErrorText(child.error);
+    switch (child.failedStep) {
+    case bvSpawnStep::Pipe:
+        return "no pipe for it: " + why;
+    case bvSpawnStep::Thread:
+        return "no thread to start it from: " + why;
+    case bvSpawnStep::Process:
+        return "no process for it: " + why;
+    default:
+        return (program.empty() ? wxString("the encoder") : wxString::FromUTF8(program.c_str())) +
+               " cannot be run: " + why;
+    }
 }
 
 // How often a wait for the encoder's end asks the stop rule.
@@ -190,6 +210,12 @@ void ListenFFmpegThread::Report(const wchar_t* where, int line)
     errorHandler->WindowsError(where, line);
 }
 
+void ListenFFmpegThread::Report(const wchar_t* where, int line, int error)
+{
+    errno = error;
+    Report(where, line);
+}
+
 bool ListenFFmpegThread::Launch()
 {
     if (!LaunchThread_OS())
@@ -198,16 +224,18 @@ bool ListenFFmpegThread::Launch()
     // Marked running before the reader starts: the reader clears readerDone when it ends.
     inputClosed = 0;
     readerDone = 0;
-    try {
-        readerThread = new std::thread(&ListenFFmpegThread::Entry, this);
-    } catch (const std::exception&) {
-        readerThread = nullptr;
+    std::thread* reader = new std::thread;
+    if (const int error = bvStartThread(*reader, [this] { Entry(); })) {
+        delete reader;
         readerDone = 1;
-        Report(L"Thread Create", 107);
+        startProblem = "no thread to read its messages: " + StartErrorText(error);
+        startRefused = true;
+        Report(L"Thread Create", 107, error);
         AbandonChild();
         inputClosed = 1;
         return true;
     }
+    readerThread = reader;
     Register(this);
     // An interrupt that came while the encoder was being started found it not registered yet,
     // so it was not stopped with the others: stop it now, or a write into it may wait forever.
@@ -218,6 +246,8 @@ bool ListenFFmpegThread::Launch()
 
 bool ListenFFmpegThread::LaunchThread_OS()
 {
+    startProblem.clear();
+    startRefused = false;
     if (!enabled) {
         Report(L"LaunchThread_OS Enable is false", 736);
         return false;
@@ -229,15 +259,17 @@ bool ListenFFmpegThread::LaunchThread_OS()
     options.err.kind = listen ? bvStdio::Pipe : bvStdio::Null;
     options.workingFolder = workingFolder;
     const bvChild child = bvSpawn(args, options);
+    if (!child.started()) {
+        startProblem = SpawnProblem(child, args.empty() ? std::string() : args[0]);
+        startRefused = child.failedStep != bvSpawnStep::Program;
+    }
     if (child.failedPipe >= 0) {
-        errno = child.error;
-        Report(L"Error opening pipe", child.failedPipe == STDIN_FILENO ? 743 : 751);
+        Report(L"Error opening pipe", child.failedPipe == STDIN_FILENO ? 743 : 751, child.error);
         return false;
     }
     pid = -1;
     if (!child.started()) {
-        errno = child.error;
-        Report(L"spawn not null !", 870);
+        Report(L"spawn not null !", 870, child.error);
     } else {
         pid = child.pid;
         // The child's ends of both pipes are closed here already: only ours are kept.
@@ -249,7 +281,7 @@ bool ListenFFmpegThread::LaunchThread_OS()
     }
 
     if (pid < 0) {
-        Report(L"Could not fork child process.", 914);
+        Report(L"Could not fork child process.", 914, child.error);
     } else if (pid > 0) {
         // The pipe never blocks the caller: a write waits for room in a poll that can ask the
         // stop rule (see WriteInput).

@@ -114,6 +114,11 @@ public:
     // (the reader thread, or the caller when standard error is not captured).
     int exitStatus = -1;
     std::atomic<std::uint8_t> reaped{0};
+    // Why the last Launch could not start the encoder, in words for the user: what could not be
+    // started and why; empty when nothing failed to start. startRefused tells the system's refusal
+    // (no pipe, thread or process to spare) from a program that cannot be run.
+    wxString startProblem;
+    bool startRefused = false;
 
     // The input stream's writing and closing (a stream of our own over the input pipe, so that a
     // write that waits for room can give up).
@@ -133,6 +138,8 @@ private:
     void ReapChild();
     void AbandonChild();
     void Report(const wchar_t* where, int line);
+    // The same for a failure whose error number was kept apart from errno.
+    void Report(const wchar_t* where, int line, int error);
 
     // Guards the step from a dead encoder to a reaped one, so that Terminate never signals a
     // process id that the system may already have given to another process.

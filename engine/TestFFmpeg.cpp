@@ -129,15 +129,16 @@ bool TestFFmpeg::findFFmpeg(bool)
     searched = 1;
     found = 0;
     usable = 0;
+    startFailure.clear();
 
     bool ok = testBothFFmpeg(localFolder, L"Local", false);
-    if (!ok) {
+    if (!ok && startFailure.empty()) {
         // The system's search path, absolute folders only: an empty or relative entry would make
         // the working directory choose the program.
         const char* path = std::getenv("PATH");
         wxString entries = path ? wxString(path, wxConvLibc) : wxString();
         size_t pos = 0;
-        while (!ok && pos <= entries.length()) {
+        while (!ok && startFailure.empty() && pos <= entries.length()) {
             size_t end = entries.find(L':', pos);
             if (end == wxString::npos)
                 end = entries.length();
@@ -150,12 +151,14 @@ bool TestFFmpeg::findFFmpeg(bool)
             ok = testBothFFmpeg(folder, L"OS", false);
         }
     }
-    if (!ok) {
+    if (!ok && startFailure.empty()) {
         wxString shared = kSharedFolder;
         // The last place: whether it passed is in `found`, answered below.
         (void)testBothFFmpeg(shared, L"Default MediaCore", false);
     }
 
+    if (!startFailure.empty())
+        searched = 0;
     lastProbePath = probePath;
     EscapePathString(foundFolder + kExecutableName, executablePath, false);
     return found;
@@ -199,9 +202,15 @@ bool TestFFmpeg::retrieveFFmpegVersionDescription(wxString& folder, wxString& de
         probe.commandLine = probePath;
         probe.name = L" Test FFmpeg ";
         probe.outputPath = L"C:\\TestFFmpeg.mp4";
-        // An encoder that cannot be started or heard prints no banner: the check below refuses it.
-        (void)probe.Launch();
+        // An encoder that cannot be run or heard prints no banner: the check below refuses it.
+        const bool notStarted = probe.Launch();
         (void)probe.Wait_();
+        if (notStarted && probe.startRefused) {
+            // No pipe, thread or process to spare: whether this encoder works is still unknown.
+            startFailure = L"The encoder " + path + L" could not be checked: " + probe.startProblem;
+            description = startFailure;
+            return false;
+        }
         for (size_t i = 0; i < probe.errorChunks.size() && i < 4; ++i)
             output += probe.errorChunks[i];
     }

@@ -32,7 +32,8 @@ public:
     TestFFmpeg& operator=(const TestFFmpeg&) = delete;
 
     // Runs the search once (Local, then each absolute folder of PATH, then the shared folder);
-    // later calls answer the cached result.
+    // later calls answer the cached result. A search the system stopped (startFailure) is run
+    // again by the next call.
     [[nodiscard]] bool findFFmpeg(bool);
     // Probes one folder and records the result under the given label.
     [[nodiscard]] bool testBothFFmpeg(wxString& folder, wxString label, bool);
@@ -61,4 +62,8 @@ public:
     wxString locationDescription;
     wxString lastProbePath;
     wxString executablePath;
+    // Why the last search could not finish: an encoder that could not be started for want of a
+    // pipe, thread or process, which says nothing about the encoder itself. Empty otherwise. Such
+    // a search is no answer to keep: the next one runs again.
+    wxString startFailure;
 };

@@ -264,6 +264,12 @@ void wxCodec::RecordSlotFailure(int slot)
     wxString text;
     if (p && p->errorHandler)
         text = p->errorHandler->lastError.Get();
+    if (p && !p->startProblem.empty() && !HasError()) {
+        // The slot's own report (with its error number) goes to the log; the user reads what
+        // could not be started and why.
+        AddLog(text);
+        text = p->name + " could not be started: " + p->startProblem;
+    }
     if (text.empty())
         text = wxString::Format("Encoder process %d failed", slot);
     ShowErrorIfEmpty(text);
@@ -446,7 +452,11 @@ bool wxCodec::Launch()
 
     // An encoder too old counts as missing.
     locator = TestFFmpeg::getInstance(wxString(host->GetFFmpegFolder()), errorHandler);
-    if (!locator->findFFmpeg(false)) {
+    const bool found = locator->findFFmpeg(false);
+    if (!found && !locator->startFailure.empty()) {
+        // Not a missing encoder: the system had no process or thread to spare for the check.
+        ShowError(locator->startFailure);
+    } else if (!found) {
         const wxString text = wxString::Format(
             "Ovelta didn't find some of ffmpeg binaries please download them in Ovelta Settings ! Try "
             "to continue the render anyway ?\r\n%d\r\n%s\r\n%s\r\n%s",
@@ -749,7 +759,11 @@ void wxCodec::EndCompression()
                     if (mux->Launch()) {
                         const wxString report =
                             mux->errorHandler ? mux->errorHandler->lastError.Get() : wxString();
-                        ShowErrorIfEmpty("AV Muxing could not be started: " + report + kept);
+                        if (!mux->startProblem.empty() && !HasError())
+                            AddLog(report);
+                        ShowErrorIfEmpty("AV Muxing could not be started: " +
+                                         (mux->startProblem.empty() ? report : mux->startProblem) +
+                                         kept);
                     } else if (WaitSlot(OVT_SLOT_MUX) && !HasError()) {
                         VerifySlot(OVT_SLOT_MUX, kept);
                     }

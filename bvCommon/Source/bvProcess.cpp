@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bvSpawnerThread.h"
+#include "bvStart.h"
 
 extern char** environ;
 
@@ -45,6 +46,11 @@ struct ChildPlan {
     int workingFolder = -1;
     bool endsWithThisProcess = true;
     pid_t parent = -1;
+    // The asking thread's scheduling, which the child takes (see AskingThreadScheduling).
+    bool schedulingKnown = false;
+    int policy = SCHED_OTHER;
+    sched_param priority = {};
+    int nice = 0;
     int highestFd = 0;  // for closing the inherited descriptors when close_range is missing
     // Written by the child when a step fails: the error number; read once the child has run.
     int error = 0;
@@ -95,6 +101,17 @@ OVT_CHILD_CODE bool SetStandardStream(const ChildPlan& plan, int fd)
     return true;
 }
 
+// Gives the child the asking thread's scheduling. The child starts with the spawner thread's (the
+// process's normal one), and whatever this process may not give (raising a priority needs the
+// privilege) stays so: a refused step does not keep the program from running.
+OVT_CHILD_CODE void TakeScheduling(const ChildPlan& plan)
+{
+    if (!plan.schedulingKnown)
+        return;
+    syscall(SYS_sched_setscheduler, 0, plan.policy, &plan.priority);
+    syscall(SYS_setpriority, PRIO_PROCESS, 0, plan.nice);
+}
+
 // Closes every descriptor from 3 on; without close_range, one by one up to `highest`.
 OVT_CHILD_CODE void CloseFromThree(int highest)
 {
@@ -119,6 +136,7 @@ OVT_CHILD_CODE int BecomeChild(void* argument)
             syscall(SYS_exit_group, 127);
     }
     ready = ready && syscall(SYS_setpgid, 0, 0) == 0;
+    TakeScheduling(plan);
     KernelSigaction byDefault = {};
     byDefault.handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)  // fails harmlessly for SIGKILL, SIGSTOP
@@ -145,13 +163,47 @@ OVT_CHILD_CODE int BecomeChild(void* argument)
 // the bottom is kept unusable so that an overflow faults instead of writing over other memory.
 constexpr size_t kChildStackSize = 64 * 1024;
 
+// The calling thread's scheduling, as a child started from it directly would get it: a thread
+// that asks for its children to start afresh (reset-on-fork) gives them the normal policy and no
+// raised priority, and a deadline thread (whose children could not start at all) gives the normal
+// policy too.
+void AskingThreadScheduling(ChildPlan& plan)
+{
+    const int policy = sched_getscheduler(0);
+    sched_param priority{};
+    if (policy < 0 || sched_getparam(0, &priority) != 0)
+        return;
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, 0);  // this thread's: the nice value is per thread here
+    if (nice == -1 && errno != 0)
+        return;
+    int base = policy & ~SCHED_RESET_ON_FORK;
+    if ((policy & SCHED_RESET_ON_FORK) != 0) {
+        if (base == SCHED_FIFO || base == SCHED_RR)
+            base = SCHED_OTHER;
+        nice = std::max(nice, 0);
+    }
+    const bool realTime = base == SCHED_FIFO || base == SCHED_RR;
+    if (!realTime && base != SCHED_BATCH && base != SCHED_IDLE)
+        base = SCHED_OTHER;
+    if (!realTime)
+        priority.sched_priority = 0;
+    plan.policy = base;
+    plan.priority = priority;
+    plan.nice = nice;
+    plan.schedulingKnown = true;
+}
+
 // Starts the child and returns 0, or the error number of the step that failed. The child shares
 // this process's memory instead of getting a copy of it (which costs time in proportion to the
 // memory a host holds, and may be refused outright under strict overcommit), and this thread
 // waits until the child has executed its program or ended. A child that could not start is
-// collected here.
-int StartChild(ChildPlan& plan, pid_t* pid)
+// collected here. `step` tells whether the process could not be made or its own steps failed.
+int StartChild(ChildPlan& plan, pid_t* pid, bvSpawnStep* step)
 {
+    *step = bvSpawnStep::Process;
+    if (const int refused = bvStartRefused(bvStartKind::Process))
+        return refused;
     const long pageSize = sysconf(_SC_PAGESIZE);
     const size_t guard = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
     void* stack = mmap(nullptr, guard + kChildStackSize, PROT_READ | PROT_WRITE,
@@ -178,6 +230,7 @@ int StartChild(ChildPlan& plan, pid_t* pid)
     if (plan.error != 0) {
         while (waitpid(started, nullptr, 0) < 0 && errno == EINTR) {
         }
+        *step = bvSpawnStep::Program;
         return plan.error;
     }
     *pid = started;
@@ -204,6 +257,7 @@ bvChild bvSpawn(const std::vector<std::string>& argv, const bvSpawnOptions& opti
         if (pipe2(ends, O_CLOEXEC) != 0) {
             child.error = errno;
             child.failedPipe = fd;
+            child.failedStep = bvSpawnStep::Pipe;
             for (int i = 0; i < 3; ++i) {
                 CloseIfOpen(plan.childEnds[i]);
                 CloseIfOpen(*ownEnds[i]);
@@ -231,6 +285,7 @@ bvChild bvSpawn(const std::vector<std::string>& argv, const bvSpawnOptions& opti
     plan.endsWithThisProcess = options.endsWithThisProcess;
     plan.workingFolder = options.workingFolder;
     plan.parent = getpid();
+    AskingThreadScheduling(plan);
     struct rlimit limit;
     plan.highestFd = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                          ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - 1
@@ -239,12 +294,18 @@ bvChild bvSpawn(const std::vector<std::string>& argv, const bvSpawnOptions& opti
     // Only an absolute path runs, so neither a search path nor the working directory can choose
     // the program.
     int rc = ENOENT;
+    bvSpawnStep step = bvSpawnStep::Program;
     pid_t pid = -1;
     if (!argv.empty() && !argv[0].empty() && argv[0][0] == '/') {
-        if (plan.endsWithThisProcess)
-            bvRunOnSpawnerThread([&] { rc = StartChild(plan, &pid); });
-        else
-            rc = StartChild(plan, &pid);
+        if (plan.endsWithThisProcess) {
+            const int noThread = bvRunOnSpawnerThread([&] { rc = StartChild(plan, &pid, &step); });
+            if (noThread != 0) {
+                rc = noThread;
+                step = bvSpawnStep::Thread;
+            }
+        } else {
+            rc = StartChild(plan, &pid, &step);
+        }
     }
 
     for (int& fd : plan.childEnds)
@@ -253,6 +314,7 @@ bvChild bvSpawn(const std::vector<std::string>& argv, const bvSpawnOptions& opti
         for (int* fd : ownEnds)
             CloseIfOpen(*fd);
         child.error = rc;
+        child.failedStep = step;
         return child;
     }
     child.pid = pid;

@@ -38,6 +38,18 @@ struct bvSpawnOptions {
     bool endsWithThisProcess = true;
 };
 
+// The step of a start that failed: making a pipe, starting the thread children are started from,
+// starting the child process, or the child's own steps up to executing its program. All but the
+// last are the system refusing something (EAGAIN: too many processes or threads, EMFILE: too many
+// open files); the last is the program that cannot be run (ENOENT, EACCES, ...).
+enum class bvSpawnStep {
+    None,
+    Pipe,
+    Thread,
+    Process,
+    Program
+};
+
 // A child as bvSpawn left it. The pipe ends are this process's, close-on-exec, -1 where no pipe
 // was asked for; the caller closes them and collects the child with bvWaitChild.
 struct bvChild {
@@ -49,14 +61,18 @@ struct bvChild {
     int error = 0;
     // 0, 1 or 2 when that descriptor's pipe could not be made; -1 otherwise.
     int failedPipe = -1;
+    bvSpawnStep failedStep = bvSpawnStep::None;
 
     bool started() const { return error == 0; }
 };
 
 // Starts argv[0] with the arguments argv. The path must be absolute (ENOENT otherwise). The child
 // gets an empty signal mask and every signal at its default action, leads a new process group and
-// keeps only descriptors 0, 1 and 2; unless told otherwise it is killed when this process ends. The pipes are made first, then the child is started; when
-// either fails nothing is left open and no child runs.
+// keeps only descriptors 0, 1 and 2; unless told otherwise it is killed when this process ends. It
+// runs with the scheduling of the calling thread (policy, real-time priority and nice value), as
+// far as this process may give it; where it may not (a priority above the process's normal one
+// without the privilege for it), with the process's normal one. The pipes are made first, then the
+// child is started; when either fails nothing is left open and no child runs.
 [[nodiscard]] bvChild bvSpawn(const std::vector<std::string>& argv,
                               const bvSpawnOptions& options = bvSpawnOptions());
 

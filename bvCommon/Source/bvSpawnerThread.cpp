@@ -6,8 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
+
+#include "bvStart.h"
 
 namespace {
 
@@ -67,10 +68,34 @@ void forgetSpawnerInForkedChild()
     s.stopping = false;
 }
 
-// Ends the thread when the library is unloaded or the process exits, so the thread never runs
-// code that is gone. Children still tied to it end with it, as they would with the process.
-struct StopAtUnload {
-    ~StopAtUnload()
+// 0 when the thread runs, else the error number of its failed start.
+int startLocked(Spawner& s)
+{
+    if (s.started)
+        return 0;
+    static std::once_flag registered;
+    std::call_once(registered,
+                   [] { pthread_atfork(nullptr, nullptr, forgetSpawnerInForkedChild); });
+    const int error = bvStartThread(s.thread, [&s] { run(s); });
+    if (error != 0)
+        return error;
+    s.started = true;
+    return 0;
+}
+
+// Starts the thread when the library is loaded, so that it takes the loading thread's scheduling
+// rather than that of the first thread to ask (which may run at a raised nice value, or in real
+// time); one that cannot start now is started on first use. Ends the thread when the library is
+// unloaded or the process exits, so the thread never runs code that is gone. Children still tied
+// to it end with it, as they would with the process.
+struct Lifetime {
+    Lifetime()
+    {
+        Spawner& s = instance();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        (void)startLocked(s);
+    }
+    ~Lifetime()
     {
         Spawner& s = instance();
         {
@@ -83,36 +108,23 @@ struct StopAtUnload {
         if (s.thread.joinable())
             s.thread.join();
     }
-} stopAtUnload;
-
-bool startLocked(Spawner& s)
-{
-    if (s.started)
-        return true;
-    static std::once_flag registered;
-    std::call_once(registered,
-                   [] { pthread_atfork(nullptr, nullptr, forgetSpawnerInForkedChild); });
-    try {
-        s.thread = std::thread(run, std::ref(s));
-    } catch (const std::system_error&) {
-        return false;
-    }
-    s.started = true;
-    return true;
-}
+} lifetime;
 
 }  // namespace
 
-void bvRunOnSpawnerThread(const std::function<void()>& work)
+int bvRunOnSpawnerThread(const std::function<void()>& work)
 {
     Spawner& s = instance();
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.stopping && startLocked(s))
+    if (!s.stopping) {
+        if (const int error = startLocked(s))
+            return error;
         s.changed.wait(lock, [&s] { return s.job == nullptr || s.stopping; });
-    if (s.stopping || !s.started) {
+    }
+    if (s.stopping) {
         lock.unlock();
         work();
-        return;
+        return 0;
     }
     s.job = &work;
     s.jobDone = false;
@@ -120,4 +132,5 @@ void bvRunOnSpawnerThread(const std::function<void()>& work)
     s.changed.wait(lock, [&s] { return s.jobDone; });
     s.job = nullptr;
     s.changed.notify_all();
+    return 0;
 }

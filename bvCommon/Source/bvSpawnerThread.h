@@ -5,11 +5,17 @@
 // from host threads that may end while the encoder is still in use (a host may call a plug-in from
 // different threads), so children are started from this thread instead: it lives until the process
 // ends or the library is unloaded, and so do the children tied to it.
+//
+// A child starts with the scheduling of the thread that starts it, and an ordinary process may
+// lower a thread's priority but never raise it back. So the thread is started when the library is
+// loaded, with the scheduling of the loading thread (the process's normal one), not that of
+// whichever thread asks first: each child then only has to take its asking thread's scheduling.
 #pragma once
 
 #include <functional>
 
-// Runs work on the spawner thread, started on first use, and returns once it has run. Calls from
-// several threads run one after another. When the thread is gone (the library is being unloaded)
-// or cannot be started, work runs on the calling thread.
-void bvRunOnSpawnerThread(const std::function<void()>& work);
+// Runs work on the spawner thread and returns 0 once it has run. Calls from several threads run
+// one after another. When the thread is gone (the library is being unloaded) work runs on the
+// calling thread. When the thread is not running and cannot be started, work does not run and
+// the answer is the error number (EAGAIN: too many processes or threads).
+[[nodiscard]] int bvRunOnSpawnerThread(const std::function<void()>& work);

@@ -78,16 +78,22 @@ wxString kzErrorHandler::Error(wxString text)
     return message;
 }
 
+// Recording a report formats, converts and may log, any of which can change errno: the caller's
+// next report of the same failure must still find the error number there.
 wxString kzErrorHandler::WindowsError(const wchar_t* where, int line)
 {
     const int err = errno;
-    return Error(composeSystemReport(err, where, line));
+    const wxString message = Error(composeSystemReport(err, where, line));
+    errno = err;
+    return message;
 }
 
 wxString RetrieveWindowsError(const wchar_t* where, int line)
 {
     const int err = errno;
-    return composeSystemReport(err, where, line);
+    const wxString report = composeSystemReport(err, where, line);
+    errno = err;
+    return report;
 }
 
 void kzErrorHandler::Note(wxString text) { lastNote = text; }

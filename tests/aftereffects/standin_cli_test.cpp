@@ -7,6 +7,7 @@
 
 #include "OutmodTestSupport.h"
 #include "ovtTestFiles.h"
+#include "ovtTestLimits.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
 #include "ovtTestWait.h"
@@ -286,6 +287,48 @@ TEST_F(StandinProgram, UnknownOptionIsAUsageError)
     EXPECT_EQ(code, 2);
     Run({"--colour", "red"}, &code);
     EXPECT_EQ(code, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Under a real limit on processes and threads, each limit refuses another start a render needs
+// (the thread encoders are started from, the encoder search's process or reader thread, an
+// encoder or its reader, the encoders' own threads). Whichever it is, the render ends with a
+// complete movie or with a report saying what could not be started and why, never a crash or a
+// missing encoder, and nothing of it runs on or stays. The host runs as a user of its own, so
+// that the limit counts only the host and what it starts.
+TEST(ProcessLimit, EveryStartTheOutputModuleNeedsEndsInATrueVerdict)
+{
+    const long uid = ovttest::UnusedUserId();
+    if (uid < 0)
+        GTEST_SKIP() << "a limit that counts only the host needs a user of its own (run as root)";
+    ovttest::ScopedTempHome home;
+    ASSERT_TRUE(ovttest::HandOver(home.path(), uid));
+    const std::vector<std::string> load = {BinDir() + "standin-aftereffects", "--plugin",
+                                           PluginPath()};
+    // The libraries the plug-in loads start threads of their own before any of the render's.
+    const int first = ovttest::SmallestLimitThatRuns(load, uid, 8);
+    ASSERT_GT(first, 0) << "the host cannot load the plug-in under a small limit";
+    const std::vector<ovttest::LimitedExport> runs = ovttest::RunUnderLimits(
+        [&load](const ovttest::LimitedExport& run) {
+            std::vector<std::string> argv = load;
+            argv.insert(argv.end(), {"--comp", "64x48@25", "--frames", "2", "--render", run.movie});
+            return argv;
+        },
+        {}, home.path(), uid, first, first + 8);
+    int refusals = 0;
+    for (const ovttest::LimitedExport& run : runs) {
+        ovttest::ExpectTrueVerdict(run, uid);
+        refusals += ovttest::SaysWhatCouldNotStart(run.result.out) ? 1 : 0;
+    }
+    // Just enough to load the plug-in leaves nothing for the encoder search.
+    const std::string search = "The encoder " + BinDir() + "fftorlin could not be checked: ";
+    EXPECT_NE(runs[0].result.out.find("Ovelta could not render " + runs[0].movie + ".\n" + search),
+              std::string::npos)
+        << runs[0].result.out;
+    EXPECT_GE(refusals, 2) << "the limits refused too few of the render's own starts";
 }
 
 }  // namespace

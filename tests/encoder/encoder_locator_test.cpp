@@ -9,11 +9,15 @@
 
 #include "EncoderTestSupport.h"
 #include "TestFFmpeg.h"
+#include "bvSystemError.h"
 #include "kzErrorHandler.h"
+#include "ovtTestStarts.h"
 
 using namespace enctest;
 
 namespace {
+
+std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
 
 std::string BannerScript(const std::string& firstLine)
 {
@@ -141,6 +145,51 @@ TEST(EncoderProbe, GivesExecuteBitsOnlyAndEscapesThePath)
     EXPECT_EQ(probe.probePath, Wide(dir.folder() + "with\\ \\ blanks/fftorlin"));
 }
 
+// An encoder that could not be started for want of a process or thread says nothing about the
+// encoder: the search stops there with the reason, goes on to no other folder, and is run again
+// by the next call instead of answering "not found" for the life of the process.
+TEST(EncoderProbe, SearchTheSystemStoppedIsNoAnswer)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string local = dir.sub("local"), onPath = dir.sub("on path");
+    ASSERT_TRUE(WriteScript(local + "fftorlin", BannerScript("fftorlin version 4.1-110")));
+    ASSERT_TRUE(WriteScript(onPath + "fftorlin", BannerScript("fftorlin version 4.1-110")));
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", onPath.c_str(), 1);
+    const wxString busy = wxString::FromUTF8(bvSystemErrorText(EAGAIN).c_str());
+    const struct {
+        bvStartKind refused;
+        const char* what;
+    } cases[] = {
+        {bvStartKind::Process, "no process for it"},
+        {bvStartKind::Thread, "no thread to read its messages"},
+    };
+    kzErrorHandler root(wxString(), "Ovelta Error");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFFmpeg locator(Wide(local), &root);
+        {
+            RefusedStart refused(c.refused);
+            EXPECT_FALSE(locator.findFFmpeg(false));
+        }
+        const wxString why = "The encoder " + Wide(local) +
+                             "fftorlin could not be checked: " + c.what +
+                             ": too many processes or threads (" + busy + ")";
+        EXPECT_EQ(Narrow(locator.startFailure), Narrow(why));
+        EXPECT_EQ(Narrow(locator.versionDescription), Narrow(why));
+        EXPECT_EQ(locator.found, 0);
+        EXPECT_EQ(locator.searched, 0);
+
+        EXPECT_TRUE(locator.findFFmpeg(false)) << Narrow(locator.versionDescription);
+        EXPECT_EQ(Narrow(locator.locationDescription), "Local (" + local + ")");
+        EXPECT_TRUE(locator.startFailure.empty());
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_FALSE(root.errorOccurred) << "the locator records no error";
+}
+
 // ---- The process-wide search, one process per scenario --------------------------------------
 
 // Ends the scenario's process: 0 when every check held, 1 with the failures on standard error.
@@ -162,8 +211,6 @@ public:
 private:
     bool failed_ = false;
 };
-
-std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
 
 class EncoderSearch : public ::testing::Test {
 protected:

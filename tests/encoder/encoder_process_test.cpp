@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +22,9 @@
 #include "EncoderTestSupport.h"
 #include "ListenFFmpegThread.h"
 #include "bvPipe.h"
+#include "bvSystemError.h"
 #include "kzErrorHandler.h"
+#include "ovtTestStarts.h"
 #include "ovtTestWait.h"
 
 using namespace enctest;
@@ -489,6 +492,76 @@ TEST_F(EncoderProcess, SpawnFailuresReleaseEverything)
     wxLog::SetActiveTarget(previousLog);
     delete reports;
     ASSERT_EQ(chdir(savedCwd), 0);
+}
+
+// A start the system refuses (no process or thread to spare) is reported with its error number in
+// each report and, for the user, as what could not be started and why, apart from a program that
+// cannot be run. Nothing of the start stays behind.
+TEST_F(EncoderProcess, FailedStartSaysWhatCouldNotStartAndWhy)
+{
+    const std::string encoder = dir.folder() + "encoder";
+    ASSERT_TRUE(WriteScript(encoder, "cat >/dev/null\n"));
+    const wxString busy = wxString::FromUTF8(bvSystemErrorText(EAGAIN).c_str());
+    const wxString missing = wxString::FromUTF8(bvSystemErrorText(ENOENT).c_str());
+    const struct Case {
+        const char* what;
+        bool refuseThread, refuseProcess;
+        std::string program;
+        wxString problem;
+        bool refusedBySystem;
+        const wchar_t* lastReport;
+        int error;
+    } cases[] = {
+        {"no process", false, true, encoder,
+         "no process for it: too many processes or threads (" + busy + ")", true,
+         L"Could not fork child process.", EAGAIN},
+        {"no thread to read", true, false, encoder,
+         "no thread to read its messages: too many processes or threads (" + busy + ")", true,
+         L"Thread Create", EAGAIN},
+        {"no program", false, false, "/nonexistent/fftorlin",
+         "/nonexistent/fftorlin cannot be run: " + missing, false, L"Could not fork child process.",
+         ENOENT},
+    };
+    const int before = CountOpenFds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<RefusedStart> thread, process;
+        if (c.refuseThread)
+            thread.reset(new RefusedStart(bvStartKind::Thread));
+        if (c.refuseProcess)
+            process.reset(new RefusedStart(bvStartKind::Process));
+        ListenFFmpegThread run(root.get(), nullptr);
+        run.enabled = 1;
+        run.commandLine = Escaped(c.program);
+        EXPECT_TRUE(run.Launch());
+        EXPECT_EQ(run.startProblem.ToStdString(wxConvUTF8), c.problem.ToStdString(wxConvUTF8));
+        EXPECT_EQ(run.startRefused, c.refusedBySystem);
+        const wxString report = run.errorHandler->lastError.Get();
+        EXPECT_TRUE(report.StartsWith(wxString(L"ERROR UNX    = ") + c.lastReport)) << report;
+        EXPECT_NE(report.Find(wxString::Format(L"error code = %d.", c.error)), wxNOT_FOUND)
+            << report;
+        EXPECT_TRUE(run.Wait_());
+        EXPECT_FALSE(HasChildren());
+    }
+    EXPECT_EQ(CountOpenFds(), before);
+
+    // A forked process has no thread to start children from until it starts one.
+    const pid_t forked = fork();
+    ASSERT_GE(forked, 0);
+    if (forked == 0) {
+        RefusedStart noThread(bvStartKind::Thread);
+        ListenFFmpegThread run(root.get(), nullptr);
+        run.enabled = 1;
+        run.commandLine = Escaped(encoder);
+        const bool ok = run.Launch() && run.startRefused &&
+                        run.startProblem == "no thread to start it from: too many processes or "
+                                            "threads (" +
+                                                busy + ")";
+        std::_Exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(forked, &status, 0), forked);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "bvProcess.h"
+#include "ovtTestLimits.h"
 #include "ovtTestWait.h"
 
 using namespace ovtexport;
@@ -522,6 +523,45 @@ TEST(EncoderDeathLoop, EveryRunEndsInACompleteMovieOrATrueFailure)
                    {"OVELTA_EXPORT=" + ExportProgramPath()});
     EXPECT_EQ(r.code(), 0) << r.out << r.err;
     EXPECT_NE(r.out.find("6 runs: "), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Under a real limit on processes and threads, each limit refuses another start the export needs:
+// the thread that watches for stop signals, the encoder search's process or its reader thread, an
+// encoder or its reader, the encoders' own threads. Whichever it is, the export ends with a
+// complete movie or with a failure saying what could not be started and why, never a crash or a
+// missing encoder, and leaves nothing running or behind. As root the program runs as a user of
+// its own, whose limit counts only the export; otherwise this user's other processes already fill
+// a small limit, and only the first start can be refused.
+TEST(ProcessLimit, EveryStartTheExportNeedsEndsInATrueVerdict)
+{
+    ScopedTempHome home;
+    const long uid = UnusedUserId();
+    if (uid >= 0) {
+        ASSERT_TRUE(HandOver(home.path(), uid));
+    }
+    const std::vector<LimitedExport> runs = RunUnderLimits(
+        [](const LimitedExport& run) {
+            return std::vector<std::string>{
+                ExportProgramPath(), "-out", run.movie, "-frames", "2", "-size", "64x48"};
+        },
+        {}, home.path(), uid, 1, uid >= 0 ? 12 : 1);
+    int refusals = 0;
+    for (const LimitedExport& run : runs) {
+        ExpectTrueVerdict(run, uid);
+        refusals += SaysWhatCouldNotStart(run.result.err) ? 1 : 0;
+    }
+    // The first limit leaves the program no thread at all.
+    EXPECT_NE(runs[0].result.err.find("ovelta-export: the thread that watches for stop signals "
+                                      "could not be started: too many processes or threads"),
+              std::string::npos)
+        << runs[0].result.err;
+    if (uid >= 0) {
+        EXPECT_GE(refusals, 3) << "the limits refused too few of the export's own starts";
+    }
 }
 
 }  // namespace

@@ -117,6 +117,25 @@ TEST(ErrorHandler, SystemErrorReport)
     EXPECT_TRUE(retrieved.EndsWith(L"   line = 7"));
 }
 
+// A failure is often reported in two steps (where it happened, then what it means to the caller):
+// recording the first report must leave the error number for the second, shown or not.
+TEST(ErrorHandler, ErrorNumberSurvivesItsReport)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        kzErrorHandler h(wxString(), "n");
+        h.showMessages = shown;
+        errno = EAGAIN;
+        h.WindowsError(L"Starting", 1);
+        EXPECT_EQ(errno, EAGAIN);
+        h.WindowsError(L"Started nothing", 2);
+        EXPECT_NE(h.lastError.Get().Find(wxString::Format(L"error code = %d.", EAGAIN)),
+                  wxNOT_FOUND)
+            << h.lastError.Get();
+    }
+    wxLog::FlushActive();
+}
+
 TEST(ErrorHandler, ReaderThreadRecordsWhileOwnerReads)
 {
     // Under the thread sanitizer this catches unguarded access to the shared text.

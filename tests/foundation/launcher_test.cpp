@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bvWXUtils.h"
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
+#include "ovtTestProcess.h"
 
 namespace {
 
@@ -124,4 +129,39 @@ TEST_F(SystemLauncher, IgnoresRelativePathEntries)
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_FALSE(launched);
     EXPECT_TRUE(calls().empty());
+}
+
+// A helper still running after the launcher's short wait is collected by a thread of its own. With
+// no thread to spare, the launcher still answers (the helper was handed the request) instead of
+// ending the program on an exception. Tried under a real limit on processes and threads, as a user
+// of its own: room for this process and the helper, none for a thread.
+TEST_F(SystemLauncher, HelperThatStaysWithNoThreadToSpare)
+{
+    const long uid = ovttest::UnusedUserId();
+    if (uid < 0)
+        GTEST_SKIP() << "a limit that counts only this test's processes needs a user of its own "
+                        "(run as root)";
+    const std::string pidFile = tempHome.path() + "/helper.pid";
+    ASSERT_TRUE(ovttest::WriteScript(bin_ + "/xdg-open",
+                                     "echo $$ > '" + pidFile + "'\nexec /bin/sleep 600\n"));
+    ASSERT_TRUE(ovttest::HandOver(tempHome.path(), uid));
+    const pid_t tried = fork();
+    ASSERT_GE(tried, 0);
+    if (tried == 0) {
+        // As in a host: an exception that escaped would end the process.
+        auto launch = [uid]() noexcept {
+            const struct rlimit two = {2, 2};
+            return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(uid)) == 0 &&
+                   setuid(static_cast<uid_t>(uid)) == 0 && setrlimit(RLIMIT_NPROC, &two) == 0 &&
+                   bvSystemLaunch(request(bvLaunchRequest::OpenFolder, "/out"));
+        };
+        std::_Exit(launch() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(tried, &status, 0), tried);
+    const pid_t helper = static_cast<pid_t>(std::atol(ovttest::ReadFile(pidFile).c_str()));
+    if (helper > 0)
+        kill(helper, SIGKILL);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_GT(helper, 0) << "the helper never ran";
 }

@@ -25,6 +25,7 @@
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
 #include "ovtTestProcess.h"
+#include "ovtTestStarts.h"
 
 namespace {
 
@@ -411,6 +412,82 @@ TEST(Spawn, ChildStartsInTheFolderHeldOpen)
     EXPECT_FALSE(ovttest::Exists(other + "written"));
     close(folderFd);
     close(fileFd);
+}
+
+// A start the system refuses says which step failed: no process, or, in a process whose spawner
+// thread is not running and cannot be started, no thread to start it from (never a start from
+// the asking thread, which would tie the child to that thread's life). The program does not run
+// and nothing is left open.
+TEST(Spawn, RefusedStartNamesTheStepThatFailed)
+{
+    ovttest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string marker = dir.folder() + "ran";
+    const std::vector<std::string> touch = {"/bin/sh", "-c", "touch '" + marker + "'"};
+    bvSpawnOptions options;
+    options.in.kind = options.out.kind = options.err.kind = bvStdio::Pipe;
+    auto refusedCleanly = [&](const bvChild& child, bvSpawnStep step) {
+        return !child.started() && child.error == EAGAIN && child.failedStep == step &&
+               child.failedPipe == -1 && child.pid == -1 && child.in == -1 && child.out == -1 &&
+               child.err == -1;
+    };
+
+    const int before = ovttest::CountOpenFds();
+    {
+        ovttest::RefusedStart noProcess(bvStartKind::Process);
+        EXPECT_TRUE(refusedCleanly(bvSpawn(touch, options), bvSpawnStep::Process));
+    }
+    EXPECT_EQ(ovttest::CountOpenFds(), before);
+
+    // A forked process has no spawner thread until it starts one.
+    const pid_t forked = fork();
+    ASSERT_GE(forked, 0);
+    if (forked == 0) {
+        ovttest::RefusedStart noThread(bvStartKind::Thread);
+        const int fds = ovttest::CountOpenFds();
+        const bool ok = refusedCleanly(bvSpawn(touch, options), bvSpawnStep::Thread) &&
+                        ovttest::CountOpenFds() == fds;
+        std::_Exit(ok ? 0 : 1);
+    }
+    EXPECT_EQ(Collect(forked), 0);
+    EXPECT_FALSE(ovttest::Exists(marker));
+}
+
+// Each child starts with the scheduling of the thread that asks for it, whichever thread asked
+// first: a thread at a raised nice value or in real time must not hand its scheduling on to the
+// children of the threads after it. The nice rows run as a user without privileges, who may lower
+// a priority but never raise it back.
+TEST(Spawn, ChildTakesTheSchedulingOfTheThreadThatAsks)
+{
+    const std::string probe = ovttest::BinDir() + "/spawn_scheduling_probe";
+    const long user = ovttest::UnusedUserId();
+    const bool privileged = geteuid() == 0;
+    const struct {
+        std::vector<std::string> askers;
+        bool realTime;
+        std::string children;
+    } cases[] = {
+        {{"other:10", "other:0", "other:5"}, false, "other 10 0\nother 0 0\nother 5 0\n"},
+        {{"other:0", "batch:12", "other:0"}, false, "other 0 0\nbatch 12 0\nother 0 0\n"},
+        {{"fifo:0:7", "other:0", "rr:3:2"}, true, "fifo 0 7\nother 0 0\nrr 3 2\n"},
+    };
+    int ran = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.askers[0]);
+        // Real time needs privileges; the nice values are tried without them.
+        if (c.realTime != privileged && (c.realTime || user < 0))
+            continue;
+        std::vector<std::string> argv = {probe};
+        argv.insert(argv.end(), c.askers.begin(), c.askers.end());
+        const ovttest::RunResult r = ovttest::RunLimited(argv, {}, c.realTime ? -1 : user, 0);
+        if (c.realTime && r.code() == 3)
+            continue;  // this machine has no real time to give (a container without it)
+        ASSERT_EQ(r.code(), 0) << r.out << r.err;
+        EXPECT_EQ(r.out, c.children);
+        ++ran;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "neither a user of its own (needs root) nor real time could be had";
 }
 
 // Child process body: the descriptor limit leaves room for `fits` pipes of the three asked for.

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "ovtTestLimits.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
 #include "ovtTestEnv.h"
@@ -189,6 +190,50 @@ TEST_F(StandinCliExport, ASignalAfterTheMovieIsAtItsPathLeavesTheExportsResult)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ovttest::StreamField(ovttest::Probe(movie), "video", "nb_read_frames"), "5");
+}
+
+}  // namespace
+
+namespace {
+
+// Under a real limit on processes and threads, each limit refuses another start an export needs
+// (the thread encoders are started from, the encoder search's process or reader thread, an
+// encoder or its reader, the encoders' own threads). Whichever it is, the host's export ends with a
+// complete movie or with an error event saying what could not be started and why, never a crash
+// or a missing encoder, and nothing of it runs on or stays. The host runs as a user of its own, so
+// that the limit counts only the host and what it starts.
+TEST(ProcessLimit, EveryStartTheExporterNeedsEndsInATrueVerdict)
+{
+    const long uid = ovttest::UnusedUserId();
+    if (uid < 0)
+        GTEST_SKIP() << "a limit that counts only the host needs a user of its own (run as root)";
+    ovttest::ScopedTempHome home;
+    ASSERT_TRUE(ovttest::HandOver(home.path(), uid));
+    const std::string bin = ovttest::BinDir();
+    const std::vector<std::string> load = {bin + "/standin-premiere", "--plugin",
+                                           bin + "/ovelta-exporter.so"};
+    // The libraries the plug-in loads start threads of their own before any of the export's.
+    const int first = ovttest::SmallestLimitThatRuns(load, uid, 8);
+    ASSERT_GT(first, 0) << "the host cannot load the plug-in under a small limit";
+    const std::vector<ovttest::LimitedExport> runs = ovttest::RunUnderLimits(
+        [&load](const ovttest::LimitedExport& run) {
+            std::vector<std::string> argv = load;
+            argv.insert(argv.end(),
+                        {"--sequence", "64x48@25", "--frames", "2", "--export", run.movie});
+            return argv;
+        },
+        {}, home.path(), uid, first, first + 8);
+    int refusals = 0;
+    for (const ovttest::LimitedExport& run : runs) {
+        ovttest::ExpectTrueVerdict(run, uid);
+        refusals += ovttest::SaysWhatCouldNotStart(run.result.out) ? 1 : 0;
+    }
+    // Just enough to load the plug-in leaves nothing for the encoder search.
+    EXPECT_NE(runs[0].result.out.find("[error] Ovelta Error: The encoder " + bin +
+                                      "/fftorlin could not be checked: "),
+              std::string::npos)
+        << runs[0].result.out;
+    EXPECT_GE(refusals, 2) << "the limits refused too few of the export's own starts";
 }
 
 }  // namespace

@@ -15,12 +15,15 @@
 
 #include "Fraction64.h"
 #include "SessionTestSupport.h"
+#include "TestFFmpeg.h"
+#include "bvSystemError.h"
 #include "kzErrorHandler.h"
 #include "ovtExportRun.h"
 #include "ovtHost.h"
 #include "ovtInterrupt.h"
 #include "wxCodec.h"
 #include "wxCodecInfo.h"
+#include "ovtTestStarts.h"
 
 using namespace sessiontest;
 
@@ -441,6 +444,70 @@ TEST_F(ExportRun, CancelWakesAnExportHeldByAnEncoderThatStoppedReading)
         for (const char* name :
              {"FFTORLIN_FFMPEG", "FAKE_PIDS", "FAKE_ROLE", "FAKE_MODE", "FAKE_STALLED"})
             unsetenv(name);
+    }
+}
+
+// An encoder that cannot be started for want of a process or thread ends the export with what
+// could not be started and why, whichever encoder it was; the slot's own report, with the error
+// number, is in the session log. Nothing runs on and no movie appears; only the mux, the last
+// step, keeps the encoded streams, as any failed mux does.
+TEST_F(ExportRun, EncoderThatCannotStartEndsTheExportSayingWhat)
+{
+    // The encoder search is done before any start is refused: the starts counted are the slots'.
+    TestFFmpeg* locator =
+        TestFFmpeg::getInstance(wxString(host->GetFFmpegFolder()), codec->errorHandler);
+    ASSERT_TRUE(locator->findFFmpeg(false));
+    const std::string why = "too many processes or threads (" + bvSystemErrorText(EAGAIN) + ")";
+    // The audio encoder starts with the export, the video encoder with the first frame, the mux
+    // at the end.
+    const struct Case {
+        bvStartKind refused;
+        int nth;
+        std::string error;
+        bool streamsKept;
+    } cases[] = {
+        {bvStartKind::Process, 1, "Audio encoding could not be started: no process for it: " + why,
+         false},
+        {bvStartKind::Thread, 2,
+         "Video Encoding could not be started: no thread to read its messages: " + why, false},
+        {bvStartKind::Process, 3, "AV Muxing could not be started: no process for it: " + why,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        TearDown();  // a fresh session for each case
+        SetUp();
+        info->hasAudio = 1;
+        info->sampleRate = 48000;
+        info->channels = 2;
+        info->bytesPerSample = 2;
+        info->sampleType = 2;
+        {
+            RefusedStart refused(c.refused, c.nth);
+            ovtExportRun run(host.get(), codec.get());
+            if (run.Begin(out, "")) {
+                const std::vector<int16_t> sound(2 * 4800, 0);
+                (void)codec->WriteSound(sound.data(), 4800, sound.size() * 2);
+                for (int i = 0; i < kFrames && !run.Stopped(); ++i) {
+                    Describe();
+                    if (!run.WriteFrame())
+                        break;
+                }
+            }
+            const ovtExportResult r = run.Finish();
+            EXPECT_TRUE(r.failed);
+            EXPECT_EQ(S(r.error).substr(0, c.error.size()), c.error) << S(r.error);
+            EXPECT_TRUE(r.logWritten);
+            const std::string log = ReadFile(dir + "/run.mov.log");
+            EXPECT_NE(log.find("error code = " + std::to_string(EAGAIN) + "."), std::string::npos)
+                << log;
+        }
+        EXPECT_FALSE(Exists(dir + "/run.mov"));
+        EXPECT_EQ(WorkFolders(dir).size(), c.streamsKept ? 1u : 0u);
+        EXPECT_FALSE(HasChildren()) << "an encoder was left running or unreaped";
+        for (const std::string& folder : WorkFolders(dir))
+            RemoveTree(dir + "/" + folder);
+        unlink((dir + "/run.mov.log").c_str());
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,11 +14,16 @@
 
 namespace ovttest {
 
-// The whole file as bytes; "" when it cannot be read.
+// The whole file as bytes; "" when it cannot be read. A read that fails half-way (a /proc file of
+// a process that ends meanwhile) throws inside the stream library: that too is "cannot be read".
 inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return std::string();
+    }
 }
 
 // Replaces the file's content with `bytes`; false when it cannot be written.

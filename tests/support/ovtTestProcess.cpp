@@ -13,6 +13,12 @@
 #include <sstream>
 
 #include <dirent.h>
+#include <ftw.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <set>
 
 #include "bvProcess.h"
 #include "ovtTestEnv.h"
@@ -53,11 +59,140 @@ RunResult RunProgram(const std::vector<std::string>& argv,
     bvChild child = bvSpawn(argv, options);
     if (!child.started())
         return result;
+    ReadOutputs(child.out, child.err, result);
+    int status = 0;
+    if (bvWaitChild(child.pid, &status) == bvChildState::Ended)
+        result.status = status;
+    return result;
+}
 
+namespace {
+
+// Every account's user id, and every user id a process runs as.
+std::set<long> UserIdsInUse()
+{
+    std::set<long> used;
+    std::istringstream passwd(ReadFile("/etc/passwd"));
+    for (std::string line; std::getline(passwd, line);) {
+        std::istringstream fields(line);
+        std::string name, password, uid;
+        if (std::getline(fields, name, ':') && std::getline(fields, password, ':') &&
+            std::getline(fields, uid, ':'))
+            used.insert(std::atol(uid.c_str()));
+    }
+    for (const std::string& entry : Listing("/proc")) {
+        if (entry.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string status = ReadFile("/proc/" + entry + "/status");
+        const size_t at = status.find("\nUid:");
+        if (at != std::string::npos) {
+            std::istringstream ids(status.substr(at + 5));
+            for (long id; ids >> id;)
+                used.insert(id);  // real, effective, saved and file-system ids
+        }
+    }
+    return used;
+}
+
+// Whether this user namespace has a user of that id.
+bool Mapped(long uid)
+{
+    std::istringstream map(ReadFile("/proc/self/uid_map"));
+    for (long inside, outside, count; map >> inside >> outside >> count;)
+        if (uid >= inside && uid < inside + count)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+long UnusedUserId()
+{
+    if (geteuid() != 0)
+        return -1;
+    const std::set<long> used = UserIdsInUse();
+    // Spread by process id, so that test programs running side by side pick different ones.
+    constexpr long kFirst = 40000, kCount = 20000;
+    for (long i = 0; i < kCount; ++i) {
+        const long uid = kFirst + (getpid() + i) % kCount;
+        if (!used.count(uid) && Mapped(uid))
+            return uid;
+    }
+    return -1;
+}
+
+bool HandOver(const std::string& path, long uid)
+{
+    static long owner;
+    owner = uid;
+    return nftw(
+               path.c_str(),
+               [](const char* p, const struct stat*, int, struct FTW*) {
+                   return lchown(p, static_cast<uid_t>(owner), static_cast<gid_t>(owner));
+               },
+               16, FTW_PHYS) == 0;
+}
+
+RunResult RunLimited(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& overrides, long uid, int maxTasks)
+{
+    RunResult result;
+    if (argv.empty() || argv[0].empty() || argv[0][0] != '/')
+        return result;
+    // Everything the child needs is made before it is forked: a fork of a program with threads
+    // may only make system calls until it executes.
+    std::vector<std::string> env = EnvironmentWith(overrides);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    struct rlimit limit = {static_cast<rlim_t>(maxTasks), static_cast<rlim_t>(maxTasks)};
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return result;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return result;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDONLY);
+        const bool ready =
+            null >= 0 && dup2(null, 0) == 0 && dup2(out[1], 1) == 1 && dup2(err[1], 2) == 2 &&
+            (uid < 0 || (setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(uid)) == 0 &&
+                         setuid(static_cast<uid_t>(uid)) == 0)) &&
+            (maxTasks <= 0 || setrlimit(RLIMIT_NPROC, &limit) == 0);
+        if (ready)
+            execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        close(out[0]);
+        close(err[0]);
+        return result;
+    }
+    ReadOutputs(out[0], err[0], result);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return result;
+    }
+    result.status = status;
+    return result;
+}
+
+void ReadOutputs(int outFd, int errFd, RunResult& result)
+{
     struct Stream {
         int fd;
         std::string* text;
-    } streams[2] = {{child.out, &result.out}, {child.err, &result.err}};
+    } streams[2] = {{outFd, &result.out}, {errFd, &result.err}};
     for (;;) {
         pollfd fds[2];
         nfds_t count = 0;
@@ -90,11 +225,6 @@ RunResult RunProgram(const std::vector<std::string>& argv,
     for (Stream& s : streams)
         if (s.fd >= 0)
             close(s.fd);
-
-    int status = 0;
-    if (bvWaitChild(child.pid, &status) == bvChildState::Ended)
-        result.status = status;
-    return result;
 }
 
 std::string RunCapture(const std::vector<std::string>& argv, int* status)

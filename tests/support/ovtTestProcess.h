@@ -40,6 +40,25 @@ RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::vector<std::string>& overrides = {},
                      ErrorOutput errors = ErrorOutput::Separate);
 
+// Reads both descriptors (either may be -1) to their end into result.out and result.err, as the
+// text comes, and closes them.
+void ReadOutputs(int outFd, int errFd, RunResult& result);
+
+// A user id that no account names and no process runs as, for running a program whose limits
+// count only its own processes; -1 when this process may not take another user's id (it is not
+// root) or none is free.
+long UnusedUserId();
+
+// Gives a folder tree to a user (and the group of the same number); false when that failed.
+bool HandOver(const std::string& path, long uid);
+
+// Runs argv[0] (an absolute path) like RunProgram, but as user `uid` (group the same number, no
+// other groups; -1: as this process's user) and, when maxTasks is above 0, with at most that many
+// processes and threads running as that user (RLIMIT_NPROC, which the system enforces on every
+// user but root). The program must reach its files as that user.
+RunResult RunLimited(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& overrides, long uid, int maxTasks);
+
 // What the program prints on standard output (standard error discarded); `status` as in
 // RunResult.
 std::string RunCapture(const std::vector<std::string>& argv, int* status = nullptr);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bvProcess.h"
+#include "bvStart.h"
 
 namespace {
 
@@ -80,11 +81,16 @@ bool runDetached(const std::vector<std::string>& args)
     case bvChildState::Running:
         break;
     }
-    std::thread([pid] {
+    std::thread reaper;
+    const int noThread = bvStartThread(reaper, [pid] {
         int s = 0;
         // Nobody waits for this answer: the helper was handed the request already.
         (void)bvWaitChild(pid, &s);
-    }).detach();
+    });
+    // With no thread to spare the helper is left to end on its own (its status uncollected until
+    // this process ends) rather than holding the caller for as long as a browser stays open.
+    if (noThread == 0)
+        reaper.detach();
     return true;
 }
 
