@@ -294,7 +294,7 @@ A_Err My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID m
             AEGP_MemHandle installed = h.copy.Release();
             ovtAE_MoveSession(session, installed);
             if (replaced && replaced != installed)
-                keep(memory->AEGP_FreeMemHandle(static_cast<AEGP_MemHandle>(replaced)));
+                keep(ovtAE_FreeHandle(memory, static_cast<AEGP_MemHandle>(replaced)));
         }
 
         // A host failure stops the render with that cause, told at its end like any other.

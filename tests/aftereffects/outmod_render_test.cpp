@@ -341,6 +341,16 @@ TEST_F(RenderStops, FailingHostCallAtTheStartGivesEveryHandleBackAndTellsWhy)
          "failed a call at the start of the render (error 3)", true, false},
         {"AEGP_SetOutSpecOptionsHandle", 1, nullptr, true,
          "failed a call at the start of the render (error 3)", true, true},
+        // A release the host refuses leaves the handle locked: the output path, the project path,
+        // the options handle and its copy are each freed or kept only once the host let go.
+        {"AEGP_UnlockMemHandle", 1, nullptr, false,
+         "failed a call at the start of the render (error 3)", true, false},
+        {"AEGP_UnlockMemHandle", 2, nullptr, false,
+         "failed a call at the start of the render (error 3)", true, false},
+        {"AEGP_UnlockMemHandle", 3, nullptr, false,
+         "failed a call at the start of the render (error 3)", true, false},
+        {"AEGP_UnlockMemHandle", 4, nullptr, false,
+         "failed a call at the start of the render (error 3)", true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.call ? row.call : row.suite) + " " + std::to_string(row.nth) +
