@@ -53,7 +53,13 @@ bool OutputLandsAtTheHostsPath(wxCodec* codec, const wxString& hostPath)
         return true;
     const wxString real = codec->outputPath;
     const wxString ext = real.AfterLast('.');
-    if (!asked.Lower().EndsWith("." + ext.Lower()))
+    const bool otherKind = !asked.Lower().EndsWith("." + ext.Lower());
+    // No output module writes GIF files, so no other module is there to choose.
+    if (otherKind && codec->info->videoCodec == OVT_CODEC_GIF)
+        codec->ShowError("GIF cannot be rendered from After Effects: Ovelta has no GIF output "
+                         "module, and After Effects renders this output to " +
+                         hostPath + ". Choose another codec in the output module settings.");
+    else if (otherKind)
         codec->ShowError("The codec chosen (" + wxString(codec->info->productTag) + ") writes ." +
                          ext + " files, but After Effects renders this output to " + hostPath +
                          ". Choose a codec that writes that kind of file, or the Ovelta output "

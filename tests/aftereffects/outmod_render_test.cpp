@@ -137,8 +137,9 @@ TEST_F(RenderStops, CodecOfAnotherContainerIsRefusedBeforeAnythingIsWritten)
         const char* written;  // what the codec would have made
         const char* words;
     } rows[] = {
+        // No module writes GIF files: none is offered in its place.
         {"GIF in the .mov module", OVT_PLUGIN_MOV, OVT_PLUGIN_MOV, OVT_CODEC_GIF, "e.mov", "e.gif",
-         "writes .gif files"},
+         "GIF cannot be rendered from After Effects: Ovelta has no GIF output module"},
         {"a .mov ProRes record in the .mp4 module", OVT_PLUGIN_MP4, OVT_PLUGIN_MOV,
          OVT_CODEC_PRORES_HQ, "b.mp4", "b.mov", "writes .mov files"},
     };
