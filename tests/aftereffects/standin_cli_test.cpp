@@ -170,10 +170,10 @@ TEST_F(StandinProgram, RefusedUnlockKeepsTheHandleUntilTheHostLetsGo)
         SCOPED_TRACE(row.nth);
         const std::string movie = Folder() + "/unlock.mov";
         int code = -1;
-        const std::string out = Run({"--comp", "32x18@25", "--frames", "12", "--fault",
-                                     std::string("fail:AEGP_UnlockMemHandle@") + row.nth,
-                                     "--render", movie},
-                                    &code);
+        const std::string out =
+            Run({"--comp", "32x18@25", "--frames", "12", "--fault",
+                 std::string("fail:AEGP_UnlockMemHandle@") + row.nth, "--render", movie},
+                &code);
         EXPECT_EQ(code, row.code) << out;
         EXPECT_NE(out.find("0 live; locks held 0; misuse 0"), std::string::npos) << out;
         EXPECT_EQ(out.find("returned with"), std::string::npos) << out;  // no lock kept across
@@ -275,6 +275,7 @@ TEST_F(StandinProgram, ValuesOutOfRangeAreRefusedBeforeAnythingRuns)
         {{"--fault", "fail:AEGP_LockMemHandle@-3"}, "bad call number"},
         {{"--fault", "alloc-limit:-1"}, "bad byte count"},
         {{"--fault", "missing:AEGP No Such Suite"}, "no suite of that name"},
+        {{"--fault", "fail:NoSuchFn"}, "no suite function of that name is served"},
     };
     const std::vector<std::string> before = ovttest::Listing(Folder());
     for (const Row& row : rows) {
@@ -308,6 +309,21 @@ TEST_F(StandinProgram, FrameTheHostCannotAllocateStartsNoRender)
         << r.err;
     EXPECT_NE(r.out.find("0 live; locks held 0; misuse 0"), std::string::npos) << r.out;
     EXPECT_EQ(ovttest::Listing(Folder()), before);
+}
+
+// Asked for, the usage is printed on standard output and nothing runs.
+TEST_F(StandinProgram, HelpPrintsTheUsageAndRunsNothing)
+{
+    for (const char* asked : {"--help", "-h"}) {
+        SCOPED_TRACE(asked);
+        const ovttest::RunResult r =
+            ovttest::RunProgram({BinDir() + "standin-aftereffects", asked});
+        EXPECT_EQ(r.code(), 0) << r.out << r.err;
+        EXPECT_EQ(r.out.rfind("usage: standin-aftereffects --plugin", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--fault <fault>"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("entry point:"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
 }
 
 TEST_F(StandinProgram, UnknownOptionIsAUsageError)
