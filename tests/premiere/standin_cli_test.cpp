@@ -232,7 +232,8 @@ TEST_F(StandinCli, ParametersAndButtonsTakeOnlyWhatTheExporterOffers)
         const char* text;
     };
     const std::vector<Case> cases = {
-        {{"--set", "ADBEVideoWidth=-1"}, "--set ADBEVideoWidth=-1: ADBEVideoWidth takes 16 to 16384"},
+        {{"--set", "ADBEVideoWidth=-1"},
+         "--set ADBEVideoWidth=-1: ADBEVideoWidth takes 16 to 16384"},
         // Past 32 bits: refused, not wrapped to -1.
         {{"--set", "ADBEVideoWidth=4294967295"}, "ADBEVideoWidth takes 16 to 16384"},
         {{"--set", "ADBEBvCustomFPS=1000"}, "ADBEBvCustomFPS takes 1 to 999"},
