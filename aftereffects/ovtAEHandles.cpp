@@ -1,15 +1,64 @@
 #include "ovtAEHandles.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "bvPathUtils.h"
 
-ovtAELock::~ovtAELock() { Unlock(); }
+namespace {
+
+// Handle -> locks the host refused to release.
+std::unordered_map<AEGP_MemHandle, int>& RefusedLocks()
+{
+    static std::unordered_map<AEGP_MemHandle, int> refused;
+    return refused;
+}
+
+}  // namespace
+
+A_Err ovtAE_Unlock(const AEGP_MemorySuite1* memory, AEGP_MemHandle handle)
+{
+    const A_Err err = memory->AEGP_UnlockMemHandle(handle);
+    if (err != A_Err_NONE)
+        ++RefusedLocks()[handle];
+    return err;
+}
+
+A_Err ovtAE_ReleaseRefusedLocks(const AEGP_MemorySuite1* memory, AEGP_MemHandle handle)
+{
+    auto it = RefusedLocks().find(handle);
+    while (it != RefusedLocks().end()) {
+        const A_Err err = memory->AEGP_UnlockMemHandle(handle);
+        if (err != A_Err_NONE)
+            return err;
+        if (--it->second == 0)
+            RefusedLocks().erase(it);
+        it = RefusedLocks().find(handle);
+    }
+    return A_Err_NONE;
+}
+
+A_Err ovtAE_FreeHandle(const AEGP_MemorySuite1* memory, AEGP_MemHandle handle)
+{
+    const A_Err err = ovtAE_ReleaseRefusedLocks(memory, handle);
+    if (err != A_Err_NONE)
+        return err;
+    return memory->AEGP_FreeMemHandle(handle);
+}
+
+ovtAELock::~ovtAELock()
+{
+    Unlock();
+    if (handle_)
+        ovtAE_ReleaseRefusedLocks(memory_, handle_);
+}
 
 A_Err ovtAELock::Lock(AEGP_MemHandle handle)
 {
     Unlock();
+    // A lock refused its release earlier is released first, so the host's count stays one.
+    ovtAE_ReleaseRefusedLocks(memory_, handle);
     void* data = nullptr;
     const A_Err err = memory_->AEGP_LockMemHandle(handle, &data);
     if (err == A_Err_NONE) {
@@ -26,7 +75,7 @@ A_Err ovtAELock::Unlock()
         return A_Err_NONE;
     locked_ = false;
     data_ = nullptr;
-    return memory_->AEGP_UnlockMemHandle(handle_);
+    return ovtAE_Unlock(memory_, handle_);
 }
 
 ovtAEOwnedHandle::~ovtAEOwnedHandle() { Free(); }
@@ -42,8 +91,7 @@ A_Err ovtAEOwnedHandle::Free()
 {
     if (!handle_)
         return A_Err_NONE;
-    AEGP_MemHandle h = Release();
-    return memory_->AEGP_FreeMemHandle(h);
+    return ovtAE_FreeHandle(memory_, Release());
 }
 
 const char* const kOvtAEDamagedOptionsText =

@@ -6,7 +6,20 @@
 
 #include "ovtAE.h"
 
+// A lock the host refuses to release is still a lock: the host counts it, so the module counts it
+// too, asks again for its release before the handle is locked or freed again, and never frees a
+// handle while the host holds it locked. Every callback runs on the host's one thread.
+
+// Releases one lock; when the host refuses, the lock stays counted against the handle.
+A_Err ovtAE_Unlock(const AEGP_MemorySuite1* memory, AEGP_MemHandle handle);
+// Asks the host again to release the locks it refused for the handle; its error while one stays.
+A_Err ovtAE_ReleaseRefusedLocks(const AEGP_MemorySuite1* memory, AEGP_MemHandle handle);
+// Frees a handle once no lock on it is left; while the host still holds one, the handle is not
+// freed and the answer is the host's refusal.
+A_Err ovtAE_FreeHandle(const AEGP_MemorySuite1* memory, AEGP_MemHandle handle);
+
 // A handle locked by this callback; unlocked when it goes out of scope unless Unlock ran first.
+// A release the host refused is asked for once more when it goes out of scope.
 class ovtAELock {
 public:
     explicit ovtAELock(const AEGP_MemorySuite1* memory) : memory_(memory) {}
@@ -15,7 +28,8 @@ public:
     ovtAELock& operator=(const ovtAELock&) = delete;
 
     A_Err Lock(AEGP_MemHandle handle);
-    // Unlocks now and answers the host's result; nothing happens when not locked.
+    // Unlocks now and answers the host's result; nothing happens when not locked. A refused
+    // release stays counted against the handle (see ovtAE_Unlock).
     A_Err Unlock();
     void* data() const { return data_; }
     bool locked() const { return locked_; }
@@ -28,7 +42,7 @@ private:
 };
 
 // A handle this callback made or was handed to free; freed when it goes out of scope unless it
-// was handed on (Release) or freed before.
+// was handed on (Release) or freed before. A handle the host still holds locked is not freed.
 class ovtAEOwnedHandle {
 public:
     explicit ovtAEOwnedHandle(const AEGP_MemorySuite1* memory) : memory_(memory) {}

@@ -21,7 +21,7 @@ void FreeReplacedHandle(const AEGP_SuiteHandler& suites, AEGP_MemHandle handle)
         if (lock.Lock(handle) == A_Err_NONE)
             ovtAE_DeleteSession(handle, static_cast<ovtAEData*>(lock.data()), suites);
     }
-    memory->AEGP_FreeMemHandle(handle);
+    ovtAE_FreeHandle(memory, handle);
 }
 
 void CopyText(const char* text, char* field, size_t fieldSize)
@@ -162,9 +162,10 @@ A_Err My_DisposeOutputOptions(AEIO_InData* in, void* options)
             }
         }
         // The host lets go of the handle whatever failed on the way: the handle and the session
-        // it held go, or nothing would ever give them back.
+        // it held go, or nothing would ever give them back; only a lock the host still holds
+        // keeps the handle from being freed under it.
         ovtAE_DeleteSessionOfHandle(handle, suites);
-        const A_Err freed = memory->AEGP_FreeMemHandle(handle);
+        const A_Err freed = ovtAE_FreeHandle(memory, handle);
         return err != A_Err_NONE ? err : freed;
     });
 }

@@ -108,10 +108,11 @@ void ovtAEBufferAllocator::Free(void*)
     const AEGP_MemHandle handle = static_cast<AEGP_MemHandle>(session_->pixBuffer);
     session_->pixBuffer = nullptr;
     if (locked_)
-        memory_->AEGP_UnlockMemHandle(handle);
+        ovtAE_Unlock(memory_, handle);
     locked_ = false;
     address_ = nullptr;
-    memory_->AEGP_FreeMemHandle(handle);
+    // A handle whose lock the host still holds is left to the host, never freed under it.
+    ovtAE_FreeHandle(memory_, handle);
 }
 
 bool ovtAEBufferAllocator::Relock()
@@ -120,9 +121,11 @@ bool ovtAEBufferAllocator::Relock()
         return true;
     if (!memory_)
         return false;
+    const AEGP_MemHandle handle = static_cast<AEGP_MemHandle>(session_->pixBuffer);
+    // A release the host refused after the last callback is asked for again first.
+    ovtAE_ReleaseRefusedLocks(memory_, handle);
     void* address = nullptr;
-    if (memory_->AEGP_LockMemHandle(static_cast<AEGP_MemHandle>(session_->pixBuffer), &address) !=
-        A_Err_NONE)
+    if (memory_->AEGP_LockMemHandle(handle, &address) != A_Err_NONE)
         return false;
     locked_ = true;
     return address == address_;
@@ -132,7 +135,7 @@ void ovtAEBufferAllocator::UnlockBetweenCallbacks()
 {
     if (!locked_ || !memory_ || !session_->pixBuffer)
         return;
-    memory_->AEGP_UnlockMemHandle(static_cast<AEGP_MemHandle>(session_->pixBuffer));
+    ovtAE_Unlock(memory_, static_cast<AEGP_MemHandle>(session_->pixBuffer));
     locked_ = false;
 }
 

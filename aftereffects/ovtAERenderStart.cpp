@@ -53,7 +53,13 @@ bool OutputLandsAtTheHostsPath(wxCodec* codec, const wxString& hostPath)
         return true;
     const wxString real = codec->outputPath;
     const wxString ext = real.AfterLast('.');
-    if (!asked.Lower().EndsWith("." + ext.Lower()))
+    const bool otherKind = !asked.Lower().EndsWith("." + ext.Lower());
+    // No output module writes GIF files, so no other module is there to choose.
+    if (otherKind && codec->info->videoCodec == OVT_CODEC_GIF)
+        codec->ShowError("GIF cannot be rendered from After Effects: Ovelta has no GIF output "
+                         "module, and After Effects renders this output to " +
+                         hostPath + ". Choose another codec in the output module settings.");
+    else if (otherKind)
         codec->ShowError("The codec chosen (" + wxString(codec->info->productTag) + ") writes ." +
                          ext + " files, but After Effects renders this output to " + hostPath +
                          ". Choose a codec that writes that kind of file, or the Ovelta output "
@@ -294,7 +300,7 @@ A_Err My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID m
             AEGP_MemHandle installed = h.copy.Release();
             ovtAE_MoveSession(session, installed);
             if (replaced && replaced != installed)
-                keep(memory->AEGP_FreeMemHandle(static_cast<AEGP_MemHandle>(replaced)));
+                keep(ovtAE_FreeHandle(memory, static_cast<AEGP_MemHandle>(replaced)));
         }
 
         // A host failure stops the render with that cause, told at its end like any other.

@@ -1,6 +1,6 @@
 // Why a range cannot be exported at all: damaged stored settings, times that would divide by
-// zero, channel counts the audio pass or the audio codec cannot carry and codecs the container
-// cannot hold are refused before any encoder starts.
+// zero, channel counts the audio pass or the audio codec cannot carry as they are and codecs the
+// container cannot hold are refused before any encoder starts.
 #include <cwchar>
 
 #include "ovtAudioLayout.h"
@@ -61,6 +61,15 @@ std::wstring ovtPrExportRefusal(const ExportSettings* s, const wxCodecInfo* info
                           L"layout of 1 to 6 or 8 channels; this export has %d. Choose PCM audio "
                           L"(MOV) or a layout of mono or stereo tracks.",
                           perTrack);
+            return text;
+        }
+        if (ovtAacWouldInventLfe(*info)) {
+            std::swprintf(text, 512,
+                          L"AAC audio writes %d channels in one track only as %s, whose fourth "
+                          L"channel is a low-frequency (LFE) channel that loses all but its "
+                          L"lowest tones; this sequence's %d channels are discrete. Choose PCM "
+                          L"audio (MOV) or a layout of mono or stereo tracks.",
+                          info->channels, ovtStandardChannelLayout(info->channels), info->channels);
             return text;
         }
     }

@@ -147,6 +147,9 @@ bool Host::AddFault(const std::string& spec, std::string* why)
     }
     if (name.empty())
         return refuse("no suite function named");
+    // A function the host never serves could not fail: the fault would test nothing.
+    if (!ServesFunction(name))
+        return refuse("no suite function of that name is served");
     if (nth > 0)
         failingNthCall[name] = {err, static_cast<long>(nth)};
     else

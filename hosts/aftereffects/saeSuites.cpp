@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "saeHost.h"
 
@@ -467,21 +469,60 @@ struct SuiteEntry {
     const char* name;
     A_long version;
     const void* table;
+    // Its functions that can fail, by the names their calls are recorded under (the ANSI strcpy
+    // has no error to give).
+    std::vector<const char*> functions;
 };
 const SuiteEntry kSuiteTable[] = {
-    {kAEGPRegisterSuite, kAEGPRegisterSuiteVersion6, &kRegister},
-    {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7, &kUtility},
-    {kAEGPCommandSuite, kAEGPCommandSuiteVersion1, &kCommand},
-    {kPFANSISuite, kPFANSISuiteVersion1, &kANSI},
-    {kAEGPRQItemSuite, kAEGPRQItemSuiteVersion4, &kRQItem},
-    {kAEGPOutputModuleSuite, kAEGPOutputModuleSuiteVersion4, &kOutputModule},
-    {kAEGPMemorySuite, kAEGPMemorySuiteVersion1, &kMemory},
-    {kAEGPIOOutSuite, kAEGPIOOutSuiteVersion7, &kIOOut},
-    {kAEGPCompSuite, kAEGPCompSuiteVersion21, &kComp},
-    {kAEGPItemSuite, kAEGPItemSuiteVersion13, &kItem},
-    {kAEGPProjSuite, kAEGPProjSuiteVersion9, &kProj},
-    {kPFAppSuite, kPFAppSuiteVersion7, &kApp},
-    {kPFWorldSuite, kPFWorldSuiteVersion2, &kWorld},
+    {kAEGPRegisterSuite,
+     kAEGPRegisterSuiteVersion6,
+     &kRegister,
+     {"AEGP_RegisterCommandHook", "AEGP_RegisterUpdateMenuHook", "AEGP_RegisterIO"}},
+    {kAEGPUtilitySuite,
+     kAEGPUtilitySuiteVersion7,
+     &kUtility,
+     {"AEGP_ReportInfo", "AEGP_RegisterWithAEGP"}},
+    {kAEGPCommandSuite,
+     kAEGPCommandSuiteVersion1,
+     &kCommand,
+     {"AEGP_GetUniqueCommand", "AEGP_InsertMenuCommand", "AEGP_EnableCommand",
+      "AEGP_DisableCommand"}},
+    {kPFANSISuite, kPFANSISuiteVersion1, &kANSI, {}},
+    {kAEGPRQItemSuite,
+     kAEGPRQItemSuiteVersion4,
+     &kRQItem,
+     {"AEGP_GetNumRQItems", "AEGP_GetRQItemByIndex", "AEGP_GetNumOutputModulesForRQItem",
+      "AEGP_SetComment", "AEGP_GetCompFromRQItem"}},
+    {kAEGPOutputModuleSuite,
+     kAEGPOutputModuleSuiteVersion4,
+     &kOutputModule,
+     {"AEGP_GetOutputModuleByIndex", "AEGP_GetExtraOutputModuleInfo"}},
+    {kAEGPMemorySuite,
+     kAEGPMemorySuiteVersion1,
+     &kMemory,
+     {"AEGP_NewMemHandle", "AEGP_FreeMemHandle", "AEGP_LockMemHandle", "AEGP_UnlockMemHandle",
+      "AEGP_GetMemHandleSize", "AEGP_ResizeMemHandle"}},
+    {kAEGPIOOutSuite,
+     kAEGPIOOutSuiteVersion7,
+     &kIOOut,
+     {"AEGP_GetOutSpecOptionsHandle", "AEGP_SetOutSpecOptionsHandle", "AEGP_GetOutSpecFilePath",
+      "AEGP_GetOutSpecFPS", "AEGP_GetOutSpecDepth", "AEGP_GetOutSpecInterlaceLabel",
+      "AEGP_GetOutSpecAlphaLabel", "AEGP_GetOutSpecDuration", "AEGP_GetOutSpecDimensions",
+      "AEGP_GetOutSpecHSF", "AEGP_GetOutSpecSoundRate", "AEGP_GetOutSpecSoundChannels",
+      "AEGP_GetOutSpecSoundSampleSize", "AEGP_GetOutSpecSoundEncoding",
+      "AEGP_GetOutSpecOutputModule"}},
+    {kAEGPCompSuite,
+     kAEGPCompSuiteVersion21,
+     &kComp,
+     {"AEGP_GetItemFromComp", "AEGP_GetCompWorkAreaStart", "AEGP_GetCompWorkAreaDuration",
+      "AEGP_GetCompDisplayStartTime", "AEGP_GetCompDisplayDropFrame"}},
+    {kAEGPItemSuite, kAEGPItemSuiteVersion13, &kItem, {"AEGP_GetItemID"}},
+    {kAEGPProjSuite,
+     kAEGPProjSuiteVersion9,
+     &kProj,
+     {"AEGP_GetProjectByIndex", "AEGP_GetProjectPath"}},
+    {kPFAppSuite, kPFAppSuiteVersion7, &kApp, {"PF_AppGetColor"}},
+    {kPFWorldSuite, kPFWorldSuiteVersion2, &kWorld, {"PF_GetPixelFormat"}},
 };
 
 }  // namespace
@@ -501,6 +542,15 @@ bool ServesSuite(const char* name)
     for (const SuiteEntry& entry : kSuiteTable)
         if (name && std::strcmp(entry.name, name) == 0)
             return true;
+    return false;
+}
+
+bool ServesFunction(const std::string& name)
+{
+    for (const SuiteEntry& entry : kSuiteTable)
+        for (const char* function : entry.functions)
+            if (name == function)
+                return true;
     return false;
 }
 

@@ -51,6 +51,7 @@ const char kUsage[] =
     "  --describe                  run Composition > Describe Codecs in RQ Comments\n"
     "  --render <movie>            render the queue's first item into <movie>\n"
     "  --save <project>            save the project\n"
+    "  --help                      print this and stop\n"
     "Ctrl-C, SIGTERM, SIGHUP or SIGQUIT during a render is the user's cancel.\n"
     "exit status: 0 done, 1 a step failed (or a render asked for could not run), 2 usage,\n"
     "3 handles, locks or suites left unbalanced, 128 + the signal when one cancelled the render\n";
@@ -218,6 +219,7 @@ struct Options {
     bool dialog = false, settingsCommand = false, describe = false;
     double seconds = -1;
     std::string secondsText;
+    bool help = false;
 };
 
 bool Parse(int argc, char** argv, Options* o)
@@ -234,6 +236,11 @@ bool Parse(int argc, char** argv, Options* o)
         {"--seed", true},           {"--float-frames", false}};
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
+        // Asked for, the usage is the answer, whatever else the line holds.
+        if (key == "--help" || key == "-h") {
+            o->help = true;
+            return true;
+        }
         auto it = takesValue.find(key);
         if (it == takesValue.end())
             return Usage("unknown option " + key);
@@ -381,6 +388,10 @@ int main(int argc, char** argv)
     Options o;
     if (!Parse(argc, argv, &o))
         return 2;
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (o.chaosRuns > 0) {
         sae::ChaosOptions chaos;
         chaos.plugin = o.plugin;

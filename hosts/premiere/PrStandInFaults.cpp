@@ -12,7 +12,8 @@ namespace prhost {
 
 namespace {
 
-enum class Kind { Switch, Number, FourCC, Suite };
+// A suite fault names a suite the host serves (Suite) or one version of it (SuiteVersion).
+enum class Kind { Switch, Number, FourCC, Suite, SuiteVersion };
 
 struct FaultEntry {
     const char* name;
@@ -32,7 +33,7 @@ const std::vector<FaultEntry>& Table()
     static const std::vector<FaultEntry> table = {
         {"missing-suite", Kind::Suite, "a suite served as missing, every version (repeatable)",
          [](Faults& f, long long, const std::string& v) { f.missingSuites.insert(v); }},
-        {"missing-suite-version", Kind::Suite, "\"NAME vN\": one version served as missing",
+        {"missing-suite-version", Kind::SuiteVersion, "\"NAME vN\": one version served as missing",
          [](Faults& f, long long, const std::string& v) { f.missingSuiteVersions.insert(v); }},
         {"ticks-per-sample", Kind::Number, "the Time suite's ticks per audio sample",
          [](Faults& f, long long n, const std::string&) { f.ticksPerSampleOverride = n; }, 0,
@@ -122,7 +123,16 @@ bool ApplyFault(Faults* faults, const std::string& text, std::string* error)
                 number |= static_cast<long long>(static_cast<unsigned char>(value[i])) << (8 * i);
             break;
         case Kind::Suite:
-            readable = !value.empty();
+        case Kind::SuiteVersion:
+            readable = hasValue && !value.empty();
+            // A suite the host never serves could not go missing: the fault would test nothing.
+            if (readable &&
+                !(e.kind == Kind::Suite ? ServesSuite(value) : ServesSuiteVersion(value))) {
+                if (error)
+                    *error = "fault " + text + ": the host serves no suite " +
+                             (e.kind == Kind::Suite ? "named " : "version ") + value;
+                return false;
+            }
             break;
         }
         if (!readable) {
@@ -151,6 +161,7 @@ std::string FaultUsage()
             head += "=CODE";
             break;
         case Kind::Suite:
+        case Kind::SuiteVersion:
             head += "=SUITE";
             break;
         case Kind::Switch:

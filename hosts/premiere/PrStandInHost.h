@@ -167,7 +167,13 @@ public:
     bool SetData(const std::string& identifier, const std::vector<unsigned char>& data);
     // A parameter's value as text ("2", "48000", "1/1", ...).
     std::string ValueText(const Param& p) const;
-    // Parameter from "IDENTIFIER=VALUE" (ratios as "n/d"); false when unknown or unreadable.
+    // Whether the parameter offers `v`: one of its listed values when it has a list, else a value
+    // within the range the plug-in gave it (0 or 1 for a switch; a button takes none).
+    bool Offers(const Param& p, const exOneParamValueRec& v) const;
+    // What the parameter offers, as text for a refusal ("16 to 16384", "one of 1 (MP4), ...").
+    std::string ValuesTaken(const Param& p) const;
+    // Parameter from "IDENTIFIER=VALUE" (ratios as "n/d"); false, with the reason, when the
+    // parameter is unknown or the value unreadable or not one the parameter offers.
     bool SetFromText(const std::string& assignment, std::string* error);
     bool SavePreset(const std::string& path, std::string* error) const;
     // Applies a saved preset to the parameters: values of known parameters and attached data.
@@ -255,5 +261,9 @@ bool DecodeBase64(const std::string& text, std::vector<unsigned char>* out);
 
 // The basic suite handed to the plug-in.
 SPBasicSuite* BasicSuite();
+// Whether the host serves a suite of that name (any version), or that "NAME vN" version of one:
+// only a suite it serves can be made to go missing.
+bool ServesSuite(const std::string& name);
+bool ServesSuiteVersion(const std::string& nameAndVersion);
 
 }  // namespace prhost

@@ -1,5 +1,8 @@
 // Parameters the stand-in host keeps for the plug-in, and presets saved to and read from files.
+#include <cfloat>
 #include <cinttypes>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +10,7 @@
 #include <sstream>
 
 #include "PrStandInHost.h"
+#include "StandInNumbers.h"
 
 namespace prhost {
 
@@ -43,33 +47,126 @@ bool Unhex(const std::string& text, std::vector<unsigned char>* out)
     return true;
 }
 
-// Reads the text of a value of the given type; false when it is not a number of that kind.
+// Reads the text of a value of the given type, whole; false when it is not a number of that kind
+// or does not fit the value's field: nothing is wrapped into another value.
 bool ParseValue(exParamType type, const std::string& text, exOneParamValueRec* value)
 {
     std::memset(value, 0, sizeof *value);
-    char* end = nullptr;
+    long long n = 0, d = 0;
     switch (type) {
     case exParamType_float:
-        value->floatValue = std::strtod(text.c_str(), &end);
-        return end != text.c_str() && !*end;
+        return standin::ReadDecimal(text, -DBL_MAX, DBL_MAX, &value->floatValue);
     case exParamType_ticksFrameRate:
-        value->timeValue = std::strtoll(text.c_str(), &end, 10);
-        return end != text.c_str() && !*end;
+        if (!standin::ReadWhole(text, LLONG_MIN, LLONG_MAX, &n))
+            return false;
+        value->timeValue = n;
+        return true;
     case exParamType_ratio: {
-        long long n = 0, d = 0;
-        if (std::sscanf(text.c_str(), "%lld/%lld", &n, &d) != 2)
+        const size_t slash = text.find('/');
+        if (slash == std::string::npos ||
+            !standin::ReadWhole(text.substr(0, slash), INT32_MIN, INT32_MAX, &n) ||
+            !standin::ReadWhole(text.substr(slash + 1), INT32_MIN, INT32_MAX, &d))
             return false;
         value->ratioValue.numerator = static_cast<csSDK_int32>(n);
         value->ratioValue.denominator = static_cast<csSDK_int32>(d);
         return true;
     }
     default:
-        value->intValue = static_cast<csSDK_int32>(std::strtol(text.c_str(), &end, 10));
-        return end != text.c_str() && !*end;
+        if (!standin::ReadWhole(text, INT32_MIN, INT32_MAX, &n))
+            return false;
+        value->intValue = static_cast<csSDK_int32>(n);
+        return true;
+    }
+}
+
+bool SameValue(exParamType type, const exOneParamValueRec& a, const exOneParamValueRec& b)
+{
+    switch (type) {
+    case exParamType_float:
+        return a.floatValue == b.floatValue;
+    case exParamType_ticksFrameRate:
+        return a.timeValue == b.timeValue;
+    case exParamType_ratio:
+        return a.ratioValue.numerator == b.ratioValue.numerator &&
+               a.ratioValue.denominator == b.ratioValue.denominator;
+    default:
+        return a.intValue == b.intValue;
+    }
+}
+
+// Whether `v` lies in the range the plug-in gave the parameter; a range of one value (all zero
+// when none was given) holds no limit.
+bool InRange(const Param& p, const exOneParamValueRec& v)
+{
+    const exOneParamValueRec& lo = p.values.rangeMin;
+    const exOneParamValueRec& hi = p.values.rangeMax;
+    if (SameValue(p.type, lo, hi))
+        return true;
+    switch (p.type) {
+    case exParamType_float:
+        return v.floatValue >= lo.floatValue && v.floatValue <= hi.floatValue;
+    case exParamType_ticksFrameRate:
+        return v.timeValue >= lo.timeValue && v.timeValue <= hi.timeValue;
+    case exParamType_ratio:
+        return v.ratioValue.numerator >= lo.ratioValue.numerator &&
+               v.ratioValue.numerator <= hi.ratioValue.numerator &&
+               v.ratioValue.denominator >= lo.ratioValue.denominator &&
+               v.ratioValue.denominator <= hi.ratioValue.denominator;
+    default:
+        return v.intValue >= lo.intValue && v.intValue <= hi.intValue;
     }
 }
 
 }  // namespace
+
+bool Host::Offers(const Param& p, const exOneParamValueRec& v) const
+{
+    if (p.type == exParamType_button)
+        return false;
+    if (p.type == exParamType_bool)
+        return v.intValue == 0 || v.intValue == 1;
+    // A parameter with a list of values takes one of them, as the host's menu offers them.
+    if (!p.choices.empty()) {
+        for (const auto& choice : p.choices)
+            if (SameValue(p.type, choice.first, v))
+                return true;
+        return false;
+    }
+    return InRange(p, v);
+}
+
+std::string Host::ValuesTaken(const Param& p) const
+{
+    const auto text = [&](const exOneParamValueRec& v) {
+        Param copy = p;
+        copy.values.value = v;
+        return ValueText(copy);
+    };
+    switch (p.type) {
+    case exParamType_button:
+        return "no value (it is a button)";
+    case exParamType_bool:
+        return "0 or 1";
+    default:
+        break;
+    }
+    if (!p.choices.empty()) {
+        std::string list;
+        for (const auto& choice : p.choices)
+            list += (list.empty() ? "" : ", ") + text(choice.first) + " (" + choice.second + ")";
+        return "one of " + list;
+    }
+    if (!SameValue(p.type, p.values.rangeMin, p.values.rangeMax))
+        return text(p.values.rangeMin) + " to " + text(p.values.rangeMax);
+    switch (p.type) {
+    case exParamType_float:
+        return "a number";
+    case exParamType_ratio:
+        return "N/D, each term a whole number";
+    default:
+        return "a whole number";
+    }
+}
 
 Param* Host::Find(const std::string& identifier)
 {
@@ -147,13 +244,14 @@ bool Host::SetFromText(const std::string& assignment, std::string* error)
     Param* p = Find(id);
     if (!p) {
         if (error)
-            *error = "no parameter " + id;
+            *error = "the exporter has no parameter " + id;
         return false;
     }
+    // Only a value the parameter offers: the plug-in never sees one its own range excludes.
     exOneParamValueRec v;
-    if (!ParseValue(p->type, assignment.substr(eq + 1), &v)) {
+    if (!ParseValue(p->type, assignment.substr(eq + 1), &v) || !Offers(*p, v)) {
         if (error)
-            *error = "unreadable value for " + id + ": " + assignment.substr(eq + 1);
+            *error = id + " takes " + ValuesTaken(*p);
         return false;
     }
     p->values.value = v;

@@ -754,4 +754,20 @@ SPBasicSuite basicSuite = {Acquire, Release};
 
 SPBasicSuite* BasicSuite() { return &basicSuite; }
 
+bool ServesSuite(const std::string& name)
+{
+    for (const Served& s : kServed)
+        if (name == s.name)
+            return true;
+    return false;
+}
+
+bool ServesSuiteVersion(const std::string& nameAndVersion)
+{
+    for (const Served& s : kServed)
+        if (nameAndVersion == Key(s.name, s.version))
+            return true;
+    return false;
+}
+
 }  // namespace prhost

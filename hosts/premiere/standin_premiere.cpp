@@ -341,6 +341,8 @@ int main(int argc, char** argv)
             buttons.push_back(next());
         } else if (a == "--export") {
             exportPath = next();
+            if (exportPath.empty())
+                Refuse("--export needs a file name");
         } else if (a == "--no-audio") {
             audio = false;
         } else if (a == "--hold") {
@@ -433,13 +435,27 @@ int main(int argc, char** argv)
         }
     }
     host.PostProcessParams();
-    for (const std::string& s : sets) {
-        if (!host.SetFromText(s, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            status = 1;
-            continue;
+    // Every --button and --set names what the exporter made, with a value its parameter offers:
+    // anything else is refused before the exporter is asked to do anything with it.
+    std::string refusal;
+    for (const std::string& b : buttons) {
+        const Param* p = host.Find(b);
+        if (!p || p->type != exParamType_button) {
+            refusal = "--button " + b + ": the exporter has no button " + b;
+            break;
         }
-        host.ParamChanged(s.substr(0, s.find('=')));
+    }
+    for (size_t i = 0; refusal.empty() && i < sets.size(); ++i) {
+        if (!host.SetFromText(sets[i], &error))
+            refusal = "--set " + sets[i] + ": " + error;
+        else
+            host.ParamChanged(sets[i].substr(0, sets[i].find('=')));
+    }
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        host.EndInstance();
+        host.Shutdown();
+        return 2;
     }
     for (const std::string& b : buttons)
         std::printf("button %s: %d\n", b.c_str(), host.Button(b));

@@ -137,8 +137,9 @@ TEST_F(RenderStops, CodecOfAnotherContainerIsRefusedBeforeAnythingIsWritten)
         const char* written;  // what the codec would have made
         const char* words;
     } rows[] = {
+        // No module writes GIF files: none is offered in its place.
         {"GIF in the .mov module", OVT_PLUGIN_MOV, OVT_PLUGIN_MOV, OVT_CODEC_GIF, "e.mov", "e.gif",
-         "writes .gif files"},
+         "GIF cannot be rendered from After Effects: Ovelta has no GIF output module"},
         {"a .mov ProRes record in the .mp4 module", OVT_PLUGIN_MP4, OVT_PLUGIN_MOV,
          OVT_CODEC_PRORES_HQ, "b.mp4", "b.mov", "writes .mov files"},
     };
@@ -341,6 +342,16 @@ TEST_F(RenderStops, FailingHostCallAtTheStartGivesEveryHandleBackAndTellsWhy)
          "failed a call at the start of the render (error 3)", true, false},
         {"AEGP_SetOutSpecOptionsHandle", 1, nullptr, true,
          "failed a call at the start of the render (error 3)", true, true},
+        // A release the host refuses leaves the handle locked: the output path, the project path,
+        // the options handle and its copy are each freed or kept only once the host let go.
+        {"AEGP_UnlockMemHandle", 1, nullptr, false,
+         "failed a call at the start of the render (error 3)", true, false},
+        {"AEGP_UnlockMemHandle", 2, nullptr, false,
+         "failed a call at the start of the render (error 3)", true, false},
+        {"AEGP_UnlockMemHandle", 3, nullptr, false,
+         "failed a call at the start of the render (error 3)", true, false},
+        {"AEGP_UnlockMemHandle", 4, nullptr, false,
+         "failed a call at the start of the render (error 3)", true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.call ? row.call : row.suite) + " " + std::to_string(row.nth) +

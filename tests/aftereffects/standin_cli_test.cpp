@@ -156,6 +156,42 @@ TEST_F(StandinProgram, FaultsFromTheShellAndStepsThatCannotRunAreFailures)
     }
 }
 
+// A release of a handle the host refuses, once, wherever it falls: the handle stays locked until
+// the host lets go of it and is never freed under the lock, so every handle and lock comes back;
+// a refusal inside the render fails it with the host's error.
+TEST_F(StandinProgram, RefusedUnlockKeepsTheHandleUntilTheHostLetsGo)
+{
+    struct Row {
+        const char* nth;  // the refused call, by number
+        int code;
+        const char* words;  // printed, or null
+    } rows[] = {
+        {"2", 0, nullptr},  // describing the output module, before the render
+        {"3", 1, "After Effects failed a call at the start of the render (error 1)."},
+        {"10", 1, "was handed over (error 1); the render stops."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.nth);
+        const std::string movie = Folder() + "/unlock.mov";
+        int code = -1;
+        const std::string out =
+            Run({"--comp", "32x18@25", "--frames", "12", "--fault",
+                 std::string("fail:AEGP_UnlockMemHandle@") + row.nth, "--render", movie},
+                &code);
+        EXPECT_EQ(code, row.code) << out;
+        EXPECT_NE(out.find("0 live; locks held 0; misuse 0"), std::string::npos) << out;
+        EXPECT_EQ(out.find("returned with"), std::string::npos) << out;  // no lock kept across
+        if (row.words) {
+            EXPECT_NE(out.find(row.words), std::string::npos) << out;
+            EXPECT_FALSE(ovttest::Exists(movie));
+        } else {
+            EXPECT_EQ(StreamField(Probe(movie), "video", "nb_read_frames"), "12");
+        }
+        ::remove(movie.c_str());
+        ::remove((movie + ".log").c_str());
+    }
+}
+
 // Ctrl-C, SIGTERM, a hang-up or a quit during a render is the user's cancel: the render stops,
 // nothing of it stays, no encoder runs on, and the host ends as a program stopped by that signal.
 TEST_F(StandinProgram, StopSignalCancelsTheRenderAndLeavesNothing)
@@ -245,6 +281,7 @@ TEST_F(StandinProgram, ValuesOutOfRangeAreRefusedBeforeAnythingRuns)
         {{"--fault", "fail:AEGP_LockMemHandle@-3"}, "bad call number"},
         {{"--fault", "alloc-limit:-1"}, "bad byte count"},
         {{"--fault", "missing:AEGP No Such Suite"}, "no suite of that name"},
+        {{"--fault", "fail:NoSuchFn"}, "no suite function of that name is served"},
     };
     const std::vector<std::string> before = ovttest::Listing(Folder());
     for (const Row& row : rows) {
@@ -278,6 +315,21 @@ TEST_F(StandinProgram, FrameTheHostCannotAllocateStartsNoRender)
         << r.err;
     EXPECT_NE(r.out.find("0 live; locks held 0; misuse 0"), std::string::npos) << r.out;
     EXPECT_EQ(ovttest::Listing(Folder()), before);
+}
+
+// Asked for, the usage is printed on standard output and nothing runs.
+TEST_F(StandinProgram, HelpPrintsTheUsageAndRunsNothing)
+{
+    for (const char* asked : {"--help", "-h"}) {
+        SCOPED_TRACE(asked);
+        const ovttest::RunResult r =
+            ovttest::RunProgram({BinDir() + "standin-aftereffects", asked});
+        EXPECT_EQ(r.code(), 0) << r.out << r.err;
+        EXPECT_EQ(r.out.rfind("usage: standin-aftereffects --plugin", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--fault <fault>"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("entry point:"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
 }
 
 TEST_F(StandinProgram, UnknownOptionIsAUsageError)

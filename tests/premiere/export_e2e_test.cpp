@@ -381,12 +381,12 @@ std::vector<PrAudioChannelLabel> Unlabelled(int count)
     return std::vector<PrAudioChannelLabel>(size_t(count), 0);
 }
 
-// Discrete channels 0 to count - 1; the fourth is the LFE channel of AAC's 5.1 and 7.1.
+// Discrete channels 0 to count - 1.
 std::vector<int> Discrete(int count)
 {
     std::vector<int> tones;
     for (int i = 0; i < count; ++i)
-        tones.push_back(i == 3 && count >= 6 ? -1 : i);
+        tones.push_back(i);
     return tones;
 }
 
@@ -409,10 +409,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "5.1"},
         AudioCase{"Surround51FilmAacMp4", 18, 1, 6, 1, 6, "aac", kFilmLabels, 0,
                   kSurroundTonesAac, "5.1", false, true},
+        // Ambisonic sound is no set of speakers: the file names none, and its channels hold W, Y
+        // and then X, Z or Z, X as the host rendered them.
         AudioCase{"AmbisonicWYXZ", 4, 1, 4, 1, 4, "pcm_s16le", {134, 136, 135, 137}, 1e-4,
-                  {8, 9, 10, 11}, "4.0"},
+                  {8, 9, 10, 11}, "unknown"},
         AudioCase{"AmbisonicWYZX", 17, 1, 4, 1, 4, "pcm_s16le", {134, 136, 137, 135}, 1e-4,
-                  {8, 9, 11, 10}, "4.0"},
+                  {8, 9, 11, 10}, "unknown"},
         AudioCase{"Surround71", 5, 1, 8, 1, 8, "pcm_s16le",
                   {100, 101, 102, 103, 104, 105, 129, 130}, 1e-4, {0, 1, 2, 3, 4, 5, 6, 7}, "7.1"},
         AudioCase{"TwelveInOneTrack", 14, 1, 12, 1, 12, "pcm_s16le", kNoLabels, 1e-4,
@@ -433,11 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
         AudioCase{"FourInOneAacTrack", 14, 1, 4, 1, 4, "aac", Unlabelled(4), 0, Discrete(4),
                   "4.0"},
         AudioCase{"FiveInOneAacTrack", 14, 1, 5, 1, 5, "aac", Unlabelled(5), 0, Discrete(5),
-                  "5.0"},
-        AudioCase{"SixInOneAacTrackMp4", 14, 1, 6, 1, 6, "aac", Unlabelled(6), 0, Discrete(6),
-                  "5.1", false, true},
-        AudioCase{"EightInOneAacTrack", 14, 1, 8, 1, 8, "aac", Unlabelled(8), 0, Discrete(8),
-                  "7.1"}),
+                  "5.0"}),
     [](const ::testing::TestParamInfo<AudioCase>& i) { return std::string(i.param.name); });
 
 // ---- Time ----

@@ -112,6 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
                                   nullptr, true,
                                   "AAC audio carries at most 8 channels in one track, in a "
                                   "standard layout of 1 to 6 or 8 channels; this export has 7"},
+                      // Six or eight discrete channels in one AAC track would take 5.1 or 7.1,
+                      // whose fourth channel the encoder filters as LFE.
+                      RefusalCase{"AacWithSixDiscreteChannels",
+                                  [](Host& h) {
+                                      h.sequence.channelCount = 6;
+                                      h.sequence.channelType = kPrAudioChannelType_AllMultiChannel;
+                                  },
+                                  nullptr, true,
+                                  "AAC audio writes 6 channels in one track only as 5.1, whose "
+                                  "fourth channel is a low-frequency (LFE) channel"},
+                      RefusalCase{"AacWithEightDiscreteChannels",
+                                  [](Host& h) {
+                                      h.sequence.channelCount = 8;
+                                      h.sequence.channelType = kPrAudioChannelType_AllMultiChannel;
+                                  },
+                                  nullptr, true,
+                                  "this sequence's 8 channels are discrete. Choose PCM audio (MOV) "
+                                  "or a layout of mono or stereo tracks."},
                       // A preset whose stored settings fail their check, as the host loads it.
                       RefusalCase{"DamagedStoredSettings", nullptr,
                                   [](Host& h) {

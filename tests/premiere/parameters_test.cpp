@@ -317,9 +317,10 @@ TEST_F(Parameters, OneTrackOfAllChannelsIsToldByCountAndLayout)
         const char* audioEnd;
     } cases[] = {
         {3, OVT_CODEC_H264, " AAC 256k 48.0 kHz 3 Channels (3.0) 16 bit"},
-        {6, OVT_CODEC_H264, " AAC 256k 48.0 kHz 6 Channels (5.1) 16 bit"},
+        // Six or eight discrete channels get no layout that would make one of them LFE.
+        {6, OVT_CODEC_H264, " AAC 256k 48.0 kHz 6 Channels 16 bit"},
         {7, OVT_CODEC_H264, " AAC 256k 48.0 kHz 7 Channels 16 bit"},
-        {8, OVT_CODEC_H264, " AAC 256k 48.0 kHz 8 Channels (7.1) 16 bit"},
+        {8, OVT_CODEC_H264, " AAC 256k 48.0 kHz 8 Channels 16 bit"},
         {6, OVT_CODEC_PRORES_HQ, " WAV PCM 48.0 kHz 6 Channels 16 bit"},
     };
     for (const auto& c : cases) {

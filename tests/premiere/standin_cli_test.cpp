@@ -130,6 +130,13 @@ TEST_F(StandinCli, FaultsComeFromTheCommandLineAndFromAFile)
          "Ovelta Error: The host gave no output file for this export."},
         {{"--fault", "no-such-fault"}, 2, "unknown fault no-such-fault"},
         {{"--fault", "cancel-at-frame=soon"}, 2, "unreadable fault cancel-at-frame=soon"},
+        // Only a suite the host serves can go missing.
+        {{"--fault", "missing-suite=NoSuchSuite"},
+         2,
+         "fault missing-suite=NoSuchSuite: the host serves no suite named NoSuchSuite"},
+        {{"--fault", "missing-suite-version=Marker Suite v9"},
+         2,
+         "the host serves no suite version Marker Suite v9"},
         {{"--faults", tempHome.path() + "/missing.txt"}, 2, "cannot read"},
     };
     for (const Case& c : cases) {
@@ -198,6 +205,7 @@ TEST_F(StandinCli, ValuesOutOfRangeAreRefused)
         {{"--jobs", "0"}, "--jobs 0: a whole number from 1 to 256"},
         {{"--seed", "-1"}, "--seed -1: a whole number from 0 to 18446744073709551615"},
         {{"--chaos", "many"}, "--chaos many: a whole number"},
+        {{"--export", ""}, "--export needs a file name"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--plugin", BinDir() + "/ovelta-exporter.so"};
@@ -208,6 +216,45 @@ TEST_F(StandinCli, ValuesOutOfRangeAreRefused)
         EXPECT_EQ(r.exitCode, 2) << line << "\n" << r.out;
         EXPECT_TRUE(Holds(r.out, c.text)) << line << "\n" << r.out;
         EXPECT_FALSE(Holds(r.out, "startup:")) << line << "\n" << r.out;
+    }
+    struct stat st;
+    EXPECT_NE(::stat(movie.c_str(), &st), 0);
+}
+
+// A parameter takes only what the exporter offers for it: a value within the range it gave, one of
+// its listed values, 0 or 1 for a switch; a button is pressed only when the exporter made one.
+// Anything else is refused with what the parameter takes, exit code 2, and nothing is exported.
+TEST_F(StandinCli, ParametersAndButtonsTakeOnlyWhatTheExporterOffers)
+{
+    const std::string movie = tempHome.path() + "/x.mov";
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{"--set", "ADBEVideoWidth=-1"},
+         "--set ADBEVideoWidth=-1: ADBEVideoWidth takes 16 to 16384"},
+        // Past 32 bits: refused, not wrapped to -1.
+        {{"--set", "ADBEVideoWidth=4294967295"}, "ADBEVideoWidth takes 16 to 16384"},
+        {{"--set", "ADBEBvCustomFPS=1000"}, "ADBEBvCustomFPS takes 1 to 999"},
+        {{"--set", "ADBEVideoCodec=3"}, "ADBEVideoCodec takes one of 1 (MP4), 2 (MOV (Quicktime))"},
+        {{"--set", "ADBEAudioRatePerSecond=44101"}, "ADBEAudioRatePerSecond takes one of 8000 ("},
+        {{"--set", "ADBEBvRenderAlpha=2"}, "ADBEBvRenderAlpha takes 0 or 1"},
+        {{"--set", "ADBEVideoAspect=3/0"}, "ADBEVideoAspect takes one of 1/1 (1.0 - Square"},
+        {{"--set", "NoSuchParameter=1"}, "the exporter has no parameter NoSuchParameter"},
+        {{"--button", "NoSuchButton"}, "--button NoSuchButton: the exporter has no button"},
+        {{"--button", "ADBEVideoWidth"}, "the exporter has no button ADBEVideoWidth"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--plugin", BinDir() + "/ovelta-exporter.so",
+                                         "--sequence", "64x48@25", "--frames", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--export", movie});
+        const ProgramRun r = StandinMerged(args);
+        const std::string line = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(r.exitCode, 2) << line << "\n" << r.out;
+        EXPECT_TRUE(Holds(r.out, c.text)) << line << "\n" << r.out;
+        EXPECT_FALSE(Holds(r.out, "export " + movie)) << line << "\n" << r.out;
     }
     struct stat st;
     EXPECT_NE(::stat(movie.c_str(), &st), 0);
