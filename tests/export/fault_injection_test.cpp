@@ -7,15 +7,14 @@
 #include "ExportTestSupport.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <sstream>
 
 #include "bvProcess.h"
 #include "ovtTestLimits.h"
+#include "ovtTestProtect.h"
 #include "ovtTestWait.h"
 
 using namespace ovtexport;
@@ -248,23 +247,6 @@ exit 0
         << printed;
 }
 
-// Sets or clears the flag that keeps a file from being replaced, removed or written, for root too;
-// false where the file system or the user's rights do not allow it.
-bool SetImmutable(const std::string& path, bool on)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return done;
-}
-
 // Once the movie is at its path the export has succeeded: a session log that cannot take its
 // place beside it is a warning that names the log, with exit 0, and whatever holds the log's name
 // stays as it was.
@@ -290,7 +272,7 @@ TEST_F(EncoderFaults, SessionLogThatCannotFollowThePublishedMovieIsAWarning)
             WriteFile(log + "/inside", "mine");
         } else {
             WriteFile(log, "mine");
-            if (!SetImmutable(log, true)) {
+            if (!ovttest::SetImmutable(log, true)) {
                 std::printf("not tried here (no immutable files): %s\n", row.what);
                 unlink(log.c_str());
                 continue;
@@ -299,7 +281,7 @@ TEST_F(EncoderFaults, SessionLogThatCannotFollowThePublishedMovieIsAWarning)
         const RunResult r = RunProgram(ExportArgs(movie));
         const std::string kept = folder ? ReadFile(log + "/inside") : ReadFile(log);
         if (!folder) {
-            EXPECT_TRUE(SetImmutable(log, false));
+            EXPECT_TRUE(ovttest::SetImmutable(log, false));
         }
         EXPECT_EQ(r.code(), 0) << r.out << r.err;
         EXPECT_NE(r.out.find("Movie: " + movie + "\n"), std::string::npos) << r.out;

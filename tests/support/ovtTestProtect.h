@@ -12,6 +12,23 @@
 
 namespace ovttest {
 
+// Sets or clears the flag that keeps a file or folder from being replaced, removed or written, for
+// root too; false where the file system or the user's rights do not allow it.
+inline bool SetImmutable(const std::string& path, bool on)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+}
+
 // An ordinary user gets the write permission bits taken away (and given back afterwards). Root,
 // whom permissions do not stop, gets the immutable attribute instead: no one may then write the
 // file, or create, rename or remove entries in the folder. active() is false where neither is
@@ -46,20 +63,7 @@ public:
     bool active() const { return active_; }
 
 private:
-    bool SetImmutable(bool on) const
-    {
-        const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-        return done;
-    }
+    bool SetImmutable(bool on) const { return ovttest::SetImmutable(path_, on); }
 
     std::string path_;
     mode_t mode_ = 0;
