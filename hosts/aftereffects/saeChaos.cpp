@@ -90,7 +90,7 @@ std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, boo
 
 // In runs that render, the user cancels this often: with the runs that other faults stop before
 // the cancel comes, about one run in ten sees it.
-constexpr unsigned kCancelPercent = 35;
+constexpr unsigned kCancelPercent = 60;
 // In runs that render, an encoder is killed or fails this often.
 constexpr unsigned kEncoderPercent = 45;
 
@@ -259,8 +259,11 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
         limit = pick(20000);
         host.memory().SetAllocationLimit(limit);
     }
-    // The user's cancel, before a frame (and its sound) or while the module adds it; it stays.
-    const int cancelFrame = renders && chance(kCancelPercent) ? static_cast<int>(pick(comp.frames)) : -1;
+    // The user's cancel, before a frame (and its sound) or while the module adds it; it stays. Not
+    // in a run whose encoder fails, which it would mostly forestall.
+    const int cancelFrame = renders && encoder.kind == EncoderFault::None && chance(kCancelPercent)
+                                ? static_cast<int>(pick(comp.frames))
+                                : -1;
     const bool cancelWithin = chance(50);
     bool cancelled = false, armed = false;
     host.beforeFrame = [&](int frame) {

@@ -146,7 +146,7 @@ struct Drawn {
 
 // In runs that export, the user cancels this often: with the runs that other faults stop before
 // the cancel comes, about one run in ten sees it.
-constexpr double kCancelChance = 0.4;
+constexpr double kCancelChance = 0.27;
 
 // One random session, judged. Each reason ends with what the run drew.
 Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& folder)
@@ -206,7 +206,8 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
     const bool alpha = r.Chance(0.3);
     int layout = 0, depth = 0;
     if (audio) {
-        layout = r.OneOf(std::vector<int>{1, 2, 2, 3, 4, 5, 14, 15, 16, 17, 18});
+        // The 5.1 layouts, whose channels the exporter reorders, twice as often as the others.
+        layout = r.OneOf(std::vector<int>{1, 2, 2, 3, 3, 4, 5, 14, 15, 16, 17, 18, 18});
         depth = r.Pick(1, 3);
         note("channels=" + std::to_string(q.channelCount) + " as " + std::to_string(layout) +
              " depth=" + std::to_string(depth));
@@ -355,8 +356,9 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
         }
         }
     }
-    // The user's cancel, before a picture the loop will render or at a progress update.
-    if (exports && r.Chance(kCancelChance)) {
+    // The user's cancel, before a picture the loop will render or at a progress update. Not in a
+    // run whose encoder fails, which it would mostly forestall.
+    if (exports && encoder.kind == EncoderFault::None && r.Chance(kCancelChance)) {
         if (r.Chance(0.7)) {
             f.cancelAtFrame = r.Pick(0, pictures - 1);
             drawn.push_back({"cancel-at-frame", "cancel-at-frame=" +
