@@ -7,7 +7,8 @@
 # Usage: scripts/plant-chaos-faults.sh [-k] [-d FOLDER] [-s "S1 S2 S3"] [-n RUNS] [FAULT ...]
 #   -d FOLDER   the scratch clone (made when missing; reused, and its builds with it, when given)
 #   -k          keep the scratch clone (one made here is removed at the end otherwise)
-#   -s SEEDS    the three seeds (1 2 3), -n RUNS the runs a seed (100)
+#   -s SEEDS    the three seeds (1001 2002 3003), -n RUNS the runs a seed (100); the After Effects
+#               stand-in runs seeds S to S + RUNS - 1, which must not overlap
 #   FAULT ...   only these faults (all by default; -l lists them)
 # The clone is of the last commit. The leak is planted in a sanitizer build (as .ci/run makes it),
 # the others in a plain one; ccache makes the rebuilds cheap. Exits 1 when a fault went unseen.
@@ -74,8 +75,8 @@ plant() {
   audio-failure-ignored)
     replace engine/wxCodec.cpp "else if (p->ExitFailed())" "else if (p->ExitFailed() && slot != OVT_SLOT_AUDIO)";;
   leak-per-render)
-    replace aftereffects/ovtAERenderStart.cpp "AEGP_PluginID memId)
-{" "AEGP_PluginID memId)
+    replace aftereffects/ovtAERenderStart.cpp "My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID memId)
+{" "My_StartAdding(AEIO_InData* in, AEIO_OutSpecH out, A_long, AEGP_PluginID memId)
 {
     static char* volatile lost;
     lost = new char[1000];
@@ -101,7 +102,7 @@ plant() {
   esac
 }
 
-clone= keep=0 runs=100 seeds="1 2 3"
+clone= keep=0 runs=100 seeds="1001 2002 3003"
 while getopts "kd:s:n:l" opt; do
   case "$opt" in
   k) keep=1;;
@@ -159,7 +160,7 @@ for entry in "${faults[@]}"; do
   if [ "$road" = aftereffects-asan ]; then
     BUILD_TYPE=Debug build build-asan -DOVT_SANITIZE=ON -DOVT_BUILD_BENCH=OFF
     dir=build-asan road=aftereffects
-    export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$clone/.ci/lsan.supp:print_suppressions=0"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$clone/.ci/lsan.supp:print_suppressions=0"
   else
     build build
     dir=build
