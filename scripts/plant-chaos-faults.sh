@@ -137,15 +137,16 @@ build() {  # build folder, then CMake arguments
     standin-aftereffects >/dev/null
 }
 
-# One seed's summary line of a stand-in's chaos mode.
+# One seed's summary line of a stand-in's chaos mode (the runs' own reports, a sanitizer's among
+# them, are left out).
 chaos() {  # stand-in, build folder, seed
   local bin=$clone/$2/bin
   if [ "$1" = premiere ]; then
     "$bin/standin-premiere" --plugin "$bin/ovelta-exporter.so" --chaos "$runs" --seed "$3" \
-      --jobs "${JOBS:-4}" | grep '^chaos: runs=' || true
+      --jobs "${JOBS:-4}" 2>/dev/null | grep '^chaos: runs=' || true
   else
-    "$bin/standin-aftereffects" --plugin "$bin/ovelta-outmod.so" --chaos "$runs" --seed "$3" |
-      grep '^chaos: runs=' || true
+    "$bin/standin-aftereffects" --plugin "$bin/ovelta-outmod.so" --chaos "$runs" --seed "$3" \
+      2>/dev/null | grep '^chaos: runs=' || true
   fi
 }
 

@@ -47,8 +47,8 @@ void CheckPictures(const ExportOutcome& o, Findings* f)
 {
     const MovieReading& m = o.movie;
     if (!o.container.empty() && m.container != o.container)
-        f->Wrong("success, but the movie's container is " + m.container + " where " +
-                 o.container + " was asked");
+        f->Wrong("success, but the movie's container is " + m.container + " where " + o.container +
+                 " was asked");
     if (!o.videoCodec.empty() && m.videoCodec != o.videoCodec)
         f->Wrong("success, but the pictures are " + m.videoCodec + " where " + o.videoCodec +
                  " was asked");
@@ -343,8 +343,8 @@ void ChaosTally::AddCrash()
 std::string ChaosTally::Line() const
 {
     const std::pair<const char*, long> counts[] = {
-        {"runs", runs},   {"faults", faults},         {"unfired", unfired},
-        {"cancels", cancels}, {"wrong", wrong},       {"imbalances", imbalances},
+        {"runs", runs},           {"faults", faults},  {"unfired", unfired},
+        {"cancels", cancels},     {"wrong", wrong},    {"imbalances", imbalances},
         {"leftovers", leftovers}, {"crashes", crashes}};
     std::string line;
     for (const auto& c : counts)

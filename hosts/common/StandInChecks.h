@@ -136,9 +136,9 @@ void CheckLeaks(Findings* f);
 // What a chaos mode counts over its runs, for its summary line.
 struct ChaosTally {
     long runs = 0;
-    long faults = 0;      // runs in which a fault drawn fired
-    long unfired = 0;     // runs in which a fault drawn never came to pass
-    long cancels = 0;     // runs in which the user's cancel reached the plug-in
+    long faults = 0;   // runs in which a fault drawn fired
+    long unfired = 0;  // runs in which a fault drawn never came to pass
+    long cancels = 0;  // runs in which the user's cancel reached the plug-in
     long wrong = 0;
     long imbalances = 0;
     long leftovers = 0;

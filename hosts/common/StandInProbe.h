@@ -32,30 +32,29 @@ ChannelReading ReadChannel(const std::vector<float>& interleaved, int channels, 
 
 // One sound track (audio stream) of a movie.
 struct TrackReading {
-    std::string codec;        // "aac", "pcm_s16le", ...
-    int rate = 0;             // sample rate
+    std::string codec;  // "aac", "pcm_s16le", ...
+    int rate = 0;       // sample rate
     int channels = 0;
-    std::string layout;       // ffprobe's name of its channel layout: "stereo", "5.1", "unknown"
-    long long samples = 0;    // sample frames decoded
+    std::string layout;     // ffprobe's name of its channel layout: "stereo", "5.1", "unknown"
+    long long samples = 0;  // sample frames decoded
     std::vector<ChannelReading> channel;
 };
 
 struct MovieReading {
-    bool readable = false;   // ffprobe opened the file and ffmpeg decoded its sound
-    std::string container;   // "mov", "mp4" (by the file's brand), "gif", or the format's name
+    bool readable = false;  // ffprobe opened the file and ffmpeg decoded its sound
+    std::string container;  // "mov", "mp4" (by the file's brand), "gif", or the format's name
     // The first video stream.
     std::string videoCodec;  // "h264", "prores", ...
     int width = 0;
     int height = 0;
     double frameRate = 0;
-    double videoSeconds = 0;  // its duration
-    long videoFrames = -1;    // frames decoded; -1 without a video stream
+    double videoSeconds = 0;           // its duration
+    long videoFrames = -1;             // frames decoded; -1 without a video stream
     std::vector<TrackReading> tracks;  // every audio stream, in the file's order
 };
 
 // Reads the movie at `path`, each channel of sound track k measured against tones[k] (see
 // ReadChannel); the sound is decoded into a temporary folder under $TMPDIR.
-MovieReading ReadMovie(const std::string& path,
-                       const std::vector<std::vector<double>>& tones = {});
+MovieReading ReadMovie(const std::string& path, const std::vector<std::vector<double>>& tones = {});
 
 }  // namespace standin

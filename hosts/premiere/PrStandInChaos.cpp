@@ -182,8 +182,9 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
     host.faults.rowPadding = padding;
     note(std::to_string(q.width) + "x" + std::to_string(q.height) + "@" +
          std::to_string(kTicksPerSecond / q.frameTicks) + " frames=" + std::to_string(frames) +
-         (audio ? " audio@" + std::to_string(static_cast<int>(q.audioRate)) : "") + " hold=" + std::to_string(q.holdFrames) +
-         " field=" + std::to_string(q.fieldType) + " padding=" + std::to_string(padding));
+         (audio ? " audio@" + std::to_string(static_cast<int>(q.audioRate)) : "") +
+         " hold=" + std::to_string(q.holdFrames) + " field=" + std::to_string(q.fieldType) +
+         " padding=" + std::to_string(padding));
 
     // The codec record, sometimes damaged.
     const auto& chosen = kRecords[r.Pick(0, int(sizeof kRecords / sizeof kRecords[0]) - 1)];
@@ -261,8 +262,8 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
         switch (r.Pick(0, 15)) {
         case 0:
             f.failAllocationAt = r.Pick(0, 30);
-            drawn.push_back({"fail-allocation", "fail-allocation=" +
-                                                    std::to_string(f.failAllocationAt)});
+            drawn.push_back(
+                {"fail-allocation", "fail-allocation=" + std::to_string(f.failAllocationAt)});
             break;
         case 1:
             f.failAcquireAt = r.Pick(0, 24);
@@ -284,8 +285,8 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
             if (!outcome.soundAsked)
                 continue;
             f.failGetAudioAtChunk = r.Pick(0, 3);
-            drawn.push_back({"fail-get-audio", "fail-get-audio=" +
-                                                   std::to_string(f.failGetAudioAtChunk)});
+            drawn.push_back(
+                {"fail-get-audio", "fail-get-audio=" + std::to_string(f.failGetAudioAtChunk)});
             break;
         case 5:
             if (!outcome.soundAsked)
@@ -297,8 +298,8 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
             if (!exports)
                 continue;
             f.loopFailsAtFrame = r.Pick(0, pictures - 1);
-            drawn.push_back({"loop-fails-at-frame", "loop-fails-at-frame=" +
-                                                        std::to_string(f.loopFailsAtFrame)});
+            drawn.push_back({"loop-fails-at-frame",
+                             "loop-fails-at-frame=" + std::to_string(f.loopFailsAtFrame)});
             break;
         case 7:
             f.progressSuspendedAtCall = 0;
@@ -316,13 +317,13 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
             break;
         case 9:
             f.frameWidthDelta = r.Chance(0.5) ? -1 : 2;
-            drawn.push_back({"frame-width-delta", "frame-width-delta=" +
-                                                      std::to_string(f.frameWidthDelta)});
+            drawn.push_back(
+                {"frame-width-delta", "frame-width-delta=" + std::to_string(f.frameWidthDelta)});
             break;
         case 10:
             f.rowBytesShortBy = r.Pick(1, 8);
-            drawn.push_back({"row-bytes-short", "row-bytes-short=" +
-                                                    std::to_string(f.rowBytesShortBy)});
+            drawn.push_back(
+                {"row-bytes-short", "row-bytes-short=" + std::to_string(f.rowBytesShortBy)});
             break;
         case 11:
             f.emptyOutputPath = true;
@@ -361,12 +362,12 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
     if (exports && encoder.kind == EncoderFault::None && r.Chance(kCancelChance)) {
         if (r.Chance(0.7)) {
             f.cancelAtFrame = r.Pick(0, pictures - 1);
-            drawn.push_back({"cancel-at-frame", "cancel-at-frame=" +
-                                                    std::to_string(f.cancelAtFrame)});
+            drawn.push_back(
+                {"cancel-at-frame", "cancel-at-frame=" + std::to_string(f.cancelAtFrame)});
         } else {
             f.cancelAtProgressCall = r.Pick(0, 2);
-            drawn.push_back({"cancel-at-progress", "cancel-at-progress=" +
-                                                       std::to_string(f.cancelAtProgressCall)});
+            drawn.push_back({"cancel-at-progress",
+                             "cancel-at-progress=" + std::to_string(f.cancelAtProgressCall)});
         }
     }
     if (!standin::ArmEncoders(folder, encoder)) {

@@ -10,10 +10,11 @@ namespace prhost {
 
 namespace {
 
+// How the channels go into tracks.
 enum class Split {
-    OneTrack,
-    StereoTracks,  // pairs of channels, the last one alone when the count is odd
-    MonoTracks,
+    One,    // all in one track
+    Pairs,  // stereo tracks, the last channel alone when the count is odd
+    Each,   // mono tracks
 };
 
 // Every choice in one row: the channels of its movie, in the movie's order, named by the host's
@@ -45,18 +46,17 @@ constexpr PrAudioChannelLabel L = kPrAudioChannelLabel_FrontLeft,
 const std::vector<LayoutRow>& Rows()
 {
     static const std::vector<LayoutRow> rows = {
-        {kPrAudioChannelType_Mono, 1, Split::OneTrack, {}, "", ""},
-        {kPrAudioChannelType_Stereo, 2, Split::OneTrack, {L, R}, "stereo", "stereo"},
-        {kPrAudioChannelType_51, 6, Split::OneTrack, {L, R, C, LFE, Ls, Rs}, "5.1", "5.1"},
-        {kPrAudioChannelType_51_Film, 6, Split::OneTrack, {L, R, C, LFE, Ls, Rs}, "5.1", "5.1"},
-        {kPrAudioChannelType_71, 8, Split::OneTrack, {L, R, C, LFE, Ls, Rs, Lss, Rss}, "7.1",
-         "7.1"},
+        {kPrAudioChannelType_Mono, 1, Split::One, {}, "", ""},
+        {kPrAudioChannelType_Stereo, 2, Split::One, {L, R}, "stereo", "stereo"},
+        {kPrAudioChannelType_51, 6, Split::One, {L, R, C, LFE, Ls, Rs}, "5.1", "5.1"},
+        {kPrAudioChannelType_51_Film, 6, Split::One, {L, R, C, LFE, Ls, Rs}, "5.1", "5.1"},
+        {kPrAudioChannelType_71, 8, Split::One, {L, R, C, LFE, Ls, Rs, Lss, Rss}, "7.1", "7.1"},
         // Ambisonic sound in the host's channel order, under the speaker layout of four channels.
-        {kPrAudioChannelType_Ambisonic_WYXZ, 4, Split::OneTrack, {W, Y, X, Z}, "4.0", "4.0"},
-        {kPrAudioChannelType_Ambisonic_WYZX, 4, Split::OneTrack, {W, Y, Z, X}, "4.0", "4.0"},
-        {kPrAudioChannelType_AllMultiChannel, 0, Split::OneTrack, {}, nullptr, nullptr},
-        {kPrAudioChannelType_AllStereoTracks, 0, Split::StereoTracks, {}, "stereo", "stereo"},
-        {kPrAudioChannelType_AllMonoTracks, 0, Split::MonoTracks, {}, "", ""},
+        {kPrAudioChannelType_Ambisonic_WYXZ, 4, Split::One, {W, Y, X, Z}, "4.0", "4.0"},
+        {kPrAudioChannelType_Ambisonic_WYZX, 4, Split::One, {W, Y, Z, X}, "4.0", "4.0"},
+        {kPrAudioChannelType_AllMultiChannel, 0, Split::One, {}, nullptr, nullptr},
+        {kPrAudioChannelType_AllStereoTracks, 0, Split::Pairs, {}, "stereo", "stereo"},
+        {kPrAudioChannelType_AllMonoTracks, 0, Split::Each, {}, "", ""},
     };
     return rows;
 }
@@ -87,24 +87,19 @@ std::vector<standin::TrackAsked> TracksAsked(int layout, int sourceChannels, boo
         if (row.layout != layout)
             continue;
         const int channels = row.channels > 0 ? row.channels : sourceChannels;
-        const int perTrack = row.split == Split::OneTrack       ? channels
-                             : row.split == Split::StereoTracks ? 2
-                                                                : 1;
+        const int perTrack = row.split == Split::One ? channels : row.split == Split::Pairs ? 2 : 1;
         for (int first = 0; first < channels; first += perTrack) {
             standin::TrackAsked t;
             t.channels = std::min(perTrack, channels - first);
             const char* named = aac ? row.aac : row.pcm;
-            t.layout = t.channels == 1 ? ""
-                       : named         ? named
-                                       : StandardLayout(t.channels, aac);
+            t.layout = t.channels == 1 ? "" : named ? named : StandardLayout(t.channels, aac);
             for (int c = first; c < first + t.channels; ++c) {
-                const PrAudioChannelLabel speaker =
-                    row.speakers.empty() ? kPrAudioChannelLabel_Discrete
-                                         : row.speakers[static_cast<size_t>(c)];
+                const PrAudioChannelLabel speaker = row.speakers.empty()
+                                                        ? kPrAudioChannelLabel_Discrete
+                                                        : row.speakers[static_cast<size_t>(c)];
                 // AAC keeps only the lowest frequencies of an LFE channel: no tone to ask of it.
-                t.tones.push_back(aac && speaker == LFE
-                                      ? 0.0
-                                      : Host::ToneFrequency(Host::Tone(speaker, c)));
+                t.tones.push_back(
+                    aac && speaker == LFE ? 0.0 : Host::ToneFrequency(Host::Tone(speaker, c)));
             }
             tracks.push_back(t);
         }

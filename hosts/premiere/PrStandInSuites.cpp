@@ -569,7 +569,7 @@ struct AudioRenderer {
     int64_t position = 0;                     // next sample, counted from time 0
     int chunks = 0;
     float rate = 0.f;
-    unsigned host = 0;   // serial of the host that made it
+    unsigned host = 0;  // serial of the host that made it
     size_t record = 0;  // index in that host's renderer records
     bool released = false;
 };

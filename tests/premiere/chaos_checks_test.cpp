@@ -775,12 +775,16 @@ TEST(ChaosChecks, TheDiskIsReadFromTheMovieAndItsFolder)
     ovttest::TempDir out;
     ASSERT_TRUE(out.ok());
     const std::string movie = out.path() + "/clip.mov";
-    const ovttest::RunResult made = ovttest::RunProgram(
-        {"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-         "testsrc=size=64x48:rate=25:duration=0.2", "-f", "lavfi", "-i",
-         "aevalsrc=0.5*sin(2*PI*200*t)|0.5*sin(2*PI*250*t):s=48000:d=0.2:c=stereo", "-f",
-         "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*300*t)*lt(t\\,0.1):s=48000:d=0.2", "-map", "0",
-         "-map", "1", "-map", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", movie});
+    std::vector<std::string> command = {"/usr/bin/ffmpeg", "-v", "error"};
+    for (const char* input :
+         {"testsrc=size=64x48:rate=25:duration=0.2",
+          "aevalsrc=0.5*sin(2*PI*200*t)|0.5*sin(2*PI*250*t):s=48000:d=0.2:c=stereo",
+          "aevalsrc=0.5*sin(2*PI*300*t)*lt(t\\,0.1):s=48000:d=0.2"})
+        command.insert(command.end(), {"-f", "lavfi", "-i", input});
+    for (const char* stream : {"0", "1", "2"})
+        command.insert(command.end(), {"-map", stream});
+    command.insert(command.end(), {"-c:v", "mpeg4", "-c:a", "pcm_s16le", movie});
+    const ovttest::RunResult made = ovttest::RunProgram(command);
     ASSERT_EQ(made.code(), 0) << made.err;
 
     ExportOutcome o;
@@ -842,7 +846,9 @@ TEST(ChaosChecks, TheDiskIsReadFromTheMovieAndItsFolder)
 TEST(ChaosChecks, AChannelIsMeasuredAgainstItsTone)
 {
     const double rate = 48000;
-    const auto tone = [&](double hz, long long i) { return 0.5 * std::sin(2 * M_PI * hz * i / rate); };
+    const auto tone = [&](double hz, long long i) {
+        return 0.5 * std::sin(2 * M_PI * hz * i / rate);
+    };
     struct ChannelCase {
         const char* name;
         std::function<double(long long)> sample;
@@ -854,10 +860,10 @@ TEST(ChaosChecks, AChannelIsMeasuredAgainstItsTone)
         {"TheTone", [&](long long i) { return tone(200, i); }, 0.999, 1.0, 9599, 0, 20},
         {"AnotherTone", [&](long long i) { return tone(250, i); }, 0.0, 0.05, 9599, 0, 20},
         // Two tones beat: they cancel each other for a moment 50 times a second.
-        {"TwoTonesMixed", [&](long long i) { return 0.5 * (tone(200, i) + tone(250, i)); }, 0.3, 0.7,
-         9599, 0, 200},
-        {"SilentAfterAFrame", [&](long long i) { return i < 7680 ? tone(200, i) : 0.0; }, 0.99,
-         1.0, 7680, 0, 20},
+        {"TwoTonesMixed", [&](long long i) { return 0.5 * (tone(200, i) + tone(250, i)); }, 0.3,
+         0.7, 9599, 0, 200},
+        {"SilentAfterAFrame", [&](long long i) { return i < 7680 ? tone(200, i) : 0.0; }, 0.99, 1.0,
+         7680, 0, 20},
         {"SilentFrameMidway",
          [&](long long i) { return i >= 4800 && i < 5760 ? 0.0 : tone(200, i); }, 0.8, 1.0, 9599,
          960, 980},

@@ -33,8 +33,9 @@ long long SizeOf(const std::string& path)
 // An audio encoder's job (no raw frames in, no copied video): half a second of a tone.
 std::vector<std::string> AudioJob(const std::string& program, const std::string& out)
 {
-    return {program, "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-            "sine=sample_rate=8000:duration=0.5", "-c:a", "pcm_s16le", out};
+    return {program, "-v",        "error", "-nostdin",
+            "-f",    "lavfi",     "-i",    "sine=sample_rate=8000:duration=0.5",
+            "-c:a",  "pcm_s16le", out};
 }
 
 // Waits for every process this one adopted or started (it is their subreaper): the script's
@@ -104,8 +105,8 @@ TEST(ChaosEncoderFaults, AKillFiresOnlyOnAnEncoderStillRunning)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         dup2(input[0], 0);
-        execl(program.c_str(), program.c_str(), "-v", "error", "-f", "s16le", "-ar", "8000",
-              "-ac", "1", "-i", "-", out.c_str(), static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "-v", "error", "-f", "s16le", "-ar", "8000", "-ac",
+              "1", "-i", "-", out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(input[0]);
