@@ -80,7 +80,8 @@ plant() {
 {
     static char* volatile lost;
     lost = new char[1000];
-    lost = nullptr;";;
+    lost = nullptr;
+    (void)lost;";;
   frame-fewer)
     replace premiere/ovtPrFrames.cpp "int64_t(info->frameCount) - codec->framesWritten" "int64_t(info->frameCount) - 1 - codec->framesWritten";;
   old-file-deleted)
@@ -93,9 +94,7 @@ plant() {
     replace engine/wxCodec.cpp "    DeleteTempLogsFile();
     RemoveWorkFolder();" "    DeleteTempLogsFile();";;
   log-after-every-export)
-    replace engine/wxCodec.cpp "    if (LogWanted())
-        WriteLog(false);" "    if (true)
-        WriteLog(false);";;
+    replace engine/wxCodec.cpp "return writeLogAlways || (HasError() && !Abandoned());" "return true;";;
   cancel-ignored)
     replace aftereffects/ovtAERender.cpp "return interrupt_ && interrupt_->abort0 && interrupt_->abort0(interrupt_->refcon) != 0;" "return false;";;
   *) echo "unknown fault $1 (-l lists them)" >&2; exit 2;;
