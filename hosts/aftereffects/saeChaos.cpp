@@ -88,11 +88,11 @@ std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, boo
     return bytes;
 }
 
-// In runs that render, the user cancels this often: with the runs that other faults stop before
-// the cancel comes, about one run in ten sees it.
-constexpr unsigned kCancelPercent = 60;
-// In runs that render, an encoder is killed or fails this often.
-constexpr unsigned kEncoderPercent = 45;
+// Of the runs that render, this many in a hundred have an encoder killed or failing, and the
+// next this many the user's cancel: with the runs that host faults stop first, about one run in
+// ten sees a cancel.
+constexpr unsigned kEncoderPercent = 60;
+constexpr unsigned kCancelPercent = 30;
 
 standin::Codec CodecOf(int codec)
 {
@@ -136,7 +136,7 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
     settings.projectBitsPerChannel = chance(25) ? 32 : 0;
     settings.rowPadding = chance(40) ? static_cast<int>(pick(48)) : 0;
     settings.audioChunkFrames = 1 + static_cast<int>(pick(4));
-    if (chance(25)) {
+    if (chance(15)) {
         settings.soundRate = 0;
     } else {
         static const double kSoundRates[] = {48000, 44100, 32000, 22050};
@@ -219,13 +219,17 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
     const bool renders = outcome.limit.empty() && !damaged;
 
     // The encoders: the video encoder, and with sound the audio encoder and the mux after them.
+    // A rendering run has an encoder fault or the user's cancel, or neither: a cancel would
+    // mostly forestall the fault.
+    const unsigned event = renders ? pick(100) : 100;
     EncoderFault encoder;
     static const char* const kSignals[] = {"KILL", "TERM", "PIPE", "SEGV"};
-    if (renders && chance(kEncoderPercent)) {
-        // The mux most often: the last step, the one most apt to be taken for done.
-        static const char* const kRoles[] = {"mux", "mux", "mux", "video", "audio"};
+    if (event < kEncoderPercent) {
+        // The mux and the audio encoder most often: the steps whose failure is apt to be taken
+        // for done, as the video's file or the movie looks complete without them.
+        static const char* const kRoles[] = {"mux", "mux", "audio", "audio", "video"};
         encoder.role = outcome.soundAsked ? kRoles[pick(5)] : "video";
-        if (chance(70)) {
+        if (chance(75)) {
             encoder.kind = EncoderFault::FailsAfterPart;
         } else {
             // The mux of a short render is done in a few tens of milliseconds.
@@ -259,21 +263,24 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
         limit = pick(20000);
         host.memory().SetAllocationLimit(limit);
     }
-    // The user's cancel, before a frame (and its sound) or while the module adds it; it stays. Not
-    // in a run whose encoder fails, which it would mostly forestall.
-    const int cancelFrame = renders && encoder.kind == EncoderFault::None && chance(kCancelPercent)
+    // The user's cancel, before a frame (and its sound) or while the module adds it; it stays.
+    const int cancelFrame = event >= kEncoderPercent && event < kEncoderPercent + kCancelPercent
                                 ? static_cast<int>(pick(comp.frames))
                                 : -1;
     const bool cancelWithin = chance(50);
-    bool cancelled = false, armed = false;
+    bool cancelled = false;
+    int asksSinceFrame = -1;  // the host's and the module's asks since that frame began
     host.beforeFrame = [&](int frame) {
         if (frame != cancelFrame)
             return;
         cancelled = !cancelWithin;
-        armed = cancelWithin;
+        asksSinceFrame = cancelWithin ? 0 : -1;
     };
+    // The host asks once before it hands a frame over; the next ask is the module's own abort
+    // check inside the frame (or, when it makes none, the host's before the next frame).
     host.cancelRequested = [&]() {
-        cancelled |= armed && !host.callbacks().empty() && host.callbacks().back() == "AddFrame";
+        if (asksSinceFrame >= 0 && asksSinceFrame++ >= 1)
+            cancelled = true;
         return cancelled;
     };
 

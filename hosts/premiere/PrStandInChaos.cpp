@@ -146,7 +146,9 @@ struct Drawn {
 
 // In runs that export, the user cancels this often: with the runs that other faults stop before
 // the cancel comes, about one run in ten sees it.
-constexpr double kCancelChance = 0.27;
+constexpr double kCancelChance = 0.45;
+// In runs that export, an encoder is killed or fails this often.
+constexpr double kEncoderChance = 0.25;
 
 // One random session, judged. Each reason ends with what the run drew.
 Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& folder)
@@ -257,9 +259,8 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
     // The pictures the export loop renders: one for each held run of frames from frame 0.
     const int pictures = (frames + q.holdFrames - 1) / q.holdFrames;
     const int count = r.Chance(0.45) ? r.Pick(1, 2) : 0;
-    EncoderFault encoder;
     for (int k = 0; k < count; ++k) {
-        switch (r.Pick(0, 15)) {
+        switch (r.Pick(0, 13)) {
         case 0:
             f.failAllocationAt = r.Pick(0, 30);
             drawn.push_back(
@@ -333,29 +334,27 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
             f.failSetArbData = true;
             drawn.push_back({"fail-set-arb-data", "fail-set-arb-data"});
             break;
-        case 13:
+        default:
             if (!outcome.soundAsked)
                 continue;
             f.ticksPerSampleOverride = 0;
             drawn.push_back({"ticks-per-sample", "ticks-per-sample=0"});
             break;
-        default: {
-            // An encoder the road starts: the video encoder, and the audio encoder when there is
-            // sound (this road muxes the sound in the video encoder, with no pass of its own).
-            if (!exports || encoder.kind != EncoderFault::None)
-                continue;
-            encoder.role = outcome.soundAsked && r.Chance(0.5) ? "audio" : "video";
-            if (r.Chance(0.5)) {
-                encoder.kind = EncoderFault::FailsAfterPart;
-            } else {
-                encoder.kind = EncoderFault::Killed;
-                encoder.signal = r.Chance(0.5) ? "KILL" : "TERM";
-                encoder.after = r.Pick(1, 400) / 1000.0;
-            }
-            drawn.push_back({"encoder", "encoder: " + standin::Describe(encoder)});
-            break;
         }
+    }
+    // An encoder the road starts: the video encoder, and the audio encoder when there is sound
+    // (this road muxes the sound in the video encoder, with no pass of its own).
+    EncoderFault encoder;
+    if (exports && r.Chance(kEncoderChance)) {
+        encoder.role = outcome.soundAsked && r.Chance(0.5) ? "audio" : "video";
+        if (r.Chance(0.6)) {
+            encoder.kind = EncoderFault::FailsAfterPart;
+        } else {
+            encoder.kind = EncoderFault::Killed;
+            encoder.signal = r.Chance(0.5) ? "KILL" : "TERM";
+            encoder.after = r.Pick(1, 400) / 1000.0;
         }
+        drawn.push_back({"encoder", "encoder: " + standin::Describe(encoder)});
     }
     // The user's cancel, before a picture the loop will render or at a progress update. Not in a
     // run whose encoder fails, which it would mostly forestall.
