@@ -91,8 +91,8 @@ std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, boo
 // Of the runs that render, this many in a hundred have an encoder killed or failing, and the
 // next this many the user's cancel: with the runs that host faults stop first, about one run in
 // ten sees a cancel.
-constexpr unsigned kEncoderPercent = 60;
-constexpr unsigned kCancelPercent = 30;
+constexpr unsigned kEncoderPercent = 65;
+constexpr unsigned kCancelPercent = 27;
 
 standin::Codec CodecOf(int codec)
 {
@@ -227,9 +227,9 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
     if (event < kEncoderPercent) {
         // The mux and the audio encoder most often: the steps whose failure is apt to be taken
         // for done, as the video's file or the movie looks complete without them.
-        static const char* const kRoles[] = {"mux", "mux", "audio", "audio", "video"};
-        encoder.role = outcome.soundAsked ? kRoles[pick(5)] : "video";
-        if (chance(75)) {
+        static const char* const kRoles[] = {"mux", "mux", "mux", "audio", "audio", "video"};
+        encoder.role = outcome.soundAsked ? kRoles[pick(6)] : "video";
+        if (chance(80)) {
             encoder.kind = EncoderFault::FailsAfterPart;
         } else {
             // The mux of a short render is done in a few tens of milliseconds.

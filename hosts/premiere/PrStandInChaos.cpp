@@ -148,7 +148,7 @@ struct Drawn {
 // the cancel comes, about one run in ten sees it.
 constexpr double kCancelChance = 0.45;
 // In runs that export, an encoder is killed or fails this often.
-constexpr double kEncoderChance = 0.25;
+constexpr double kEncoderChance = 0.3;
 
 // One random session, judged. Each reason ends with what the run drew.
 Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& folder)
@@ -347,7 +347,7 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
     EncoderFault encoder;
     if (exports && r.Chance(kEncoderChance)) {
         encoder.role = outcome.soundAsked && r.Chance(0.5) ? "audio" : "video";
-        if (r.Chance(0.6)) {
+        if (r.Chance(0.7)) {
             encoder.kind = EncoderFault::FailsAfterPart;
         } else {
             encoder.kind = EncoderFault::Killed;
