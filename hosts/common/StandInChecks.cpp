@@ -262,7 +262,7 @@ void ReadDisk(ExportOutcome* o)
     std::vector<std::vector<double>> tones;
     for (const TrackAsked& t : o->tracks)
         tones.push_back(t.tones);
-    o->movie = o->pathTaken && !o->oldKept ? ReadMovie(path, tones) : MovieReading();
+    o->movie = o->pathTaken && !o->oldKept ? ReadMovie(path, tones, o->seconds) : MovieReading();
     o->names = Listing(o->folder);
 }
 

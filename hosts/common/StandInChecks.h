@@ -112,7 +112,8 @@ struct ExportOutcome {
     std::vector<std::string> names;  // what the output folder holds
 };
 
-// Fills the on-disk part of `o` from `o.folder`, `o.movieName` and the old file.
+// Fills the on-disk part of `o` from `o.folder`, `o.movieName` and the old file; the movie's
+// sound is measured against the tones of `o.tracks` over the range, `o.seconds`.
 void ReadDisk(ExportOutcome* o);
 
 // Sample frames a finished sound track may run past the range: a compressed track ends on a

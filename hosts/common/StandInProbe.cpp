@@ -125,13 +125,14 @@ bool DecodeSound(const std::string& path, size_t tracks, const std::string& fold
 }  // namespace
 
 ChannelReading ReadChannel(const std::vector<float>& interleaved, int channels, int channel,
-                           double rate, double tone)
+                           double rate, double tone, long long frames)
 {
     ChannelReading c;
     if (channels <= 0 || channel < 0 || channel >= channels || rate <= 0)
         return c;
     const size_t step = static_cast<size_t>(channels);
-    const long long frames = static_cast<long long>(interleaved.size() / step);
+    const long long held = static_cast<long long>(interleaved.size() / step);
+    frames = frames > 0 && frames < held ? frames : held;
     auto at = [&](long long i) { return double(interleaved[size_t(i) * step + size_t(channel)]); };
 
     long long previousLoud = -1;
@@ -189,7 +190,8 @@ ChannelReading ReadChannel(const std::vector<float>& interleaved, int channels, 
     return c;
 }
 
-MovieReading ReadMovie(const std::string& path, const std::vector<std::vector<double>>& tones)
+MovieReading ReadMovie(const std::string& path, const std::vector<std::vector<double>>& tones,
+                       double seconds)
 {
     MovieReading m;
     std::string text;
@@ -241,10 +243,11 @@ MovieReading ReadMovie(const std::string& path, const std::vector<std::vector<do
         if (t.channels <= 0)
             continue;
         t.samples = static_cast<long long>(sound[k].size() / static_cast<size_t>(t.channels));
+        const long long range = static_cast<long long>(std::floor(seconds * t.rate + 1e-6));
         for (int c = 0; c < t.channels; ++c) {
             const bool asked = k < tones.size() && size_t(c) < tones[k].size();
-            t.channel.push_back(
-                ReadChannel(sound[k], t.channels, c, t.rate, asked ? tones[k][size_t(c)] : 0.0));
+            t.channel.push_back(ReadChannel(sound[k], t.channels, c, t.rate,
+                                            asked ? tones[k][size_t(c)] : 0.0, range));
         }
     }
     return m;

@@ -26,9 +26,10 @@ struct ChannelReading {
 };
 
 // Channel `channel` of the interleaved samples of `channels` channels at `rate`, measured against
-// the tone `tone` (in Hz; 0 for none).
+// the tone `tone` (in Hz; 0 for none) over its first `frames` sample frames (all when 0 or less):
+// what a compressed track holds past the range is padding, its coding noise included.
 ChannelReading ReadChannel(const std::vector<float>& interleaved, int channels, int channel,
-                           double rate, double tone);
+                           double rate, double tone, long long frames = 0);
 
 // One sound track (audio stream) of a movie.
 struct TrackReading {
@@ -53,8 +54,10 @@ struct MovieReading {
     std::vector<TrackReading> tracks;  // every audio stream, in the file's order
 };
 
-// Reads the movie at `path`, each channel of sound track k measured against tones[k] (see
-// ReadChannel); the sound is decoded into a temporary folder under $TMPDIR.
-MovieReading ReadMovie(const std::string& path, const std::vector<std::vector<double>>& tones = {});
+// Reads the movie at `path`, each channel of sound track k measured against tones[k] over the
+// first `seconds` of the track (see ReadChannel; all of it when 0); the sound is decoded into a
+// temporary folder under $TMPDIR.
+MovieReading ReadMovie(const std::string& path, const std::vector<std::vector<double>>& tones = {},
+                       double seconds = 0);
 
 }  // namespace standin

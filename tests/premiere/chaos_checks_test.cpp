@@ -841,8 +841,8 @@ TEST(ChaosChecks, TheDiskIsReadFromTheMovieAndItsFolder)
     EXPECT_FALSE(o.movie.readable);
 }
 
-// A channel of decoded sound measured against the tone asked of it: 0.2 s at 48 kHz of a 200 Hz
-// tone, spoilt in one way a row.
+// A channel of decoded sound measured against the tone asked of it: a range of 0.2 s at 48 kHz of
+// a 200 Hz tone, spoilt in one way a row.
 TEST(ChaosChecks, AChannelIsMeasuredAgainstItsTone)
 {
     const double rate = 48000;
@@ -855,6 +855,7 @@ TEST(ChaosChecks, AChannelIsMeasuredAgainstItsTone)
         double shareAtLeast, shareAtMost;
         long long lastLoudAtMost;
         long long quietAtLeast, quietAtMost;
+        long long held = 9600;  // samples decoded, the range's and the padding after it
     };
     const std::vector<ChannelCase> cases = {
         {"TheTone", [&](long long i) { return tone(200, i); }, 0.999, 1.0, 9599, 0, 20},
@@ -867,15 +868,18 @@ TEST(ChaosChecks, AChannelIsMeasuredAgainstItsTone)
         {"SilentFrameMidway",
          [&](long long i) { return i >= 4800 && i < 5760 ? 0.0 : tone(200, i); }, 0.8, 1.0, 9599,
          960, 980},
+        // The noise of coding in the packet padding after the range is none of the range's sound.
+        {"NoisePastTheRange", [&](long long i) { return i < 9600 ? tone(200, i) : tone(900, i); },
+         0.999, 1.0, 9599, 0, 20, 12000},
     };
     for (const ChannelCase& c : cases) {
         // The tone in the second of two channels, the first one silent.
         std::vector<float> samples;
-        for (long long i = 0; i < 9600; ++i) {
+        for (long long i = 0; i < c.held; ++i) {
             samples.push_back(0.f);
             samples.push_back(static_cast<float>(c.sample(i)));
         }
-        const standin::ChannelReading r = standin::ReadChannel(samples, 2, 1, rate, 200);
+        const standin::ChannelReading r = standin::ReadChannel(samples, 2, 1, rate, 200, 9600);
         EXPECT_GE(r.toneShare, c.shareAtLeast) << c.name;
         EXPECT_LE(r.toneShare, c.shareAtMost) << c.name;
         EXPECT_LE(r.firstLoud, 5) << c.name;
@@ -883,7 +887,7 @@ TEST(ChaosChecks, AChannelIsMeasuredAgainstItsTone)
         EXPECT_GT(r.lastLoud, c.lastLoudAtMost - 20) << c.name;
         EXPECT_GE(r.longestQuiet, c.quietAtLeast) << c.name;
         EXPECT_LE(r.longestQuiet, c.quietAtMost) << c.name;
-        EXPECT_EQ(standin::ReadChannel(samples, 2, 0, rate, 200).firstLoud, -1) << c.name;
+        EXPECT_EQ(standin::ReadChannel(samples, 2, 0, rate, 200, 9600).firstLoud, -1) << c.name;
     }
 }
 
