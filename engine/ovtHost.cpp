@@ -245,6 +245,11 @@ void ovtHost::LoadSettingsINI()
         wxEnd();
 }
 
+bool ovtHost::ReadSettingsFile(const std::string& path, std::string* why)
+{
+    return ReadSettings(*this, path, why);
+}
+
 void ovtHost::SaveConfig()
 {
     std::string content;

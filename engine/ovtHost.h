@@ -24,6 +24,11 @@ public:
     // pipe, a link that leads nowhere) is never waited on nor replaced: the defaults are used and
     // settingsProblem says why (noted on the error handler too).
     void LoadSettingsINI();
+    // Reads the settings file at `path` into the settings as LoadSettingsINI does, and nothing
+    // else (no log, no file made, no GUI library started): others that must agree with the
+    // plug-ins on what a settings file says read it here. False, with why, when it cannot be read;
+    // the settings are then as they were.
+    bool ReadSettingsFile(const std::string& path, std::string* why);
     // Writes the twelve settings; a failure is noted on the host error handler (lastNote), not
     // raised as an error: unsaved settings stop nothing.
     void SaveConfig();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,9 @@
 
 #include "ovtOptionsSealed.h"
 #include "StandInChecks.h"
+#include "StandInEncoderFaults.h"
 #include "StandInFiles.h"
+#include "StandInSettings.h"
 #include "saeHost.h"
 
 namespace sae {
@@ -24,6 +27,7 @@ namespace sae {
 namespace {
 
 using standin::Answer;
+using standin::EncoderFault;
 using standin::ExportOutcome;
 using standin::Findings;
 using standin::ReadAll;
@@ -43,37 +47,15 @@ const char* const kSuites[] = {"AEGP Memory Suite", "AEGP IO Out Suite", "AEGP U
                                "AEGP Comp Suite", "PF AE App Suite"};
 
 // An encoder process of the run still there (a zombie counts: nobody waited for it).
-bool EncoderLeft(const std::string& pidsFile, std::string* which)
+bool EncoderLeft(const std::string& work, std::string* which)
 {
-    std::istringstream pids(ReadAll(pidsFile));
-    long pid = 0;
-    while (pids >> pid) {
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0) {
+    for (pid_t pid : standin::EncoderPids(work)) {
+        if (::kill(pid, 0) == 0) {
             *which = std::to_string(pid);
             return true;
         }
     }
     return false;
-}
-
-// The stock encoder program of a run: notes every process, and may kill the one of one role
-// after a delay, as an encoder that dies at a random moment.
-void WriteEncoderScript(const std::string& path)
-{
-    std::ofstream out(path);
-    out << "#!/bin/sh\n"
-           "echo $$ >> \"$CHAOS_PIDS\"\n"
-           "case \"$1\" in -version) exec /usr/bin/ffmpeg \"$@\";; esac\n"
-           "role=audio\n"
-           "case \" $* \" in *\" -c:v copy \"*) role=mux;; esac\n"
-           "case \" $* \" in *\" -f rawvideo \"*) role=video;; esac\n"
-           "if [ \"$role\" = \"$CHAOS_DEATH_ROLE\" ]; then\n"
-           "  ( sleep \"$CHAOS_DEATH_AFTER\"; kill -\"$CHAOS_DEATH_SIGNAL\" $$ 2>/dev/null ) "
-           "</dev/null >/dev/null 2>&1 &\n"
-           "fi\n"
-           "exec /usr/bin/ffmpeg \"$@\"\n";
-    out.close();
-    ::chmod(path.c_str(), 0755);
 }
 
 std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, bool* damaged,
@@ -106,6 +88,20 @@ std::vector<unsigned char> RecordBytes(std::mt19937_64& rng, bool mp4Module, boo
     return bytes;
 }
 
+// Of the runs that render, this many in a hundred have an encoder killed or failing, and the
+// next this many the user's cancel: with the runs that host faults stop first, about one run in
+// ten sees a cancel.
+constexpr unsigned kEncoderPercent = 65;
+constexpr unsigned kCancelPercent = 27;
+
+standin::Codec CodecOf(int codec)
+{
+    return codec == OVT_CODEC_HAP    ? standin::Codec::Hap
+           : codec == OVT_CODEC_GIF  ? standin::Codec::Gif
+           : codec == OVT_CODEC_H264 ? standin::Codec::H264
+                                     : standin::Codec::ProRes;
+}
+
 // One run, in the child: a random composition, output, record and faults, one render, checks.
 // Each reason ends with what the run did.
 Findings RunOne(const std::string& plugin, unsigned long long seed, const std::string& work)
@@ -116,32 +112,18 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
     Findings v;
     std::ostringstream plan;  // what this run did, told with a failing verdict
 
-    const std::string home = work + "/home", out = work + "/out", pids = work + "/pids";
+    const std::string home = work + "/home", out = work + "/out";
     ::mkdir(home.c_str(), 0700);
     ::mkdir(out.c_str(), 0700);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    const std::string encoder = work + "/ffmpeg";
-    WriteEncoderScript(encoder);
-    setenv("FFTORLIN_FFMPEG", encoder.c_str(), 1);
-    setenv("CHAOS_PIDS", pids.c_str(), 1);
-    static const char* const kRoles[] = {"video", "audio", "mux"};
-    static const char* const kSignals[] = {"KILL", "TERM", "PIPE", "SEGV"};
-    if (chance(12)) {
-        v.faulted = true;
-        setenv("CHAOS_DEATH_ROLE", kRoles[pick(3)], 1);
-        setenv("CHAOS_DEATH_SIGNAL", kSignals[pick(4)], 1);
-        setenv("CHAOS_DEATH_AFTER", std::to_string(pick(400) / 1000.0).c_str(), 1);
-        plan << "encoder " << std::getenv("CHAOS_DEATH_ROLE") << " killed (SIG"
-             << std::getenv("CHAOS_DEATH_SIGNAL") << ") after " << std::getenv("CHAOS_DEATH_AFTER")
-             << " s; ";
-    } else {
-        setenv("CHAOS_DEATH_ROLE", "none", 1);
-    }
 
     Composition comp;
-    comp.width = 2 + static_cast<int>(pick(63));
-    comp.height = 2 + static_cast<int>(pick(47));
+    // Half the compositions have sides in fours, which every codec takes, so that more runs get
+    // as far as a render; the others try the limits of the codecs.
+    const bool inFours = chance(50);
+    comp.width = inFours ? 4 * (1 + static_cast<int>(pick(16))) : 2 + static_cast<int>(pick(63));
+    comp.height = inFours ? 4 * (1 + static_cast<int>(pick(12))) : 2 + static_cast<int>(pick(47));
     static const long long kRates[][2] = {{24, 1},       {25, 1}, {30000, 1001},
                                           {24000, 1001}, {60, 1}, {12, 1}};
     const auto& rate = kRates[pick(6)];
@@ -154,7 +136,7 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
     settings.projectBitsPerChannel = chance(25) ? 32 : 0;
     settings.rowPadding = chance(40) ? static_cast<int>(pick(48)) : 0;
     settings.audioChunkFrames = 1 + static_cast<int>(pick(4));
-    if (chance(25)) {
+    if (chance(15)) {
         settings.soundRate = 0;
     } else {
         static const double kSoundRates[] = {48000, 44100, 32000, 22050};
@@ -183,9 +165,9 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
     int codec = OVT_CODEC_H264;  // of the default settings, when no record is set
     if (chance(85))
         host.SetOptionsBytes(module, RecordBytes(rng, mp4, &damaged, &codec));
-    v.faulted |= damaged;
+    // A damaged record leaves the default codec.
     if (damaged)
-        plan << "damaged record; ";
+        codec = OVT_CODEC_H264;
 
     ExportOutcome outcome;
     outcome.folder = out;
@@ -198,64 +180,32 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
     }
     host.createPlaceholder = chance(30);
 
-    // Host faults at random moments of the render.
-    long calls = 0;
-    long faultAt = chance(35) ? 1 + static_cast<long>(pick(60)) : 0;
-    const bool missing = faultAt > 0 && chance(35);
-    const std::string failing = kFailingCalls[pick(sizeof kFailingCalls / sizeof kFailingCalls[0])];
-    const std::string suite = kSuites[pick(sizeof kSuites / sizeof kSuites[0])];
-    v.faulted |= faultAt > 0;
-    if (faultAt > 0)
-        plan << (missing ? "suite " + suite + " missing" : failing + " failing") << " at call "
-             << faultAt << "; ";
-    // The user's cancel comes at a random moment of the render and stays.
-    const long cancelAt = chance(10) ? 1 + static_cast<long>(pick(80)) : 0;
-    bool cancelled = false;
-    v.faulted |= cancelAt > 0;
-    if (cancelAt > 0)
-        plan << "cancel at call " << cancelAt << "; ";
-    host.onCall = [&](const std::string&) {
-        ++calls;
-        if (calls == cancelAt)
-            cancelled = true;
-        if (calls != faultAt)
-            return;
-        if (missing)
-            host.missingSuitesThisCallback.insert(suite);
-        else
-            host.failingNthCall[failing] = {A_Err_PARAMETER, host.CallCount(failing) + 1};
-    };
-    if (chance(8)) {
-        v.faulted = true;
-        const AEGP_MemSize limit = pick(20000);
-        host.memory().SetAllocationLimit(limit);
-        plan << "handles above " << limit << " bytes refused; ";
-    }
-    host.cancelRequested = [&]() { return cancelled; };
-
-    const size_t reportsBefore = host.reports().size();
-    const RenderResult r = host.Render(item, module, path);
-    host.onCall = nullptr;
-    host.cancelRequested = nullptr;
-    outcome.errors.assign(host.reports().begin() + static_cast<long>(reportsBefore),
-                          host.reports().end());
-    host.CloseProject();
-
+    // What the render must write, and the known limits it may meet instead.
     outcome.frames = comp.frames;
     outcome.seconds = static_cast<double>(comp.frames) * comp.rateDen / comp.rateNum;
-    // A GIF carries no sound; a damaged record leaves the default codec.
-    outcome.soundAsked = settings.soundRate > 0 && (damaged || codec != OVT_CODEC_GIF);
-    outcome.injected = v.faulted;
+    outcome.framesPerSecond = static_cast<double>(comp.rateNum) / comp.rateDen;
+    outcome.width = comp.width;
+    outcome.height = comp.height;
+    outcome.container = standin::ContainerName(CodecOf(codec), mp4);
+    outcome.videoCodec = standin::VideoCodecName(CodecOf(codec));
+    outcome.soundAsked = settings.soundRate > 0 && codec != OVT_CODEC_GIF;
+    outcome.aac = mp4 || codec == OVT_CODEC_H264;
+    outcome.soundRate = static_cast<int>(settings.soundRate);
+    if (outcome.soundAsked) {
+        standin::TrackAsked track;
+        track.channels = settings.channels;
+        track.layout = settings.channels == 2 ? "stereo" : "";
+        for (int c = 0; c < settings.channels; ++c)
+            track.tones.push_back(ToneOf(c));
+        outcome.tracks.push_back(track);
+    }
     standin::Request asked;
-    asked.codec = codec == OVT_CODEC_HAP    ? standin::Codec::Hap
-                  : codec == OVT_CODEC_GIF  ? standin::Codec::Gif
-                  : codec == OVT_CODEC_H264 ? standin::Codec::H264
-                                            : standin::Codec::ProRes;
+    asked.codec = CodecOf(codec);
     asked.mp4 = mp4;
     asked.width = comp.width;
     asked.height = comp.height;
     asked.channels = settings.soundRate > 0 ? settings.channels : 0;
-    asked.framesPerSecond = static_cast<double>(comp.rateNum) / comp.rateDen;
+    asked.framesPerSecond = outcome.framesPerSecond;
     outcome.limit = standin::KnownLimit(asked);
     // What the module takes from this host: sound in mono or stereo, and a GIF only at a path
     // of its own kind, which neither module renders to.
@@ -265,6 +215,108 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
         outcome.limit = "GIF into a movie path";
     if (!outcome.limit.empty())
         plan << "limit: " << outcome.limit << "; ";
+    // Encoders and cancels are drawn only where a render will start.
+    const bool renders = outcome.limit.empty() && !damaged;
+
+    // The encoders: the video encoder, and with sound the audio encoder and the mux after them.
+    // A rendering run has an encoder fault or the user's cancel, or neither: a cancel would
+    // mostly forestall the fault.
+    const unsigned event = renders ? pick(100) : 100;
+    EncoderFault encoder;
+    static const char* const kSignals[] = {"KILL", "TERM", "PIPE", "SEGV"};
+    if (event < kEncoderPercent) {
+        // The mux and the audio encoder most often: the steps whose failure is apt to be taken
+        // for done, as the video's file or the movie looks complete without them.
+        static const char* const kRoles[] = {"mux", "mux", "mux", "audio", "audio", "video"};
+        encoder.role = outcome.soundAsked ? kRoles[pick(6)] : "video";
+        if (chance(80)) {
+            encoder.kind = EncoderFault::FailsAfterPart;
+        } else {
+            // The mux of a short render is done in a few tens of milliseconds.
+            encoder.kind = EncoderFault::Killed;
+            encoder.signal = kSignals[pick(4)];
+            encoder.after = pick(encoder.role == "mux" ? 60 : 400) / 1000.0;
+        }
+    }
+    if (!standin::ArmEncoders(work, encoder)) {
+        v.Wrong("cannot write the stock program's script into " + work);
+        return v;
+    }
+
+    // Host faults at random moments of the render.
+    long calls = 0;
+    long faultAt = chance(35) ? 1 + static_cast<long>(pick(60)) : 0;
+    const bool missing = faultAt > 0 && chance(35);
+    const std::string failing = kFailingCalls[pick(sizeof kFailingCalls / sizeof kFailingCalls[0])];
+    const std::string suite = kSuites[pick(sizeof kSuites / sizeof kSuites[0])];
+    host.onCall = [&](const std::string&) {
+        if (++calls != faultAt)
+            return;
+        if (missing)
+            host.missingSuitesThisCallback.insert(suite);
+        else
+            host.failingNthCall[failing] = {A_Err_PARAMETER, host.CallCount(failing) + 1};
+    };
+    const bool limited = chance(8);
+    AEGP_MemSize limit = 0;
+    if (limited) {
+        limit = pick(20000);
+        host.memory().SetAllocationLimit(limit);
+    }
+    // The user's cancel, before a frame (and its sound) or while the module adds it; it stays.
+    const int cancelFrame = event >= kEncoderPercent && event < kEncoderPercent + kCancelPercent
+                                ? static_cast<int>(pick(comp.frames))
+                                : -1;
+    const bool cancelWithin = chance(50);
+    bool cancelled = false;
+    int asksSinceFrame = -1;  // the host's and the module's asks since that frame began
+    host.beforeFrame = [&](int frame) {
+        if (frame != cancelFrame)
+            return;
+        cancelled = !cancelWithin;
+        asksSinceFrame = cancelWithin ? 0 : -1;
+    };
+    // The host asks once before it hands a frame over; the next ask is the module's own abort
+    // check inside the frame (or, when it makes none, the host's before the next frame).
+    host.cancelRequested = [&]() {
+        if (asksSinceFrame >= 0 && asksSinceFrame++ >= 1)
+            cancelled = true;
+        return cancelled;
+    };
+
+    const size_t reportsBefore = host.reports().size();
+    const RenderResult r = host.Render(item, module, path);
+    host.onCall = nullptr;
+    host.beforeFrame = nullptr;
+    host.cancelRequested = nullptr;
+    outcome.errors.assign(host.reports().begin() + static_cast<long>(reportsBefore),
+                          host.reports().end());
+    host.CloseProject();
+
+    // Which of the faults drawn came to pass.
+    bool fired = false, unfired = false;
+    const auto told = [&](bool drawnOne, bool hit, const std::string& what) {
+        if (!drawnOne)
+            return;
+        (hit ? fired : unfired) = true;
+        plan << what << (hit ? "" : " (unfired)") << "; ";
+    };
+    const std::vector<std::string>& hits = host.faultsFired();
+    const std::string hitName = missing ? "missing:" + suite : "fail:" + failing;
+    told(damaged, r.ran, "damaged record");
+    told(encoder.kind != EncoderFault::None, standin::EncoderFaultFired(work),
+         "encoder " + standin::Describe(encoder));
+    told(faultAt > 0, std::find(hits.begin(), hits.end(), hitName) != hits.end(),
+         (missing ? "suite " + suite + " missing" : failing + " failing") + " at call " +
+             std::to_string(faultAt));
+    told(limited, host.memory().refused() > 0,
+         "handles above " + std::to_string(limit) + " bytes refused");
+    told(cancelFrame >= 0, r.cancelled,
+         std::string("cancel ") + (cancelWithin ? "while adding" : "before") + " frame " +
+             std::to_string(cancelFrame));
+
+    outcome.injected = fired;
+    outcome.lastStepFailed = encoder.role == "mux" && standin::EncoderFaultFired(work);
     outcome.userCancelled = r.cancelled;
     outcome.logsAsked = standin::SessionLogsAsked(home + "/.config");
     outcome.answer = r.cancelled ? Answer::Cancel : r.ok() ? Answer::Success : Answer::Failure;
@@ -273,13 +325,17 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
     if (!host.Balanced())
         v.Imbalance(host.BalanceText());
     std::string encoderLeft;
-    if (EncoderLeft(pids, &encoderLeft))
+    if (EncoderLeft(work, &encoderLeft))
         v.Leftover("encoder " + encoderLeft + " still runs");
     standin::CheckLeftovers(outcome, &v);
-    plan << comp.width << "x" << comp.height << ", " << comp.frames << " frames, depth "
-         << settings.depth << (settings.projectBitsPerChannel == 32 ? " (float frames)" : "")
-         << ", padding " << settings.rowPadding << ", sound " << settings.soundRate << "/"
-         << settings.channels << "/" << settings.sampleSize << ", " << (mp4 ? "mp4" : "mov")
+    v.faulted = fired;
+    v.unfired = unfired;
+    v.cancelled = r.cancelled;
+    plan << comp.width << "x" << comp.height << "@" << comp.rateNum << "/" << comp.rateDen << ", "
+         << comp.frames << " frames, depth " << settings.depth
+         << (settings.projectBitsPerChannel == 32 ? " (float frames)" : "") << ", padding "
+         << settings.rowPadding << ", sound " << settings.soundRate << "/" << settings.channels
+         << "/" << settings.sampleSize << ", codec " << codec << ", " << (mp4 ? "mp4" : "mov")
          << " module; render: start " << r.startAdding << ", frames " << r.firstFailure << ", end "
          << r.endAdding << (r.cancelled ? ", cancelled" : "");
     for (std::string& reason : v.reasons)
@@ -291,7 +347,7 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
 
 int RunChaos(const ChaosOptions& options)
 {
-    long faults = 0, wrong = 0, imbalances = 0, leftovers = 0, crashes = 0;
+    standin::ChaosTally tally;
     const char* tmp = std::getenv("TMPDIR");
     for (long i = 0; i < options.runs; ++i) {
         const unsigned long long seed = options.seed + static_cast<unsigned long long>(i);
@@ -311,7 +367,9 @@ int RunChaos(const ChaosOptions& options)
             close(channel[0]);
             // A run that hangs is a crash too: nothing must wait for ever.
             alarm(300);
-            const std::string record = standin::FindingsRecord(RunOne(options.plugin, seed, work));
+            Findings found = RunOne(options.plugin, seed, work);
+            standin::CheckLeaks(&found);
+            const std::string record = standin::FindingsRecord(found);
             const char* left = record.data();
             for (size_t n = record.size(); n > 0;) {
                 const ssize_t written = write(channel[1], left, n);
@@ -331,27 +389,21 @@ int RunChaos(const ChaosOptions& options)
         Findings found;
         std::string why;
         if (!standin::ReadFindingsRecord(status, record, &found, &why)) {
-            ++crashes;
+            tally.AddCrash();
             std::printf("chaos: seed %llu %s\n", seed, why.c_str());
         } else {
-            faults += found.faulted;
-            wrong += found.wrong;
-            imbalances += found.imbalance;
-            leftovers += found.leftover;
+            tally.Add(found);
             for (const std::string& reason : found.reasons)
                 std::printf("chaos: seed %llu failed: %s\n", seed, reason.c_str());
         }
         RemoveTree(work);
         // A long run tells how far it got, so that a run cut short still has its figures.
         if ((i + 1) % 250 == 0 && i + 1 < options.runs)
-            std::printf("chaos: after %ld runs: faults=%ld wrong=%ld imbalances=%ld leftovers=%ld "
-                        "crashes=%ld\n",
-                        i + 1, faults, wrong, imbalances, leftovers, crashes);
+            std::printf("chaos: after %s\n", tally.Line().c_str());
         std::fflush(stdout);
     }
-    std::printf("chaos: runs=%ld faults=%ld wrong=%ld imbalances=%ld leftovers=%ld crashes=%ld\n",
-                options.runs, faults, wrong, imbalances, leftovers, crashes);
-    return wrong || imbalances || leftovers || crashes ? 1 : 0;
+    std::printf("chaos: %s\n", tally.Line().c_str());
+    return tally.Clean() ? 0 : 1;
 }
 
 }  // namespace sae

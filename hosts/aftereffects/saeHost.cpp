@@ -94,10 +94,13 @@ A_Err Host::Call(const char* name)
     if (onCall)
         onCall(name);
     auto nth = failingNthCall.find(name);
-    if (nth != failingNthCall.end() && nth->second.second == count)
-        return nth->second.first;
     auto it = failingCalls.find(name);
-    return it == failingCalls.end() ? A_Err_NONE : it->second;
+    const A_Err err = nth != failingNthCall.end() && nth->second.second == count ? nth->second.first
+                      : it != failingCalls.end()                                 ? it->second
+                                                                                 : A_Err_NONE;
+    if (err != A_Err_NONE)
+        faultsFired_.push_back(std::string("fail:") + name);
+    return err;
 }
 
 bool Host::AddFault(const std::string& spec, std::string* why)
@@ -216,8 +219,12 @@ A_Err Host::AcquireSuite(const char* name, A_long version, const void** suite)
     if (!suite)
         return A_Err_PARAMETER;
     *suite = nullptr;
-    if (!name || missingSuites.count(name) || missingSuitesThisCallback.count(name))
+    if (!name)
         return A_Err_GENERIC;
+    if (missingSuites.count(name) || missingSuitesThisCallback.count(name)) {
+        faultsFired_.push_back(std::string("missing:") + name);
+        return A_Err_GENERIC;
+    }
     const void* table = FindSuite(name, version);
     if (!table)
         return A_Err_GENERIC;

@@ -231,6 +231,11 @@ public:
     A_Err ChangeSettings(OutputModule* module, const OutputSettings& settings);
     // Called at the start of every suite function with its name, before it does anything.
     std::function<void(const std::string&)> onCall;
+    // Called in a render before each frame (counted from 0) with the sound that goes before it.
+    std::function<void(int)> beforeFrame;
+    // The faults above that came to pass, in order: "fail:NAME" for a call that answered its
+    // error, "missing:SUITE" for a suite refused.
+    const std::vector<std::string>& faultsFired() const { return faultsFired_; }
 
     // ---- Served to the suites (internal) ----
     A_Err Call(const char* name);
@@ -295,6 +300,7 @@ private:
     std::map<std::string, long> callCounts_;
     std::vector<std::string> locksKeptAcross_;
     std::vector<std::string> callbacks_;
+    std::vector<std::string> faultsFired_;
     const void* floatPixels_ = nullptr;  // the float frame of the render now running
 };
 

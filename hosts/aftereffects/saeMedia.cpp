@@ -116,10 +116,11 @@ void FillFloatFrame(void* data, long rowBytes, int width, int height, int index,
     }
 }
 
+double ToneOf(int channel) { return 440.0 * (channel + 2) / 2.0; }
+
 double SampleAt(uint64_t index, int channel, double rate)
 {
-    const double frequency = 440.0 * (channel + 2) / 2.0;  // 440, 660, 880 Hz ...
-    return 0.5 * std::sin(2.0 * kPi * frequency * static_cast<double>(index) / rate);
+    return 0.5 * std::sin(2.0 * kPi * ToneOf(channel) * static_cast<double>(index) / rate);
 }
 
 std::vector<unsigned char> MakeSamples(uint64_t first, uint64_t count, int channels, double rate,

@@ -34,6 +34,9 @@ void FillFrame(void* data, long rowBytes, int width, int height, bool deep, int 
 void FillFloatFrame(void* data, long rowBytes, int width, int height, int index,
                     const PictureStyle& style);
 
+// The tone of channel `channel`, in Hz: 440, 660, 880 ...
+double ToneOf(int channel);
+
 // Sample `index` of channel `channel` as a value in [-0.5, 0.5]: a tone per channel.
 double SampleAt(uint64_t index, int channel, double rate);
 

@@ -44,8 +44,10 @@ A_Err MemoryTable::New(AEGP_PluginID owner, const char* name, AEGP_MemSize size,
     if (!handle)
         return A_Err_PARAMETER;
     *handle = nullptr;
-    if (size > limit_)
+    if (size > limit_) {
+        ++refused_;
         return A_Err_ALLOC;
+    }
     void* data = Allocate(size);
     if (!data)
         return A_Err_ALLOC;
@@ -118,8 +120,10 @@ A_Err MemoryTable::Resize(const char*, AEGP_MemSize size, AEGP_MemHandle handle)
         return A_Err_PARAMETER;
     }
     requests_.push_back(size);
-    if (size > limit_)
+    if (size > limit_) {
+        ++refused_;
         return A_Err_ALLOC;
+    }
     void* data = Allocate(size);
     if (!data)
         return A_Err_ALLOC;

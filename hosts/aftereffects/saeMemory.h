@@ -55,6 +55,8 @@ public:
     const std::vector<std::string>& misuse() const { return misuse_; }
     // Sizes asked for, in order, including refused ones.
     const std::vector<AEGP_MemSize>& requests() const { return requests_; }
+    // Requests refused for being above the allocation limit.
+    long refused() const { return refused_; }
 
 private:
     struct Block {
@@ -69,6 +71,7 @@ private:
     AEGP_MemSize limit_ = UINT64_MAX;
     long created_ = 0;
     long freed_ = 0;
+    long refused_ = 0;
 };
 
 }  // namespace sae

@@ -212,6 +212,8 @@ RenderResult Host::Render(RenderQueueItem* item, OutputModule* module, const std
     for (int i = 0;
          result.startAdding == A_Err_NONE && result.firstFailure == A_Err_NONE && i < comp.frames;
          ++i) {
+        if (beforeFrame)
+            beforeFrame(i);
         // The sound of the next frames goes in before them, a chunk at a time.
         if (sound && i % chunkFrames == 0) {
             const long long last =

@@ -9,11 +9,19 @@
 
 #include "StandInFiles.h"
 
+// Present in a program built with LeakSanitizer.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace standin {
 
 namespace {
 
 constexpr char kRecordEnd[] = "checks done";
+// The least share of a channel's sound in the tone asked of it: lossy coding blurs a tone a
+// little (it keeps 90% or more of it), another tone or a mix of two keeps half or less.
+constexpr double kToneShare = 0.8;
+// The first line of a record: one 0 or 1 for each of the findings' flags.
+constexpr size_t kBits = 6;
 
 const char* AnswerText(Answer a)
 {
@@ -27,35 +35,142 @@ std::string Seconds(double s)
     return text;
 }
 
-void CheckMovie(const ExportOutcome& o, Findings* f)
+std::string Number(double v, const char* format = "%.4g")
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+// The video stream against the range, the rate and the size asked.
+void CheckPictures(const ExportOutcome& o, Findings* f)
 {
     const MovieReading& m = o.movie;
+    if (!o.container.empty() && m.container != o.container)
+        f->Wrong("success, but the movie's container is " + m.container + " where " + o.container +
+                 " was asked");
+    if (!o.videoCodec.empty() && m.videoCodec != o.videoCodec)
+        f->Wrong("success, but the pictures are " + m.videoCodec + " where " + o.videoCodec +
+                 " was asked");
+    if (o.width > 0 && (m.width != o.width || m.height != o.height))
+        f->Wrong("success, but the pictures are " + std::to_string(m.width) + "x" +
+                 std::to_string(m.height) + " where " + std::to_string(o.width) + "x" +
+                 std::to_string(o.height) + " was asked");
+    if (m.videoFrames != o.frames)
+        f->Wrong("success, but the movie reads " + std::to_string(m.videoFrames) + " frames of " +
+                 std::to_string(o.frames));
+    if (o.framesPerSecond <= 0)
+        return;
+    // A GIF's frames last whole hundredths of a second, so its rate is only near the one asked.
+    const bool gif = o.container == "gif";
+    if (!gif && std::fabs(m.frameRate - o.framesPerSecond) > o.framesPerSecond * 1e-3)
+        f->Wrong("success, but the movie runs at " + Number(m.frameRate) + " frames a second of " +
+                 Number(o.framesPerSecond));
+    // A GIF of one frame is a still picture, which the stock muxer shows for a tenth of a second.
+    if (gif && o.frames == 1)
+        return;
+    const double asked = static_cast<double>(o.frames) / o.framesPerSecond;
+    const double slack = gif ? 0.01 * static_cast<double>(o.frames) : 0.5 / o.framesPerSecond;
+    if (std::fabs(m.videoSeconds - asked) > slack)
+        f->Wrong("success, but the pictures last " + Seconds(m.videoSeconds) + " of " +
+                 Seconds(asked));
+}
+
+// One channel's tone, and that it sounds from the start of the range to its end: `expected`
+// sample frames at `rate`. Coding blurs the edges of a tone by up to a period and a few
+// milliseconds; a gap or a missing end longer than that is silence where the host gave sound.
+void CheckChannel(const std::string& which, const ChannelReading& c, double tone, int rate,
+                  double expected, Findings* f)
+{
+    if (c.firstLoud < 0) {
+        f->Wrong("success, but " + which + " is silent where the host gave a tone");
+        return;
+    }
+    if (c.toneShare < kToneShare) {
+        f->Wrong("success, but " + which + " carries " + Number(c.frequency, "%.1f") + " Hz, " +
+                 Number(100.0 * c.toneShare, "%.0f") + "% of it the " + Number(tone, "%.1f") +
+                 " Hz asked");
+        return;
+    }
+    const double edge = rate / tone + rate / 200.0;
+    const auto seconds = [&](double samples) { return Seconds(samples / rate); };
+    if (double(c.firstLoud) > edge)
+        f->Wrong("success, but " + which + " is silent for its first " + seconds(c.firstLoud));
+    if (double(c.longestQuiet) > edge)
+        f->Wrong("success, but " + which + " falls silent for " + seconds(c.longestQuiet));
+    if (double(c.lastLoud) < expected - 1.0 - edge)
+        f->Wrong("success, but " + which + " is silent for its last " +
+                 seconds(expected - 1.0 - double(c.lastLoud)));
+}
+
+// Every sound track against what was asked of it.
+void CheckSound(const ExportOutcome& o, Findings* f)
+{
+    const MovieReading& m = o.movie;
+    if (!o.soundAsked) {
+        if (!m.tracks.empty())
+            f->Wrong("success, but the movie has sound that was not asked for");
+        return;
+    }
+    if (m.tracks.empty()) {
+        f->Wrong("success, but the movie has no sound");
+        return;
+    }
+    if (!o.tracks.empty() && m.tracks.size() != o.tracks.size())
+        f->Wrong("success, but the movie has " + std::to_string(m.tracks.size()) +
+                 " sound tracks of " + std::to_string(o.tracks.size()));
+    for (size_t k = 0; k < m.tracks.size(); ++k) {
+        const TrackReading& t = m.tracks[k];
+        const std::string track = "sound track " + std::to_string(k + 1);
+        const int rate = o.soundRate > 0 ? o.soundRate : t.rate;
+        if (rate <= 0 || t.rate != rate) {
+            f->Wrong("success, but " + track + " has " + std::to_string(t.rate) +
+                     " samples a second of " + std::to_string(rate));
+            continue;
+        }
+        const bool aac = t.codec == "aac";
+        if (aac != o.aac || (!aac && t.codec.rfind("pcm_", 0) != 0))
+            f->Wrong("success, but " + track + " is " + t.codec + " where " +
+                     (o.aac ? "AAC" : "PCM") + " was asked");
+        // PCM holds exactly the range's samples; AAC ends on a whole packet.
+        const double expected = o.seconds * rate;
+        const double lowest = std::floor(expected + 1e-6);
+        const double highest = std::ceil(expected - 1e-6) + (aac ? kSoundPacket : 0);
+        const double got = static_cast<double>(t.samples);
+        if (got < lowest || got > highest)
+            f->Wrong("success, but " + track + " lasts " + Seconds(got / rate) + " of " +
+                     Seconds(o.seconds) + " (" + std::to_string(t.samples) + " samples at " +
+                     std::to_string(rate) + ")");
+        if (k >= o.tracks.size())
+            continue;
+        const TrackAsked& asked = o.tracks[k];
+        if (t.channels != asked.channels) {
+            f->Wrong("success, but " + track + " has " + std::to_string(t.channels) +
+                     " channels of " + std::to_string(asked.channels));
+            continue;
+        }
+        if (!asked.layout.empty() && t.layout != asked.layout)
+            f->Wrong("success, but " + track + " is labelled " + t.layout + " where " +
+                     asked.layout + " was asked");
+        for (size_t c = 0; c < t.channel.size() && c < asked.tones.size(); ++c)
+            if (asked.tones[c] > 0)
+                CheckChannel(track + " channel " + std::to_string(c + 1), t.channel[c],
+                             asked.tones[c], rate, expected, f);
+    }
+}
+
+void CheckMovie(const ExportOutcome& o, Findings* f)
+{
     if (o.hadOld && o.oldKept) {
         f->Wrong("success, but the old file is still at the path");
         return;
     }
-    if (!m.readable) {
+    if (!o.movie.readable) {
         f->Wrong("success, but no readable movie is at the path");
         return;
     }
-    if (m.videoFrames != o.frames)
-        f->Wrong("success, but the movie reads " + std::to_string(m.videoFrames) + " frames of " +
-                 std::to_string(o.frames));
-    if (!o.soundAsked) {
-        if (m.hasSound)
-            f->Wrong("success, but the movie has sound that was not asked for");
-        return;
-    }
-    if (!m.hasSound || m.soundRate <= 0) {
-        f->Wrong("success, but the movie has no sound");
-        return;
-    }
-    const double expected = o.seconds * m.soundRate;
-    const double got = static_cast<double>(m.soundSamples);
-    if (got < std::floor(expected) - 1 || got > std::ceil(expected) + kSoundPacket)
-        f->Wrong("success, but the sound lasts " + Seconds(got / m.soundRate) + " of " +
-                 Seconds(o.seconds) + " (" + std::to_string(m.soundSamples) + " samples at " +
-                 std::to_string(m.soundRate) + ")");
+    CheckPictures(o, f);
+    CheckSound(o, f);
 }
 
 }  // namespace
@@ -85,6 +200,10 @@ std::string KnownLimit(const Request& r)
     // Seven channels have no layout of their own that an AAC track can be read back with.
     if (r.aac && r.channelsInATrack == 7)
         return "AAC track of 7 channels";
+    // The AAC layouts of six and eight channels make the fourth an LFE channel, which the encoder
+    // low-passes: discrete channels are refused, with PCM or tracks of their own to choose.
+    if (r.aac && (r.channelsInATrack == 6 || r.channelsInATrack == 8))
+        return "AAC track of 6 or 8 discrete channels";
     // A GIF's frames last whole hundredths of a second (players slow those below two); a movie's
     // time-code track counts its frames in one byte.
     if (r.codec == Codec::Gif && r.framesPerSecond > 50.0 + 1e-9)
@@ -92,6 +211,29 @@ std::string KnownLimit(const Request& r)
     if (r.codec != Codec::Gif && r.framesPerSecond > 255.0 + 1e-9)
         return "movie above 255 frames a second";
     return std::string();
+}
+
+std::string VideoCodecName(Codec c)
+{
+    switch (c) {
+    case Codec::H264:
+    case Codec::H264Rgb:
+        return "h264";
+    case Codec::H265:
+        return "hevc";
+    case Codec::ProRes:
+        return "prores";
+    case Codec::Hap:
+        return "hap";
+    case Codec::Gif:
+        return "gif";
+    }
+    return std::string();
+}
+
+std::string ContainerName(Codec c, bool mp4)
+{
+    return c == Codec::Gif ? "gif" : mp4 ? "mp4" : "mov";
 }
 
 void Findings::Wrong(const std::string& why)
@@ -117,7 +259,10 @@ void ReadDisk(ExportOutcome* o)
     const std::string path = o->folder + "/" + o->movieName;
     o->pathTaken = ::access(path.c_str(), F_OK) == 0;
     o->oldKept = o->hadOld && o->pathTaken && ReadAll(path) == o->oldContent;
-    o->movie = o->pathTaken && !o->oldKept ? ReadMovie(path) : MovieReading();
+    std::vector<std::vector<double>> tones;
+    for (const TrackAsked& t : o->tracks)
+        tones.push_back(t.tones);
+    o->movie = o->pathTaken && !o->oldKept ? ReadMovie(path, tones, o->seconds) : MovieReading();
     o->names = Listing(o->folder);
 }
 
@@ -159,9 +304,9 @@ void CheckLeftovers(const ExportOutcome& o, Findings* f)
                             ", without logs asked for");
         } else if (name.rfind(".ovelta", 0) == 0) {
             // A failed last step keeps the encoded streams for the user, in the folder its error
-            // names.
+            // names; nothing else does.
             bool named = false;
-            if (o.answer == Answer::Failure)
+            if (o.answer == Answer::Failure && o.lastStepFailed)
                 for (const std::string& e : o.errors)
                     named |= e.find(o.folder + "/" + name) != std::string::npos;
             if (!named)
@@ -172,23 +317,45 @@ void CheckLeftovers(const ExportOutcome& o, Findings* f)
     }
 }
 
-bool SessionLogsAsked(const std::string& configHome)
+void CheckLeaks(Findings* f)
 {
-    std::istringstream settings(ReadAll(configHome + "/Brenvik/Ovelta/Config.ini"));
-    bool asked = false;
-    for (std::string line; std::getline(settings, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("writeLog=", 0) == 0)
-            asked = line == "writeLog=1";
-    }
-    return asked;
+    if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0)
+        f->Imbalance("memory leaked (see the report above)");
+}
+
+void ChaosTally::Add(const Findings& f)
+{
+    ++runs;
+    faults += f.faulted;
+    unfired += f.unfired;
+    cancels += f.cancelled;
+    wrong += f.wrong;
+    imbalances += f.imbalance;
+    leftovers += f.leftover;
+}
+
+void ChaosTally::AddCrash()
+{
+    ++runs;
+    ++crashes;
+}
+
+std::string ChaosTally::Line() const
+{
+    const std::pair<const char*, long> counts[] = {
+        {"runs", runs},           {"faults", faults},  {"unfired", unfired},
+        {"cancels", cancels},     {"wrong", wrong},    {"imbalances", imbalances},
+        {"leftovers", leftovers}, {"crashes", crashes}};
+    std::string line;
+    for (const auto& c : counts)
+        line += (line.empty() ? "" : " ") + std::string(c.first) + "=" + std::to_string(c.second);
+    return line;
 }
 
 std::string FindingsRecord(const Findings& f)
 {
     std::string record;
-    for (bool bit : {f.faulted, f.wrong, f.imbalance, f.leftover})
+    for (bool bit : {f.faulted, f.unfired, f.cancelled, f.wrong, f.imbalance, f.leftover})
         record += bit ? '1' : '0';
     record += '\n';
     for (std::string why : f.reasons) {
@@ -214,16 +381,18 @@ bool ReadFindingsRecord(int waitStatus, const std::string& record, Findings* f, 
     const std::string end = std::string("\n") + kRecordEnd + "\n";
     const size_t first = record.find('\n');
     if (record.size() < end.size() ||
-        record.compare(record.size() - end.size(), end.size(), end) != 0 || first != 4 ||
-        record.find_first_not_of("01") < 4) {
+        record.compare(record.size() - end.size(), end.size(), end) != 0 || first != kBits ||
+        record.find_first_not_of("01") < kBits) {
         *why = "ended before its checks were done";
         return false;
     }
     *f = Findings();
     f->faulted = record[0] == '1';
-    f->wrong = record[1] == '1';
-    f->imbalance = record[2] == '1';
-    f->leftover = record[3] == '1';
+    f->unfired = record[1] == '1';
+    f->cancelled = record[2] == '1';
+    f->wrong = record[3] == '1';
+    f->imbalance = record[4] == '1';
+    f->leftover = record[5] == '1';
     std::istringstream lines(record.substr(first + 1, record.size() - end.size() - first));
     for (std::string line; std::getline(lines, line);)
         f->reasons.push_back(line);

@@ -23,12 +23,11 @@
 #include <vector>
 
 #include "PrStandInHost.h"
+#include "PrStandInLayouts.h"
 #include "StandInChecks.h"
+#include "StandInEncoderFaults.h"
 #include "StandInFiles.h"
-
-// Present in a program built with LeakSanitizer: a child ends with _exit, which skips the check
-// at exit, so it asks for one itself.
-extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+#include "StandInSettings.h"
 
 namespace prhost {
 
@@ -36,6 +35,7 @@ namespace {
 
 using standin::Answer;
 using standin::Codec;
+using standin::EncoderFault;
 using standin::ExportOutcome;
 using standin::Findings;
 using standin::Listing;
@@ -89,20 +89,6 @@ uint64_t NextSeed(uint64_t seed)
     return z ^ (z >> 31);
 }
 
-// The stock program behind the encoder stand-in in runs where an encoder dies: the process of
-// role $DEATH_ROLE is killed with $DEATH_SIGNAL after $DEATH_AFTER seconds by a watcher that
-// holds none of its pipes.
-const char kDeathScript[] =
-    "#!/bin/sh\n"
-    "case \"$1\" in -version) exec /usr/bin/ffmpeg \"$@\";; esac\n"
-    "role=audio\n"
-    "case \" $* \" in *\" -c:v copy \"*) role=mux;; esac\n"
-    "case \" $* \" in *\" -f rawvideo \"*) role=video;; esac\n"
-    "[ \"$role\" = \"$DEATH_ROLE\" ] || exec /usr/bin/ffmpeg \"$@\"\n"
-    "echo $$ >> \"$DEATH_PIDS\"\n"
-    "(exec </dev/null >/dev/null 2>&1; sleep \"$DEATH_AFTER\"; kill -s \"$DEATH_SIGNAL\" $$) &\n"
-    "exec /usr/bin/ffmpeg \"$@\"\n";
-
 bool DecodeRecord(const char* base64, std::vector<unsigned char>* out)
 {
     return DecodeBase64(base64, out);
@@ -129,14 +115,8 @@ std::vector<pid_t> Children()
     return found;
 }
 
-// An encoder noted by the death script that still runs as the stock program.
-bool StockProgramAlive(pid_t pid)
-{
-    if (kill(pid, 0) != 0)
-        return false;
-    const std::string comm = ReadAll("/proc/" + std::to_string(pid) + "/comm");
-    return comm.rfind("ffmpeg", 0) == 0;
-}
+// An encoder the run started that still runs (or was never collected).
+bool EncoderAlive(pid_t pid) { return kill(pid, 0) == 0; }
 
 struct Run {
     std::mt19937_64 rng;
@@ -158,13 +138,25 @@ const std::vector<PrTime>& FrameDurations()
     return d;
 }
 
+// A fault the run drew: its name (a fault switch's, "record" or "encoder") and what was drawn.
+struct Drawn {
+    std::string name;
+    std::string note;
+};
+
+// In runs that export, the user cancels this often: with the runs that other faults stop before
+// the cancel comes, about one run in ten sees it.
+constexpr double kCancelChance = 0.45;
+// In runs that export, an encoder is killed or fails this often.
+constexpr double kEncoderChance = 0.3;
+
 // One random session, judged. Each reason ends with what the run drew.
-Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& folder,
-                    const std::string& deathScript)
+Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::string& folder)
 {
     Run r(seed);
     std::vector<std::string> notes;  // what was drawn, told with a finding
     auto note = [&](const std::string& n) { notes.push_back(n); };
+    std::vector<Drawn> drawn;
     Findings findings;
 
     Host host;
@@ -176,8 +168,11 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
 
     // The sequence.
     Sequence& q = host.sequence;
-    q.width = r.Pick(1, 3) == 1 ? r.Pick(1, 9) : r.Pick(8, 72);
-    q.height = r.Pick(1, 3) == 1 ? r.Pick(1, 9) : r.Pick(8, 56);
+    // Half the sequences have sides in fours, which every codec takes, so that half the runs or
+    // more get as far as an export; the others try the limits of the codecs.
+    const bool inFours = r.Chance(0.5);
+    q.width = inFours ? 4 * r.Pick(2, 18) : r.Pick(1, 3) == 1 ? r.Pick(1, 9) : r.Pick(8, 72);
+    q.height = inFours ? 4 * r.Pick(2, 14) : r.Pick(1, 3) == 1 ? r.Pick(1, 9) : r.Pick(8, 56);
     q.frameTicks = r.OneOf(FrameDurations());
     q.fieldType = r.Chance(0.15) ? r.Pick(1, 2) : 0;
     q.audioRate = r.OneOf(std::vector<double>{48000, 44100, 32000, 22050, 96000});
@@ -189,25 +184,68 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
     host.faults.rowPadding = padding;
     note(std::to_string(q.width) + "x" + std::to_string(q.height) + "@" +
          std::to_string(kTicksPerSecond / q.frameTicks) + " frames=" + std::to_string(frames) +
-         (audio ? " audio" : "") + " hold=" + std::to_string(q.holdFrames) +
-         " field=" + std::to_string(q.fieldType) + " padding=" + std::to_string(padding));
+         (audio ? " audio@" + std::to_string(static_cast<int>(q.audioRate)) : "") +
+         " hold=" + std::to_string(q.holdFrames) + " field=" + std::to_string(q.fieldType) +
+         " padding=" + std::to_string(padding));
 
     // The codec record, sometimes damaged.
     const auto& chosen = kRecords[r.Pick(0, int(sizeof kRecords / sizeof kRecords[0]) - 1)];
     std::vector<unsigned char> record;
     DecodeRecord(chosen.base64, &record);
     note(chosen.name);
-    int faults = 0;
-    if (r.Chance(0.08)) {
-        ++faults;
+    const bool damaged = r.Chance(0.08);
+    if (damaged) {
         if (r.Chance(0.5)) {
             record[static_cast<size_t>(r.Pick(0, int(record.size()) - 1))] ^= 0x5A;
-            note("record:flipped-byte");
+            drawn.push_back({"record", "record:flipped-byte"});
         } else {
             record.resize(10);
-            note("record:10-bytes");
+            drawn.push_back({"record", "record:10-bytes"});
         }
     }
+
+    // The export settings, and what the export must write with them.
+    const bool mp4 = r.Chance(0.2);
+    const bool alpha = r.Chance(0.3);
+    int layout = 0, depth = 0;
+    if (audio) {
+        // The 5.1 layouts, whose channels the exporter reorders, twice as often as the others.
+        layout = r.OneOf(std::vector<int>{1, 2, 2, 3, 3, 4, 5, 14, 15, 16, 17, 18, 18});
+        depth = r.Pick(1, 3);
+        note("channels=" + std::to_string(q.channelCount) + " as " + std::to_string(layout) +
+             " depth=" + std::to_string(depth));
+    }
+    ExportOutcome outcome;
+    outcome.frames = frames;
+    outcome.seconds = static_cast<double>(frames * q.frameTicks) / kTicksPerSecond;
+    outcome.framesPerSecond =
+        static_cast<double>(kTicksPerSecond) / static_cast<double>(q.frameTicks);
+    outcome.container = standin::ContainerName(chosen.codec, mp4);
+    outcome.videoCodec = standin::VideoCodecName(chosen.codec);
+    outcome.width = q.width;
+    outcome.height = q.height;
+    // A GIF carries no sound; an MP4 carries its sound as AAC, whatever the options chose.
+    outcome.soundAsked = audio && chosen.codec != Codec::Gif;
+    outcome.aac = chosen.aac || mp4;
+    outcome.soundRate = static_cast<int>(q.audioRate);
+    if (outcome.soundAsked)
+        outcome.tracks = TracksAsked(layout, q.channelCount, outcome.aac);
+    standin::Request asked;
+    asked.codec = chosen.codec;
+    asked.mp4 = mp4;
+    asked.width = q.width;
+    asked.height = q.height;
+    asked.interlaced = q.fieldType != 0;
+    asked.channels = audio ? q.channelCount : 0;
+    asked.aac = outcome.aac;
+    asked.channelsInATrack = layout == kPrAudioChannelType_AllMultiChannel ? q.channelCount : 0;
+    asked.framesPerSecond = outcome.framesPerSecond;
+    outcome.limit = standin::KnownLimit(asked);
+    if (!outcome.limit.empty())
+        note("limit: " + outcome.limit);
+    // Faults are drawn among what the run will reach: frames, encoders and cancels only where
+    // an export will start.
+    const bool exports = outcome.limit.empty() && !damaged;
 
     // Host failures.
     Faults& f = host.faults;
@@ -218,96 +256,128 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
         kPrSDKAudioSuite,          kPrSDKExporterUtilitySuite, kPrSDKPPix2Suite,
         kPrSDKAppInfoSuite,        kPrSDKSequenceInfoSuite,   kPrSDKMemoryManagerSuite,
         kPrSDKExportParamSuite};
+    // The pictures the export loop renders: one for each held run of frames from frame 0.
+    const int pictures = (frames + q.holdFrames - 1) / q.holdFrames;
     const int count = r.Chance(0.45) ? r.Pick(1, 2) : 0;
-    bool death = false;
     for (int k = 0; k < count; ++k) {
-        ++faults;
-        switch (r.Pick(0, 16)) {
+        switch (r.Pick(0, 13)) {
         case 0:
             f.failAllocationAt = r.Pick(0, 30);
-            note("fail-allocation=" + std::to_string(f.failAllocationAt));
+            drawn.push_back(
+                {"fail-allocation", "fail-allocation=" + std::to_string(f.failAllocationAt)});
             break;
         case 1:
             f.failAcquireAt = r.Pick(0, 24);
-            note("fail-acquire=" + std::to_string(f.failAcquireAt));
+            drawn.push_back({"fail-acquire", "fail-acquire=" + std::to_string(f.failAcquireAt)});
             break;
-        case 2:
-            f.missingSuites.insert(r.OneOf(suites));
-            note("missing-suite=" + *f.missingSuites.begin());
+        case 2: {
+            const std::string suite = r.OneOf(suites);
+            f.missingSuites.insert(suite);
+            drawn.push_back({"missing-suite", "missing-suite=" + suite});
             break;
+        }
         case 3:
+            if (!outcome.soundAsked)
+                continue;
             f.failAudioRendererAt = 0;
-            note("fail-audio-renderer=0");
+            drawn.push_back({"fail-audio-renderer", "fail-audio-renderer=0"});
             break;
         case 4:
+            if (!outcome.soundAsked)
+                continue;
             f.failGetAudioAtChunk = r.Pick(0, 3);
-            note("fail-get-audio=" + std::to_string(f.failGetAudioAtChunk));
+            drawn.push_back(
+                {"fail-get-audio", "fail-get-audio=" + std::to_string(f.failGetAudioAtChunk)});
             break;
         case 5:
+            if (!outcome.soundAsked)
+                continue;
             f.maxBlipOverride = r.OneOf(std::vector<int>{0, 1, 7, 100000});
-            note("max-blip=" + std::to_string(f.maxBlipOverride));
+            drawn.push_back({"max-blip", "max-blip=" + std::to_string(f.maxBlipOverride)});
             break;
         case 6:
-            f.cancelAtProgressCall = r.Pick(0, 2);
-            note("cancel-at-progress=" + std::to_string(f.cancelAtProgressCall));
+            if (!exports)
+                continue;
+            f.loopFailsAtFrame = r.Pick(0, pictures - 1);
+            drawn.push_back({"loop-fails-at-frame",
+                             "loop-fails-at-frame=" + std::to_string(f.loopFailsAtFrame)});
             break;
         case 7:
-            f.cancelAtFrame = r.Pick(0, frames);
-            note("cancel-at-frame=" + std::to_string(f.cancelAtFrame));
+            f.progressSuspendedAtCall = 0;
+            drawn.push_back({"progress-suspended", "progress-suspended=0"});
+            if (r.Chance(0.5)) {
+                f.loopAnswersSuspended = true;
+                drawn.push_back({"loop-suspended", "loop-suspended"});
+            }
             break;
         case 8:
-            f.loopFailsAtFrame = r.Pick(0, frames);
-            note("loop-fails-at-frame=" + std::to_string(f.loopFailsAtFrame));
-            break;
-        case 9:
-            f.progressSuspendedAtCall = 0;
-            f.loopAnswersSuspended = r.Chance(0.5);
-            note("suspended");
-            break;
-        case 10:
             f.deliverFormat = r.OneOf(std::vector<PrPixelFormat>{
                 PrPixelFormat_BGRA_8u, PrPixelFormat_YUYV_8u_709, PrPixelFormat_BGRX_8u,
                 PrPixelFormat_YUV420_Planar_8u_709});
-            note("deliver-format=" + FourCCText(f.deliverFormat));
+            drawn.push_back({"deliver-format", "deliver-format=" + FourCCText(f.deliverFormat)});
+            break;
+        case 9:
+            f.frameWidthDelta = r.Chance(0.5) ? -1 : 2;
+            drawn.push_back(
+                {"frame-width-delta", "frame-width-delta=" + std::to_string(f.frameWidthDelta)});
+            break;
+        case 10:
+            f.rowBytesShortBy = r.Pick(1, 8);
+            drawn.push_back(
+                {"row-bytes-short", "row-bytes-short=" + std::to_string(f.rowBytesShortBy)});
             break;
         case 11:
-            f.frameWidthDelta = r.Chance(0.5) ? -1 : 2;
-            note("frame-width-delta=" + std::to_string(f.frameWidthDelta));
+            f.emptyOutputPath = true;
+            drawn.push_back({"empty-output-path", "empty-output-path"});
             break;
         case 12:
-            f.rowBytesShortBy = r.Pick(1, 8);
-            note("row-bytes-short=" + std::to_string(f.rowBytesShortBy));
-            break;
-        case 13:
-            f.emptyOutputPath = true;
-            note("empty-output-path");
-            break;
-        case 14:
             f.failSetArbData = true;
-            note("fail-set-arb-data");
-            break;
-        case 15:
-            f.ticksPerSampleOverride = 0;
-            note("ticks-per-sample=0");
+            drawn.push_back({"fail-set-arb-data", "fail-set-arb-data"});
             break;
         default:
-            death = true;
+            if (!outcome.soundAsked)
+                continue;
+            f.ticksPerSampleOverride = 0;
+            drawn.push_back({"ticks-per-sample", "ticks-per-sample=0"});
             break;
         }
     }
-    const std::string deathPids = folder + "/death-pids";
-    if (death) {
-        const char* role = r.OneOf(std::vector<const char*>{"video", "audio", "mux"});
-        const char* signal = r.Chance(0.5) ? "KILL" : "TERM";
-        char after[16];
-        std::snprintf(after, sizeof after, "0.%03d", r.Pick(1, 400));
-        setenv("FFTORLIN_FFMPEG", deathScript.c_str(), 1);
-        setenv("DEATH_ROLE", role, 1);
-        setenv("DEATH_SIGNAL", signal, 1);
-        setenv("DEATH_AFTER", after, 1);
-        setenv("DEATH_PIDS", deathPids.c_str(), 1);
-        note(std::string("death=") + role + ":" + signal + ":" + after);
+    // An encoder the road starts: the video encoder, and the audio encoder when there is sound
+    // (this road muxes the sound in the video encoder, with no pass of its own).
+    EncoderFault encoder;
+    if (exports && r.Chance(kEncoderChance)) {
+        encoder.role = outcome.soundAsked && r.Chance(0.5) ? "audio" : "video";
+        if (r.Chance(0.7)) {
+            encoder.kind = EncoderFault::FailsAfterPart;
+        } else {
+            encoder.kind = EncoderFault::Killed;
+            encoder.signal = r.Chance(0.5) ? "KILL" : "TERM";
+            encoder.after = r.Pick(1, 400) / 1000.0;
+        }
+        drawn.push_back({"encoder", "encoder: " + standin::Describe(encoder)});
     }
+    // The user's cancel, before a picture the loop will render or at a progress update. Not in a
+    // run whose encoder fails, which it would mostly forestall.
+    if (exports && encoder.kind == EncoderFault::None && r.Chance(kCancelChance)) {
+        if (r.Chance(0.7)) {
+            f.cancelAtFrame = r.Pick(0, pictures - 1);
+            drawn.push_back(
+                {"cancel-at-frame", "cancel-at-frame=" + std::to_string(f.cancelAtFrame)});
+        } else {
+            f.cancelAtProgressCall = r.Pick(0, 2);
+            drawn.push_back({"cancel-at-progress",
+                             "cancel-at-progress=" + std::to_string(f.cancelAtProgressCall)});
+        }
+    }
+    if (!standin::ArmEncoders(folder, encoder)) {
+        findings.Wrong("cannot write the stock program's script into " + folder);
+        return findings;
+    }
+    // A damaged record takes effect once the plug-in reads it.
+    bool recordRead = false;
+    host.onParamCall = [&](const std::string& function, const std::string& identifier) {
+        recordRead |= function == "GetArbData" && identifier == "ADBEVideoCodecPrefsButton";
+    };
 
     // The session, in the host's order.
     exExporterInfoRec info;
@@ -316,28 +386,18 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
     const prSuiteError begun = host.BeginInstance();
     const std::string outFolder = folder + "/out";
     mkdir(outFolder.c_str(), 0777);
-    ExportOutcome outcome;
     outcome.folder = outFolder;
-    outcome.frames = frames;
-    outcome.injected = faults > 0;
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    outcome.logsAsked = configHome && standin::SessionLogsAsked(configHome);
+    bool exported = false;
     if (begun == 0 && host.privateData) {
         host.GenerateDefaultParams();
         host.SetData("ADBEVideoCodecPrefsButton", record);
+        recordRead = false;
         host.PostProcessParams();
-        const bool mp4 = r.Chance(0.2);
         host.SetInt("ADBEVideoCodec", mp4 ? 1 : 2);
-        host.SetInt("ADBEBvRenderAlpha", r.Chance(0.3) ? 1 : 0);
-        int layout = 0;
+        host.SetInt("ADBEBvRenderAlpha", alpha ? 1 : 0);
         if (audio) {
-            const int channels = r.OneOf(std::vector<int>{1, 2, 2, 3, 4, 5, 14, 15, 16, 17, 18});
-            const int depth = r.Pick(1, 3);
-            host.SetInt("ADBEAudioNumChannels", channels);
-            layout = channels;
+            host.SetInt("ADBEAudioNumChannels", layout);
             host.SetInt("ADBEBvAudioDepth", depth);
-            note("channels=" + std::to_string(q.channelCount) + " as " + std::to_string(channels) +
-                 " depth=" + std::to_string(depth));
         }
         std::string lines[3];
         host.Summary(lines, audio);
@@ -350,29 +410,9 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
             outcome.oldContent = "OLD FILE";
             std::ofstream(path) << outcome.oldContent;
         }
-        exQueryOutputSettingsRec out;
-        host.QueryOutputSettings(&out, true, audio);
-        const PrTime ft = out.outVideoFrameRate > 0 ? out.outVideoFrameRate : q.frameTicks;
-        outcome.seconds = static_cast<double>(frames * ft) / kTicksPerSecond;
-        // A GIF carries no sound.
-        outcome.soundAsked = audio && extension != "gif";
-        standin::Request asked;
-        asked.codec = chosen.codec;
-        asked.mp4 = mp4;
-        asked.width = q.width;
-        asked.height = q.height;
-        asked.interlaced = q.fieldType != 0;
-        asked.channels = audio ? q.channelCount : 0;
-        // An MP4 carries its sound as AAC, whatever the options chose.
-        asked.aac = chosen.aac || mp4;
-        // Only the layout of all channels in one track (14) can put more than six in a track.
-        asked.channelsInATrack = layout == 14 ? q.channelCount : 0;
-        asked.framesPerSecond = static_cast<double>(kTicksPerSecond) / static_cast<double>(ft);
-        outcome.limit = standin::KnownLimit(asked);
-        if (!outcome.limit.empty())
-            note("limit: " + outcome.limit);
         const size_t eventsBefore = host.events.size();
-        const prSuiteError result = host.Export(path, 0, frames * ft, true, audio);
+        const prSuiteError result = host.Export(path, 0, frames * q.frameTicks, true, audio);
+        exported = true;
         note("result=" + std::to_string(result));
         outcome.answer = result == 0                    ? Answer::Success
                          : result == exportReturn_Abort ? Answer::Cancel
@@ -381,35 +421,54 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
         for (size_t k = eventsBefore; k < host.events.size(); ++k)
             if (host.events[k].type == kEventTypeError)
                 outcome.errors.push_back(host.events[k].title + ": " + host.events[k].text);
+    }
+
+    // Which of the faults drawn came to pass.
+    bool fired = false, unfired = false;
+    for (Drawn& d : drawn) {
+        const bool hit = d.name == "record"    ? recordRead
+                         : d.name == "encoder" ? standin::EncoderFaultFired(folder)
+                                               : host.faultsFired.count(d.name) > 0;
+        (hit ? fired : unfired) = true;
+        note(d.note + (hit ? "" : " (unfired)"));
+    }
+    outcome.injected = fired;
+    if (exported) {
+        const char* configHome = std::getenv("XDG_CONFIG_HOME");
+        outcome.logsAsked = configHome && standin::SessionLogsAsked(configHome);
         standin::ReadDisk(&outcome);
         standin::CheckVerdict(outcome, &findings);
-    } else if (faults == 0) {
+    } else if (!fired) {
         findings.Wrong("the instance did not begin (" + std::to_string(begun) +
                        ") with nothing injected");
     }
     host.EndInstance();
     host.Shutdown();
 
-    if (host.SuiteBalanceTotal() != 0 || host.liveBlocks != 0 || host.badDisposals != 0)
+    if (host.SuiteBalanceTotal() != 0 || host.liveBlocks != 0 || host.badDisposals != 0 ||
+        host.LiveRenderers() != 0 || host.badRendererReleases != 0)
         findings.Imbalance("suites " + std::to_string(host.SuiteBalanceTotal()) + ", blocks " +
                            std::to_string(host.liveBlocks) + ", bad disposals " +
-                           std::to_string(host.badDisposals));
+                           std::to_string(host.badDisposals) + ", audio renderers " +
+                           std::to_string(host.LiveRenderers()) + " not released, " +
+                           std::to_string(host.badRendererReleases) + " bad releases");
     // What the session left, after its end: the plug-in may tidy up until then.
     outcome.names = Listing(outFolder);
     standin::CheckLeftovers(outcome, &findings);
     for (pid_t pid : Children())
         findings.Leftover("process " + std::to_string(pid) + " left running or uncollected");
-    std::istringstream pids(ReadAll(deathPids));
-    for (pid_t pid; pids >> pid;)
-        if (StockProgramAlive(pid))
+    for (pid_t pid : standin::EncoderPids(folder))
+        if (EncoderAlive(pid))
             findings.Leftover("encoder " + std::to_string(pid) + " still running");
 
-    findings.faulted = faults > 0;
-    std::string drawn;
+    findings.faulted = fired;
+    findings.unfired = unfired;
+    findings.cancelled = outcome.userCancelled;
+    std::string told;
     for (const std::string& n : notes)
-        drawn += (drawn.empty() ? "" : " ") + n;
+        told += (told.empty() ? "" : " ") + n;
     for (std::string& why : findings.reasons)
-        why += " [" + drawn + "]";
+        why += " [" + told + "]";
     return findings;
 }
 
@@ -450,11 +509,6 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
     mkdir(home.c_str(), 0777);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    const std::string deathScript = top + "/death-ffmpeg";
-    {
-        std::ofstream(deathScript) << kDeathScript;
-        chmod(deathScript.c_str(), 0755);
-    }
     std::printf("chaos: seed %llu, %ld runs\n", static_cast<unsigned long long>(seed), runs);
     std::fflush(stdout);
 
@@ -462,7 +516,7 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
     const std::chrono::seconds limit(std::getenv("OVT_CHAOS_LIMIT")
                                          ? std::atoi(std::getenv("OVT_CHAOS_LIMIT"))
                                          : 120);
-    long faults = 0, wrong = 0, imbalances = 0, leftovers = 0, crashes = 0;
+    standin::ChaosTally tally;
     std::map<pid_t, Running> running;
     long next = 0;
     uint64_t nextSeed = seed;
@@ -478,9 +532,8 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
             }
             if (pid == 0) {
                 setpgid(0, 0);
-                Findings found = ChaosChild(pluginPath, nextSeed, folder, deathScript);
-                if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0)
-                    found.Imbalance("memory leaked (see the report above)");
+                Findings found = ChaosChild(pluginPath, nextSeed, folder);
+                standin::CheckLeaks(&found);
                 std::ofstream(folder + kFindingsFile) << standin::FindingsRecord(found);
                 std::fflush(nullptr);
                 _exit(0);
@@ -513,16 +566,13 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
         std::string why;
         if (!standin::ReadFindingsRecord(status, ReadAll(run.folder + kFindingsFile), &found,
                                          &why)) {
-            ++crashes;
+            tally.AddCrash();
             std::printf("  seed %llu: %s\n", static_cast<unsigned long long>(run.seed),
                         why.c_str());
             // Whatever the dead run started goes with it.
             kill(-done, SIGKILL);
         } else {
-            faults += found.faulted ? 1 : 0;
-            wrong += found.wrong ? 1 : 0;
-            imbalances += found.imbalance ? 1 : 0;
-            leftovers += found.leftover ? 1 : 0;
+            tally.Add(found);
             for (const std::string& reason : found.reasons)
                 std::printf("  seed %llu: %s\n", static_cast<unsigned long long>(run.seed),
                             reason.c_str());
@@ -534,10 +584,9 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
         RemoveTree(run.folder);
     }
     RemoveTree(top);
-    std::printf("chaos: runs=%ld faults=%ld wrong=%ld imbalances=%ld leftovers=%ld crashes=%ld\n",
-                runs, faults, wrong, imbalances, leftovers, crashes);
+    std::printf("chaos: %s\n", tally.Line().c_str());
     std::fflush(stdout);
-    return wrong || imbalances || leftovers || crashes ? 1 : 0;
+    return tally.Clean() ? 0 : 1;
 }
 
 }  // namespace prhost

@@ -15,9 +15,19 @@ namespace {
 
 volatile std::sig_atomic_t cancelRequested = 0;
 
+unsigned NextSerial()
+{
+    static unsigned last = 0;
+    return ++last;
+}
+
 SPBasicSuite* GetBasicSuite()
 {
-    return Host::current && Host::current->faults.noBasicSuite ? nullptr : BasicSuite();
+    if (Host::current && Host::current->faults.noBasicSuite) {
+        Host::current->faultsFired.insert("no-basic-suite");
+        return nullptr;
+    }
+    return BasicSuite();
 }
 
 exportStdParms StdParms()
@@ -36,7 +46,7 @@ void CopyIdentifier(char (&to)[kPrParamIdentifierSize], const std::string& from)
 
 }  // namespace
 
-Host::Host() { current = this; }
+Host::Host() : serial(NextSerial()) { current = this; }
 
 Host::~Host()
 {
@@ -203,6 +213,14 @@ prSuiteError Host::Export(const std::string& outputPath, PrTime start, PrTime en
 bool Host::Cancelled() const { return cancelled || cancelRequested != 0; }
 
 void Host::RequestCancel() { cancelRequested = 1; }
+
+int Host::LiveRenderers() const
+{
+    int live = 0;
+    for (const RendererRecord& r : renderers)
+        live += r.released ? 0 : 1;
+    return live;
+}
 
 int Host::SuiteBalanceTotal() const
 {

@@ -125,6 +125,7 @@ struct RendererRecord {
     float sampleRate = 0.f;
     PrTime start = 0;
     int chunks = 0;
+    bool released = false;
 };
 
 class Host {
@@ -219,8 +220,17 @@ public:
     prSuiteError lastValidation = 0;
     std::vector<RendererRecord> renderers;
     int rendererAttempts = 0;
+    // Audio renderers the plug-in made and has not released; releases of a renderer it did not
+    // hold (never made, made by another host or released before).
+    int LiveRenderers() const;
+    int badRendererReleases = 0;
+    // The fault switches (by their names, see ApplyFault) that came to pass: a failure served, a
+    // suite refused, a frame delivered otherwise than asked, a cancel answered.
+    std::set<std::string> faultsFired;
     void* privateData = nullptr;
     bool loaded() const { return entry_ != nullptr; }
+    // Tells this host from every other one of the process, also one made where it was.
+    const unsigned serial;
 
     // ---- Test media (also used by tests to compare what was encoded) ----
     // 8-bit R, G, B, A of output frame `frame`, top row first.

@@ -24,8 +24,10 @@ std::string Key(const char* name, csSDK_int32 version)
 PrMemoryPtr PluginAllocation(csSDK_uint32 size, bool clear)
 {
     Host& h = H();
-    if (h.allocations++ == h.faults.failAllocationAt)
+    if (h.allocations++ == h.faults.failAllocationAt) {
+        h.faultsFired.insert("fail-allocation");
         return nullptr;
+    }
     return static_cast<PrMemoryPtr>(h.memoryNew(size, clear));
 }
 PrMemoryPtr NewPtr(csSDK_uint32 size) { return PluginAllocation(size, false); }
@@ -39,7 +41,8 @@ prSuiteError TicksPerSecond(PrTime* out)
     *out = H().ticksPerSecond;
     return 0;
 }
-prSuiteError TicksPerAudioSample(float rate, PrTime* out)
+// The host's own answer, which its renderers use too.
+prSuiteError TicksPerSampleServed(float rate, PrTime* out)
 {
     if (H().faults.ticksPerSampleOverride >= 0) {
         *out = H().faults.ticksPerSampleOverride;
@@ -51,6 +54,12 @@ prSuiteError TicksPerAudioSample(float rate, PrTime* out)
     }
     *out = static_cast<PrTime>(double(H().ticksPerSecond) / double(rate));
     return 0;
+}
+prSuiteError TicksPerAudioSample(float rate, PrTime* out)
+{
+    if (H().faults.ticksPerSampleOverride >= 0)
+        H().faultsFired.insert("ticks-per-sample");
+    return TicksPerSampleServed(rate, out);
 }
 PrSDKTimeSuite timeSuite = {TicksPerSecond, TicksPerAudioSample};
 
@@ -287,6 +296,8 @@ prSuiteError SetArbData(csSDK_uint32, csSDK_int32, const char* id, csSDK_int32 s
 {
     Notify("SetArbData", id);
     Param* p = H().FindOrNull(id, kPrParamIdentifierSize);
+    if (p && H().faults.failSetArbData)
+        H().faultsFired.insert("fail-set-arb-data");
     if (!p || size < 0 || (size > 0 && !data) || H().faults.failSetArbData)
         return suiteError_Fail;
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -319,13 +330,18 @@ prSuiteError UpdateProgressPercent(csSDK_uint32, float fraction)
     Host& h = H();
     h.progressFractions.push_back(fraction);
     const int call = h.progressCalls++;
-    if (call == h.faults.cancelAtProgressCall)
+    if (call == h.faults.cancelAtProgressCall) {
         h.cancelled = true;
+        h.faultsFired.insert("cancel-at-progress");
+    }
     if (h.Cancelled()) {
         ++h.cancelAnswers;
         return exportReturn_Abort;
     }
-    return call == h.faults.progressSuspendedAtCall ? suiteError_ExporterSuspended : 0;
+    if (call != h.faults.progressSuspendedAtCall)
+        return 0;
+    h.faultsFired.insert("progress-suspended");
+    return suiteError_ExporterSuspended;
 }
 prSuiteError EndProgress(csSDK_uint32) { return 0; }
 prSuiteError WaitForResume(csSDK_uint32)
@@ -342,6 +358,8 @@ prSuiteError PlatformPath(csSDK_uint32, csSDK_int32* length, prUTF16Char* path)
     const std::u16string& p = H().outputPath16;
     if (!length)
         return suiteError_Fail;
+    if (H().faults.emptyOutputPath)
+        H().faultsFired.insert("empty-output-path");
     if (!path) {
         *length = static_cast<csSDK_int32>(p.size());
         return 0;
@@ -473,6 +491,22 @@ prSuiteError PPix2Planes(PPixHand frame, PrPPixBufferAccess, char** y, csSDK_uin
 PrSDKPPix2Suite ppix2Suite = {PPix2Size, PPix2Planes};
 
 // ---- Exporter utility: the multi-pass export loop ----
+// The frame faults a delivered frame carried.
+void NoteFrameFaults(Host& h, PrPixelFormat format)
+{
+    const Faults& f = h.faults;
+    if (f.deliverFormat)
+        h.faultsFired.insert("deliver-format");
+    if (f.frameWidthDelta)
+        h.faultsFired.insert("frame-width-delta");
+    if (f.frameHeightDelta)
+        h.faultsFired.insert("frame-height-delta");
+    if (f.rowBytesShortBy)
+        h.faultsFired.insert("row-bytes-short");
+    if (f.planarWithoutChroma && format == PrPixelFormat_YUV420_Planar_8u_709)
+        h.faultsFired.insert("planar-without-chroma");
+}
+
 prSuiteError ExportLoop(csSDK_uint32, const ExportLoopRenderParams* params, csSDK_uint32 passes,
                         PrSDKMultipassExportLoopFrameCompletionFunction callback, void* data)
 {
@@ -488,10 +522,14 @@ prSuiteError ExportLoop(csSDK_uint32, const ExportLoopRenderParams* params, csSD
         // A picture held over several frames is rendered once, with its repeat count.
         const int64_t hold = std::max(h.sequence.holdFrames, 1);
         for (PrTime t = params->inStartTime, step = ft; t < params->inEndTime; t += step, ++n) {
-            if (int(n) == f.loopFailsAtFrame)
+            if (int(n) == f.loopFailsAtFrame) {
+                h.faultsFired.insert("loop-fails-at-frame");
                 return suiteError_Fail;
-            if (int(n) == f.cancelAtFrame)
+            }
+            if (int(n) == f.cancelAtFrame) {
                 h.cancelled = true;
+                h.faultsFired.insert("cancel-at-frame");
+            }
             if (h.Cancelled()) {
                 ++h.cancelAnswers;
                 return exportReturn_Abort;
@@ -507,6 +545,7 @@ prSuiteError ExportLoop(csSDK_uint32, const ExportLoopRenderParams* params, csSD
                                       f.rowBytesShortBy, f.planarWithoutChroma);
             h.deliveredFormats.push_back(format);
             h.renderedFrames.push_back(frame);
+            NoteFrameFaults(h, format);
             const prSuiteError r =
                 callback(pass, n, static_cast<csSDK_uint32>(repeat), ppix, data);
             delete ppix;
@@ -514,7 +553,10 @@ prSuiteError ExportLoop(csSDK_uint32, const ExportLoopRenderParams* params, csSD
                 return r;
         }
     }
-    return f.loopAnswersSuspended ? suiteError_ExporterSuspended : 0;
+    if (!f.loopAnswersSuspended)
+        return 0;
+    h.faultsFired.insert("loop-suspended");
+    return suiteError_ExporterSuspended;
 }
 PrSDKExporterUtilitySuite utilitySuite = {ExportLoop};
 
@@ -527,7 +569,9 @@ struct AudioRenderer {
     int64_t position = 0;                     // next sample, counted from time 0
     int chunks = 0;
     float rate = 0.f;
-    size_t record = 0;  // index in the host's renderer records
+    unsigned host = 0;  // serial of the host that made it
+    size_t record = 0;  // index in that host's renderer records
+    bool released = false;
 };
 std::vector<AudioRenderer> audioRenderers;
 
@@ -569,7 +613,7 @@ bool LabelsOfType(csSDK_int32 type, std::vector<PrAudioChannelLabel>* labels, in
 PrTime TicksPerSample(float rate)
 {
     PrTime t = 0;
-    TicksPerAudioSample(rate, &t);
+    TicksPerSampleServed(rate, &t);
     return t;
 }
 
@@ -578,8 +622,10 @@ prSuiteError NewRenderer(int version, csSDK_int32 channelsOrType,
                          PrTime start, csSDK_uint32* id)
 {
     Host& h = H();
-    if (h.rendererAttempts++ == h.faults.failAudioRendererAt)
+    if (h.rendererAttempts++ == h.faults.failAudioRendererAt) {
+        h.faultsFired.insert("fail-audio-renderer");
         return -2;
+    }
     RendererRecord record;
     record.suiteVersion = version;
     record.channelsOrType = channelsOrType;
@@ -592,6 +638,7 @@ prSuiteError NewRenderer(int version, csSDK_int32 channelsOrType,
     r.labels = std::move(labels);
     r.audible = audible;
     r.rate = rate;
+    r.host = h.serial;
     r.record = h.renderers.size() - 1;
     const PrTime tps = TicksPerSample(rate);
     r.position = tps > 0 ? start / tps : 0;
@@ -619,7 +666,15 @@ prSuiteError MakeRenderer2(csSDK_uint32, PrTime start, csSDK_int32 channels,
 }
 prSuiteError ReleaseRenderer(csSDK_uint32, csSDK_uint32 id)
 {
-    return id < audioRenderers.size() ? 0 : suiteError_Fail;
+    Host& h = H();
+    if (id >= audioRenderers.size() || audioRenderers[id].host != h.serial ||
+        audioRenderers[id].released) {
+        ++h.badRendererReleases;
+        return suiteError_Fail;
+    }
+    audioRenderers[id].released = true;
+    h.renderers[audioRenderers[id].record].released = true;
+    return 0;
 }
 prSuiteError GetAudio(csSDK_uint32 id, csSDK_uint32 frames, float** buffers, char)
 {
@@ -627,8 +682,10 @@ prSuiteError GetAudio(csSDK_uint32 id, csSDK_uint32 frames, float** buffers, cha
         return -1;
     AudioRenderer& r = audioRenderers[id];
     Host& h = H();
-    if (h.faults.failGetAudioAtChunk == r.chunks)
+    if (h.faults.failGetAudioAtChunk == r.chunks) {
+        h.faultsFired.insert("fail-get-audio");
         return -3;
+    }
     ++r.chunks;
     if (r.record < h.renderers.size())
         h.renderers[r.record].chunks = r.chunks;
@@ -648,6 +705,7 @@ prSuiteError MaxBlip(csSDK_uint32 id, PrTime ticksPerFrame, csSDK_int32* blip)
 {
     Host& h = H();
     if (h.faults.maxBlipOverride >= 0) {
+        h.faultsFired.insert("max-blip");
         *blip = h.faults.maxBlipOverride;
         return 0;
     }
@@ -726,9 +784,20 @@ prSuiteError Acquire(const char* name, csSDK_int32 version, const void** suite)
     *suite = nullptr;
     const std::string key = Key(name, version);
     h.suiteLog.push_back("acquire " + key);
-    if (!name || h.faults.missingSuites.count(name) || h.faults.missingSuiteVersions.count(key) ||
-        h.acquisitions++ == h.faults.failAcquireAt)
+    if (name && h.faults.missingSuites.count(name)) {
+        h.faultsFired.insert("missing-suite");
         return suiteError_Fail;
+    }
+    if (h.faults.missingSuiteVersions.count(key)) {
+        h.faultsFired.insert("missing-suite-version");
+        return suiteError_Fail;
+    }
+    if (!name)
+        return suiteError_Fail;
+    if (h.acquisitions++ == h.faults.failAcquireAt) {
+        h.faultsFired.insert("fail-acquire");
+        return suiteError_Fail;
+    }
     for (const Served& s : kServed) {
         if (std::strcmp(s.name, name) == 0 && s.version == version) {
             *suite = s.suite;

@@ -145,6 +145,8 @@ protected:
             EXPECT_EQ(entry.second, 0) << entry.first;
         EXPECT_EQ(host.liveBlocks, 0);
         EXPECT_EQ(host.badDisposals, 0);
+        EXPECT_EQ(host.LiveRenderers(), 0);
+        EXPECT_EQ(host.badRendererReleases, 0);
     }
 
     std::string Out(const std::string& name) const { return outDir + "/" + name; }

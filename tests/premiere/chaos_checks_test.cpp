@@ -5,11 +5,13 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "StandInChecks.h"
+#include "StandInSettings.h"
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
 #include "ovtTestProcess.h"
@@ -20,24 +22,82 @@ using standin::Answer;
 using standin::ExportOutcome;
 using standin::Findings;
 
-// A clean success: five frames at 25 frames a second with AAC sound, the movie alone in its
-// folder.
+// A channel of 0.2 s at 48 kHz that carries the tone asked of it from start to end.
+standin::ChannelReading Sounding()
+{
+    standin::ChannelReading c;
+    c.frequency = 200;
+    c.toneShare = 0.99;
+    c.firstLoud = 0;
+    c.lastLoud = 9599;
+    c.longestQuiet = 8;
+    return c;
+}
+
+// A track of `channels` channels, each carrying the tone asked of it, and what was asked of it.
+standin::TrackReading Track(int channels, const char* layout, long long samples,
+                            const char* codec = "aac")
+{
+    standin::TrackReading t;
+    t.codec = codec;
+    t.rate = 48000;
+    t.channels = channels;
+    t.layout = layout;
+    t.samples = samples;
+    t.channel.assign(size_t(channels), Sounding());
+    return t;
+}
+
+standin::TrackAsked TrackAsked(int channels, const char* layout)
+{
+    standin::TrackAsked t;
+    t.channels = channels;
+    t.layout = layout;
+    for (int c = 0; c < channels; ++c)
+        t.tones.push_back(200.0 + 50.0 * c);
+    return t;
+}
+
+// A clean success: five 64 x 48 H.264 frames at 25 frames a second in a MOV file with stereo AAC
+// sound, the movie alone in its folder.
 ExportOutcome Success()
 {
     ExportOutcome o;
     o.frames = 5;
     o.seconds = 0.2;
     o.soundAsked = true;
+    o.container = "mov";
+    o.videoCodec = "h264";
+    o.width = 64;
+    o.height = 48;
+    o.framesPerSecond = 25;
+    o.aac = true;
+    o.soundRate = 48000;
+    o.tracks = {TrackAsked(2, "stereo")};
     o.answer = Answer::Success;
     o.folder = "/out";
     o.movieName = "clip.mov";
     o.pathTaken = true;
     o.movie.readable = true;
+    o.movie.container = "mov";
+    o.movie.videoCodec = "h264";
+    o.movie.width = 64;
+    o.movie.height = 48;
+    o.movie.frameRate = 25;
+    o.movie.videoSeconds = 0.2;
     o.movie.videoFrames = 5;
-    o.movie.hasSound = true;
-    o.movie.soundRate = 48000;
-    o.movie.soundSamples = 10240;  // 9600 rounded up to whole AAC packets
+    o.movie.tracks = {Track(2, "stereo", 10240)};  // 9600 rounded up to whole AAC packets
     o.names = {"clip.mov"};
+    return o;
+}
+
+// The same with 5.1 sound in PCM.
+ExportOutcome SurroundSuccess()
+{
+    ExportOutcome o = Success();
+    o.aac = false;
+    o.tracks = {TrackAsked(6, "5.1")};
+    o.movie.tracks = {Track(6, "5.1", 9600, "pcm_s16le")};
     return o;
 }
 
@@ -114,7 +174,10 @@ TEST(ChaosChecks, EveryWrongOutcomeIsFlagged)
              o.frames = 1;
              o.seconds = 0.04;
              o.movie.videoFrames = 10;
-             o.movie.soundSamples = 2048;
+             o.movie.videoSeconds = 0.04;
+             o.movie.tracks[0].samples = 2048;
+             for (standin::ChannelReading& c : o.movie.tracks[0].channel)
+                 c.lastLoud = 1919;
              return o;
          },
          Kind::Wrong, "reads 10 frames of 1"},
@@ -136,8 +199,7 @@ TEST(ChaosChecks, EveryWrongOutcomeIsFlagged)
         {"SoundLost",
          [] {
              ExportOutcome o = Success();
-             o.movie.hasSound = false;
-             o.movie.soundSamples = 0;
+             o.movie.tracks.clear();
              return o;
          },
          Kind::Wrong, "has no sound"},
@@ -145,17 +207,17 @@ TEST(ChaosChecks, EveryWrongOutcomeIsFlagged)
         {"SoundShort",
          [] {
              ExportOutcome o = Success();
-             o.movie.soundSamples = 7680;
+             o.movie.tracks[0].samples = 7680;
              return o;
          },
-         Kind::Wrong, "sound lasts 0.1600 s of 0.2000 s"},
+         Kind::Wrong, "sound track 1 lasts 0.1600 s of 0.2000 s"},
         {"SoundTooLong",
          [] {
              ExportOutcome o = Success();
-             o.movie.soundSamples = 9600 + 2 * standin::kSoundPacket;
+             o.movie.tracks[0].samples = 9600 + 2 * standin::kSoundPacket;
              return o;
          },
-         Kind::Wrong, "sound lasts"},
+         Kind::Wrong, "sound track 1 lasts"},
         {"SoundNotAsked",
          [] {
              ExportOutcome o = Success();
@@ -265,6 +327,164 @@ TEST(ChaosChecks, EveryWrongOutcomeIsFlagged)
              return o;
          },
          Kind::Leftover, "session log clip.mov.log left by a success"},
+        // Every encoder's error names a file in the private folder; only a failed last step may
+        // keep it.
+        {"PrivateFolderOfAFailedEncoder",
+         [] {
+             ExportOutcome o = Failure();
+             o.errors.push_back("Ovelta Error: the audio encoder failed (/out/.ovelta-x1Y2z3/a)");
+             o.names.push_back(".ovelta-x1Y2z3");
+             return o;
+         },
+         Kind::Leftover, "private folder .ovelta-x1Y2z3 left"},
+        // What the movie holds against what was asked of it.
+        {"MovieInAnotherContainer",
+         [] {
+             ExportOutcome o = Success();
+             o.movie.container = "mp4";
+             return o;
+         },
+         Kind::Wrong, "the movie's container is mp4 where mov was asked"},
+        {"PicturesOfAnotherCodec",
+         [] {
+             ExportOutcome o = Success();
+             o.movie.videoCodec = "hevc";
+             return o;
+         },
+         Kind::Wrong, "the pictures are hevc where h264 was asked"},
+        {"PicturesOfAnotherSize",
+         [] {
+             ExportOutcome o = Success();
+             o.movie.width = 48;
+             return o;
+         },
+         Kind::Wrong, "the pictures are 48x48 where 64x48 was asked"},
+        {"RateWrittenTwice",
+         [] {
+             ExportOutcome o = Success();
+             o.movie.frameRate = 50;
+             o.movie.videoSeconds = 0.1;
+             return o;
+         },
+         Kind::Wrong, "runs at 50 frames a second of 25"},
+        {"PicturesShorterThanTheRange",
+         [] {
+             ExportOutcome o = Success();
+             o.movie.videoSeconds = 0.16;
+             return o;
+         },
+         Kind::Wrong, "the pictures last 0.1600 s of 0.2000 s"},
+        {"GifPicturesShorterThanTheRange",
+         [] {
+             ExportOutcome o = Success();
+             o.soundAsked = false;
+             o.tracks.clear();
+             o.movie.tracks.clear();
+             o.container = o.movie.container = "gif";
+             o.videoCodec = o.movie.videoCodec = "gif";
+             o.movie.videoSeconds = 0.1;
+             return o;
+         },
+         Kind::Wrong, "the pictures last 0.1000 s of 0.2000 s"},
+        {"OneChannelWhereSixAsked",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             o.movie.tracks = {Track(1, "mono", 9600, "pcm_s16le")};
+             return o;
+         },
+         Kind::Wrong, "sound track 1 has 1 channels of 6"},
+        {"ATrackMissing",
+         [] {
+             ExportOutcome o = Success();
+             o.tracks.push_back(TrackAsked(2, "stereo"));
+             return o;
+         },
+         Kind::Wrong, "the movie has 1 sound tracks of 2"},
+        {"SecondTrackShort",
+         [] {
+             ExportOutcome o = Success();
+             o.tracks = {TrackAsked(1, ""), TrackAsked(1, "")};
+             o.movie.tracks = {Track(1, "mono", 10240), Track(1, "mono", 4800)};
+             o.movie.tracks[1].channel[0].lastLoud = 4799;
+             return o;
+         },
+         Kind::Wrong, "sound track 2 lasts 0.1000 s of 0.2000 s"},
+        // Only AAC ends on a whole packet: PCM holds the range's samples exactly.
+        {"PcmTrackTooLong",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             o.movie.tracks[0].samples = 10600;
+             return o;
+         },
+         Kind::Wrong, "sound track 1 lasts 0.2208 s of 0.2000 s"},
+        {"PcmWhereAacAsked",
+         [] {
+             ExportOutcome o = Success();
+             o.movie.tracks[0].codec = "pcm_s16le";
+             return o;
+         },
+         Kind::Wrong, "sound track 1 is pcm_s16le where AAC was asked"},
+        {"SoundAtAnotherRate",
+         [] {
+             ExportOutcome o = Success();
+             o.movie.tracks[0].rate = 44100;
+             return o;
+         },
+         Kind::Wrong, "sound track 1 has 44100 samples a second of 48000"},
+        {"SurroundLabelledOtherwise",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             o.movie.tracks[0].layout = "6.0";
+             return o;
+         },
+         Kind::Wrong, "sound track 1 is labelled 6.0 where 5.1 was asked"},
+        {"LeftAndRightSwapped",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             std::vector<standin::ChannelReading>& c = o.movie.tracks[0].channel;
+             c[0].frequency = 250;
+             c[1].frequency = 200;
+             c[0].toneShare = c[1].toneShare = 0.01;
+             return o;
+         },
+         Kind::Wrong, "sound track 1 channel 1 carries 250.0 Hz, 1% of it the 200.0 Hz asked"},
+        {"TwoTonesInAChannel",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             o.movie.tracks[0].channel[2].toneShare = 0.5;
+             return o;
+         },
+         Kind::Wrong, "sound track 1 channel 3 carries 200.0 Hz, 50% of it the 300.0 Hz asked"},
+        {"ChannelSilent",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             o.movie.tracks[0].channel[4] = standin::ChannelReading();
+             return o;
+         },
+         Kind::Wrong, "sound track 1 channel 5 is silent where the host gave a tone"},
+        // One frame of sound lost and made up with silence at the end.
+        {"SoundEndsAFrameEarly",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             for (standin::ChannelReading& c : o.movie.tracks[0].channel)
+                 c.lastLoud = 9599 - 1920;
+             return o;
+         },
+         Kind::Wrong, "sound track 1 channel 1 is silent for its last 0.0400 s"},
+        {"SoundStartsLate",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             o.movie.tracks[0].channel[5].firstLoud = 960;
+             return o;
+         },
+         Kind::Wrong, "sound track 1 channel 6 is silent for its first 0.0200 s"},
+        {"SoundFallsSilentMidway",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             o.movie.tracks[0].channel[1].longestQuiet = 960;
+             return o;
+         },
+         Kind::Wrong, "sound track 1 channel 2 falls silent for 0.0200 s"},
     };
     for (const BadCase& c : cases) {
         const Findings f = Judge(c.outcome());
@@ -286,7 +506,7 @@ TEST(ChaosChecks, RightOutcomesPass)
         {"SuccessWithExactPcmSound",
          [] {
              ExportOutcome o = Success();
-             o.movie.soundSamples = 9600;
+             o.movie.tracks[0].samples = 9600;
              return o;
          }},
         // 29.97 frames a second: a frame is 1601.6 samples, written as 1601.
@@ -295,15 +515,24 @@ TEST(ChaosChecks, RightOutcomesPass)
              ExportOutcome o = Success();
              o.frames = 1;
              o.seconds = 1001.0 / 30000;
+             o.framesPerSecond = 30000.0 / 1001;
+             o.movie.frameRate = 30000.0 / 1001;
+             o.movie.videoSeconds = 1001.0 / 30000;
              o.movie.videoFrames = 1;
-             o.movie.soundSamples = 1601;
+             o.aac = false;
+             o.movie.tracks = {Track(2, "stereo", 1601, "pcm_s16le")};
+             for (standin::ChannelReading& c : o.movie.tracks[0].channel)
+                 c.lastLoud = 1600;
              return o;
          }},
         {"GifWithoutSound",
          [] {
              ExportOutcome o = Success();
              o.soundAsked = false;
-             o.movie.hasSound = false;
+             o.tracks.clear();
+             o.container = o.movie.container = "gif";
+             o.videoCodec = o.movie.videoCodec = "gif";
+             o.movie.tracks.clear();
              o.movieName = "clip.gif";
              o.names = {"clip.gif"};
              return o;
@@ -326,8 +555,66 @@ TEST(ChaosChecks, RightOutcomesPass)
         {"FailedMuxKeepsTheStreamsWhereItsErrorSays",
          [] {
              ExportOutcome o = Failure();
+             o.lastStepFailed = true;
              o.errors.push_back("Ovelta Error: the streams are in /out/.ovelta-x1Y2z3");
              o.names.push_back(".ovelta-x1Y2z3");
+             return o;
+         }},
+        // A glitch of lossy coding, not another tone.
+        {"AacBlursATone",
+         [] {
+             ExportOutcome o = Success();
+             o.movie.tracks[0].channel[1].frequency = 278.6;
+             o.movie.tracks[0].channel[1].toneShare = 0.85;
+             o.movie.tracks[0].channel[1].longestQuiet = 60;
+             return o;
+         }},
+        // AAC keeps only the lowest frequencies of an LFE channel: no tone is asked of it.
+        {"AacLfeChannelWithoutItsTone",
+         [] {
+             ExportOutcome o = SurroundSuccess();
+             o.aac = true;
+             o.tracks[0].tones[3] = 0;
+             o.movie.tracks = {Track(6, "5.1", 10240)};
+             o.movie.tracks[0].channel[3] = standin::ChannelReading();
+             return o;
+         }},
+        // A single channel is the same whatever its layout is called.
+        {"MonoTrackOfAnyName",
+         [] {
+             ExportOutcome o = Success();
+             o.tracks = {TrackAsked(1, "")};
+             o.movie.tracks = {Track(1, "unknown", 10240)};
+             return o;
+         }},
+        // A GIF's frames last whole hundredths of a second: 24 frames a second come out near it.
+        {"GifDelaysInHundredths",
+         [] {
+             ExportOutcome o = Success();
+             o.soundAsked = false;
+             o.tracks.clear();
+             o.movie.tracks.clear();
+             o.container = o.movie.container = "gif";
+             o.videoCodec = o.movie.videoCodec = "gif";
+             o.framesPerSecond = 24;
+             o.seconds = 5.0 / 24;
+             o.movie.frameRate = 68.0 / 3;
+             o.movie.videoSeconds = 0.21;
+             return o;
+         }},
+        {"GifOfOneFrame",
+         [] {
+             ExportOutcome o = Success();
+             o.soundAsked = false;
+             o.tracks.clear();
+             o.movie.tracks.clear();
+             o.container = o.movie.container = "gif";
+             o.videoCodec = o.movie.videoCodec = "gif";
+             o.frames = 1;
+             o.seconds = 0.04;
+             o.movie.videoFrames = 1;
+             o.movie.frameRate = 10;
+             o.movie.videoSeconds = 0.1;
              return o;
          }},
         {"Cancel", Cancel},
@@ -384,7 +671,10 @@ TEST(ChaosChecks, KnownLimitsOfCodecsAndContainers)
         {Codec::Gif, true, 64, 48, false, 0, false, 0, 25, true},
         {Codec::ProRes, false, 64, 48, false, 32, false, 0, 25, false},
         {Codec::ProRes, false, 64, 48, false, 33, false, 0, 25, true},
-        {Codec::H264, false, 64, 48, false, 8, true, 8, 25, false},
+        {Codec::H264, false, 64, 48, false, 8, true, 8, 25, true},
+        {Codec::H264, false, 64, 48, false, 6, true, 6, 25, true},
+        {Codec::H264, false, 64, 48, false, 5, true, 5, 25, false},
+        {Codec::ProRes, false, 64, 48, false, 6, false, 6, 25, false},
         {Codec::H264, false, 64, 48, false, 9, true, 9, 25, true},
         {Codec::ProRes, false, 64, 48, false, 9, false, 9, 25, false},
         {Codec::H264, false, 64, 48, false, 7, true, 7, 25, true},
@@ -419,6 +709,7 @@ TEST(ChaosChecks, AChildWithoutItsCompleteFindingsIsACrash)
 {
     Findings found;
     found.faulted = true;
+    found.cancelled = true;
     found.Leftover("stray file clip.mov.part\nsecond line");
     const std::string record = standin::FindingsRecord(found);
 
@@ -426,8 +717,9 @@ TEST(ChaosChecks, AChildWithoutItsCompleteFindingsIsACrash)
     std::string why;
     ASSERT_TRUE(standin::ReadFindingsRecord(Exited(0), record, &read, &why)) << why;
     EXPECT_TRUE(read.faulted);
+    EXPECT_TRUE(read.cancelled);
     EXPECT_TRUE(read.leftover);
-    EXPECT_FALSE(read.wrong || read.imbalance);
+    EXPECT_FALSE(read.unfired || read.wrong || read.imbalance);
     EXPECT_EQ(read.reasons, std::vector<std::string>{"stray file clip.mov.part second line"});
 
     struct EarlyEnd {
@@ -450,6 +742,8 @@ TEST(ChaosChecks, AChildWithoutItsCompleteFindingsIsACrash)
     }
 }
 
+// The settings are read as the plug-ins read them: a key under another section is not theirs,
+// spaces around the equals sign are no part of the name or value.
 TEST(ChaosChecks, SessionLogsAreAskedOnlyByTheSetting)
 {
     ovttest::TempDir home;
@@ -457,36 +751,77 @@ TEST(ChaosChecks, SessionLogsAreAskedOnlyByTheSetting)
     const std::string settings = home.path() + "/Brenvik/Ovelta/Config.ini";
     EXPECT_FALSE(standin::SessionLogsAsked(home.path()));
     ASSERT_TRUE(ovttest::MakeFolders(home.path() + "/Brenvik/Ovelta"));
-    ASSERT_TRUE(ovttest::WriteFile(settings, "[General]\nopenDirEnd=1\nwriteLog=0\n"));
-    EXPECT_FALSE(standin::SessionLogsAsked(home.path()));
-    ASSERT_TRUE(ovttest::WriteFile(settings, "[General]\r\nwriteLog=1\r\n"));
-    EXPECT_TRUE(standin::SessionLogsAsked(home.path()));
+    const struct {
+        const char* text;
+        bool asked;
+    } cases[] = {
+        {"[General]\nopenDirEnd=1\nwriteLog=0\n", false},
+        {"[General]\r\nwriteLog=1\r\n", true},
+        {"writeLog = 1\n", true},
+        {"openDirEnd=1\n[Window]\nwriteLog=1\n", false},
+        {"writeLog=1\n[Window]\nwriteLog=0\n", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ovttest::WriteFile(settings, c.text));
+        EXPECT_EQ(standin::SessionLogsAsked(home.path()), c.asked) << c.text;
+    }
 }
 
-// The disk as the checks read it, from a movie the stock encoder wrote: five frames and 0.2 s of
-// sound at 48 kHz.
+// The disk as the checks read it, from a movie the stock encoder wrote: five 64 x 48 frames at
+// 25 a second, a stereo track of 200 and 250 Hz and a mono track of 300 Hz that falls silent
+// halfway, all 0.2 s at 48 kHz.
 TEST(ChaosChecks, TheDiskIsReadFromTheMovieAndItsFolder)
 {
     ovttest::TempDir out;
     ASSERT_TRUE(out.ok());
     const std::string movie = out.path() + "/clip.mov";
-    const ovttest::RunResult made = ovttest::RunProgram(
-        {"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-         "testsrc=size=64x48:rate=25:duration=0.2", "-f", "lavfi", "-i",
-         "sine=sample_rate=48000:duration=0.2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", movie});
+    std::vector<std::string> command = {"/usr/bin/ffmpeg", "-v", "error"};
+    for (const char* input :
+         {"testsrc=size=64x48:rate=25:duration=0.2",
+          "aevalsrc=0.5*sin(2*PI*200*t)|0.5*sin(2*PI*250*t):s=48000:d=0.2:c=stereo",
+          "aevalsrc=0.5*sin(2*PI*300*t)*lt(t\\,0.1):s=48000:d=0.2"})
+        command.insert(command.end(), {"-f", "lavfi", "-i", input});
+    for (const char* stream : {"0", "1", "2"})
+        command.insert(command.end(), {"-map", stream});
+    command.insert(command.end(), {"-c:v", "mpeg4", "-c:a", "pcm_s16le", movie});
+    const ovttest::RunResult made = ovttest::RunProgram(command);
     ASSERT_EQ(made.code(), 0) << made.err;
 
     ExportOutcome o;
     o.folder = out.path();
     o.movieName = "clip.mov";
+    standin::TrackAsked stereo, mono;
+    stereo.tones = {200, 250};
+    mono.tones = {300};
+    o.tracks = {stereo, mono};
     standin::ReadDisk(&o);
     EXPECT_TRUE(o.pathTaken);
     EXPECT_FALSE(o.oldKept);
-    EXPECT_TRUE(o.movie.readable);
-    EXPECT_EQ(o.movie.videoFrames, 5);
-    EXPECT_TRUE(o.movie.hasSound);
-    EXPECT_EQ(o.movie.soundRate, 48000);
-    EXPECT_EQ(o.movie.soundSamples, 9600);
+    const standin::MovieReading& m = o.movie;
+    EXPECT_TRUE(m.readable);
+    EXPECT_EQ(m.container, "mov");
+    EXPECT_EQ(m.videoCodec, "mpeg4");
+    EXPECT_EQ(m.width, 64);
+    EXPECT_EQ(m.height, 48);
+    EXPECT_DOUBLE_EQ(m.frameRate, 25.0);
+    EXPECT_NEAR(m.videoSeconds, 0.2, 1e-6);
+    EXPECT_EQ(m.videoFrames, 5);
+    ASSERT_EQ(m.tracks.size(), 2u);
+    EXPECT_EQ(m.tracks[0].codec, "pcm_s16le");
+    EXPECT_EQ(m.tracks[0].rate, 48000);
+    EXPECT_EQ(m.tracks[0].layout, "stereo");
+    EXPECT_EQ(m.tracks[0].samples, 9600);
+    ASSERT_EQ(m.tracks[0].channel.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        const standin::ChannelReading& ch = m.tracks[0].channel[size_t(c)];
+        EXPECT_NEAR(ch.frequency, 200.0 + 50.0 * c, 0.5) << c;
+        EXPECT_GT(ch.toneShare, 0.999) << c;
+        EXPECT_LT(ch.firstLoud, 5) << c;
+        EXPECT_GT(ch.lastLoud, 9590) << c;
+    }
+    ASSERT_EQ(m.tracks[1].channel.size(), 1u);
+    EXPECT_EQ(m.tracks[1].samples, 9600);
+    EXPECT_NEAR(double(m.tracks[1].channel[0].lastLoud), 4800.0, 10.0);
     EXPECT_EQ(o.names, std::vector<std::string>{"clip.mov"});
 
     // The old file, untouched, is no movie.
@@ -504,6 +839,56 @@ TEST(ChaosChecks, TheDiskIsReadFromTheMovieAndItsFolder)
     EXPECT_TRUE(o.pathTaken);
     EXPECT_FALSE(o.oldKept);
     EXPECT_FALSE(o.movie.readable);
+}
+
+// A channel of decoded sound measured against the tone asked of it: a range of 0.2 s at 48 kHz of
+// a 200 Hz tone, spoilt in one way a row.
+TEST(ChaosChecks, AChannelIsMeasuredAgainstItsTone)
+{
+    const double rate = 48000;
+    const auto tone = [&](double hz, long long i) {
+        return 0.5 * std::sin(2 * M_PI * hz * i / rate);
+    };
+    struct ChannelCase {
+        const char* name;
+        std::function<double(long long)> sample;
+        double shareAtLeast, shareAtMost;
+        long long lastLoudAtMost;
+        long long quietAtLeast, quietAtMost;
+        long long held = 9600;  // samples decoded, the range's and the padding after it
+    };
+    const std::vector<ChannelCase> cases = {
+        {"TheTone", [&](long long i) { return tone(200, i); }, 0.999, 1.0, 9599, 0, 20},
+        {"AnotherTone", [&](long long i) { return tone(250, i); }, 0.0, 0.05, 9599, 0, 20},
+        // Two tones beat: they cancel each other for a moment 50 times a second.
+        {"TwoTonesMixed", [&](long long i) { return 0.5 * (tone(200, i) + tone(250, i)); }, 0.3,
+         0.7, 9599, 0, 200},
+        {"SilentAfterAFrame", [&](long long i) { return i < 7680 ? tone(200, i) : 0.0; }, 0.99, 1.0,
+         7680, 0, 20},
+        {"SilentFrameMidway",
+         [&](long long i) { return i >= 4800 && i < 5760 ? 0.0 : tone(200, i); }, 0.8, 1.0, 9599,
+         960, 980},
+        // The noise of coding in the packet padding after the range is none of the range's sound.
+        {"NoisePastTheRange", [&](long long i) { return i < 9600 ? tone(200, i) : tone(900, i); },
+         0.999, 1.0, 9599, 0, 20, 12000},
+    };
+    for (const ChannelCase& c : cases) {
+        // The tone in the second of two channels, the first one silent.
+        std::vector<float> samples;
+        for (long long i = 0; i < c.held; ++i) {
+            samples.push_back(0.f);
+            samples.push_back(static_cast<float>(c.sample(i)));
+        }
+        const standin::ChannelReading r = standin::ReadChannel(samples, 2, 1, rate, 200, 9600);
+        EXPECT_GE(r.toneShare, c.shareAtLeast) << c.name;
+        EXPECT_LE(r.toneShare, c.shareAtMost) << c.name;
+        EXPECT_LE(r.firstLoud, 5) << c.name;
+        EXPECT_LE(r.lastLoud, c.lastLoudAtMost) << c.name;
+        EXPECT_GT(r.lastLoud, c.lastLoudAtMost - 20) << c.name;
+        EXPECT_GE(r.longestQuiet, c.quietAtLeast) << c.name;
+        EXPECT_LE(r.longestQuiet, c.quietAtMost) << c.name;
+        EXPECT_EQ(standin::ReadChannel(samples, 2, 0, rate, 200, 9600).firstLoud, -1) << c.name;
+    }
 }
 
 }  // namespace
