@@ -51,9 +51,10 @@ const std::vector<LayoutRow>& Rows()
         {kPrAudioChannelType_51, 6, Split::One, {L, R, C, LFE, Ls, Rs}, "5.1", "5.1"},
         {kPrAudioChannelType_51_Film, 6, Split::One, {L, R, C, LFE, Ls, Rs}, "5.1", "5.1"},
         {kPrAudioChannelType_71, 8, Split::One, {L, R, C, LFE, Ls, Rs, Lss, Rss}, "7.1", "7.1"},
-        // Ambisonic sound in the host's channel order, under the speaker layout of four channels.
-        {kPrAudioChannelType_Ambisonic_WYXZ, 4, Split::One, {W, Y, X, Z}, "4.0", "4.0"},
-        {kPrAudioChannelType_Ambisonic_WYZX, 4, Split::One, {W, Y, Z, X}, "4.0", "4.0"},
+        // Ambisonic sound in the host's channel order: PCM labels it with no speaker layout (a
+        // player would put W on a speaker), AAC cannot write four channels without the 4.0 one.
+        {kPrAudioChannelType_Ambisonic_WYXZ, 4, Split::One, {W, Y, X, Z}, nullptr, "4.0"},
+        {kPrAudioChannelType_Ambisonic_WYZX, 4, Split::One, {W, Y, Z, X}, nullptr, "4.0"},
         {kPrAudioChannelType_AllMultiChannel, 0, Split::One, {}, nullptr, nullptr},
         {kPrAudioChannelType_AllStereoTracks, 0, Split::Pairs, {}, "stereo", "stereo"},
         {kPrAudioChannelType_AllMonoTracks, 0, Split::Each, {}, "", ""},
