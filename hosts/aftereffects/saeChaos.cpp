@@ -19,6 +19,7 @@
 #include "StandInChecks.h"
 #include "StandInEncoderFaults.h"
 #include "StandInFiles.h"
+#include "StandInFork.h"
 #include "StandInSettings.h"
 #include "saeHost.h"
 
@@ -362,7 +363,7 @@ int RunChaos(const ChaosOptions& options)
             return 1;
         }
         std::fflush(nullptr);
-        const pid_t child = fork();
+        const pid_t child = standin::ForkRun();
         if (child == 0) {
             close(channel[0]);
             // A run that hangs is a crash too: nothing must wait for ever.

@@ -27,6 +27,7 @@
 #include "StandInChecks.h"
 #include "StandInEncoderFaults.h"
 #include "StandInFiles.h"
+#include "StandInFork.h"
 #include "StandInSettings.h"
 
 namespace prhost {
@@ -525,7 +526,7 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
             const std::string folder = top + "/run-" + std::to_string(next);
             mkdir(folder.c_str(), 0777);
             std::fflush(nullptr);
-            const pid_t pid = fork();
+            const pid_t pid = standin::ForkRun();
             if (pid < 0) {
                 std::fprintf(stderr, "chaos: cannot start a run\n");
                 return 2;
