@@ -48,7 +48,9 @@ function(ovt_add_plugin name)
   # visible (and template instances of the standard library) are emitted visible when a build
   # does not inline them, as unoptimised builds do. A version script keeps only the entry.
   set(exports_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
-  file(WRITE ${exports_file} "{ global: ${P_ENTRY}; local: *; };\n")
+  # Written only when it changes: the module is linked again whenever the file is newer, and a
+  # rebuild must not replace a module a running host has loaded for nothing.
+  file(CONFIGURE OUTPUT ${exports_file} CONTENT "{ global: ${P_ENTRY}; local: *; };\n")
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined
                       -Wl,--version-script=${exports_file})
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports_file})
