@@ -360,21 +360,10 @@ TEST(ProcessLimit, EveryStartTheOutputModuleNeedsEndsInATrueVerdict)
     ASSERT_TRUE(ovttest::HandOver(home.path(), uid));
     const std::vector<std::string> load = {BinDir() + "standin-aftereffects", "--plugin",
                                            PluginPath()};
-    // The libraries the plug-in loads start threads of their own before any of the render's.
-    const int first = ovttest::SmallestLimitThatRuns(load, uid, 8);
-    ASSERT_GT(first, 0) << "the host cannot load the plug-in under a small limit";
-    const std::vector<ovttest::LimitedExport> runs = ovttest::RunUnderLimits(
-        [&load](const ovttest::LimitedExport& run) {
-            std::vector<std::string> argv = load;
-            argv.insert(argv.end(), {"--comp", "64x48@25", "--frames", "2", "--render", run.movie});
-            return argv;
-        },
-        {}, home.path(), uid, first, first + 8);
     int refusals = 0;
-    for (const ovttest::LimitedExport& run : runs) {
-        ovttest::ExpectTrueVerdict(run, uid);
-        refusals += ovttest::SaysWhatCouldNotStart(run.result.out) ? 1 : 0;
-    }
+    const std::vector<ovttest::LimitedExport> runs = ovttest::RunHostUnderLimits(
+        load, {"--comp", "64x48@25", "--frames", "2"}, "--render", home.path(), uid, &refusals);
+    ASSERT_FALSE(runs.empty());
     // Just enough to load the plug-in leaves nothing for the encoder search.
     const std::string search = "The encoder " + BinDir() + "fftorlin could not be checked: ";
     EXPECT_NE(runs[0].result.out.find("Ovelta could not render " + runs[0].movie + ".\n" + search),

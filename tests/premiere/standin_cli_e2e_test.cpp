@@ -212,22 +212,10 @@ TEST(ProcessLimit, EveryStartTheExporterNeedsEndsInATrueVerdict)
     const std::string bin = ovttest::BinDir();
     const std::vector<std::string> load = {bin + "/standin-premiere", "--plugin",
                                            bin + "/ovelta-exporter.so"};
-    // The libraries the plug-in loads start threads of their own before any of the export's.
-    const int first = ovttest::SmallestLimitThatRuns(load, uid, 8);
-    ASSERT_GT(first, 0) << "the host cannot load the plug-in under a small limit";
-    const std::vector<ovttest::LimitedExport> runs = ovttest::RunUnderLimits(
-        [&load](const ovttest::LimitedExport& run) {
-            std::vector<std::string> argv = load;
-            argv.insert(argv.end(),
-                        {"--sequence", "64x48@25", "--frames", "2", "--export", run.movie});
-            return argv;
-        },
-        {}, home.path(), uid, first, first + 8);
     int refusals = 0;
-    for (const ovttest::LimitedExport& run : runs) {
-        ovttest::ExpectTrueVerdict(run, uid);
-        refusals += ovttest::SaysWhatCouldNotStart(run.result.out) ? 1 : 0;
-    }
+    const std::vector<ovttest::LimitedExport> runs = ovttest::RunHostUnderLimits(
+        load, {"--sequence", "64x48@25", "--frames", "2"}, "--export", home.path(), uid, &refusals);
+    ASSERT_FALSE(runs.empty());
     // Just enough to load the plug-in leaves nothing for the encoder search.
     EXPECT_NE(runs[0].result.out.find("[error] Ovelta Error: The encoder " + bin +
                                       "/fftorlin could not be checked: "),

@@ -126,4 +126,35 @@ RunUnderLimits(const std::function<std::vector<std::string>(const LimitedExport&
     return runs;
 }
 
+// A stand-in host loading its plug-in (`load`) and exporting with `exportArgs` and then
+// `movieOption` and the run's movie, as user `uid` under each limit from the smallest that loads
+// the plug-in (whose libraries start threads of their own before any of the export's) to eight
+// more. Checks every verdict, counts in `refusals` the runs whose output says what could not be
+// started, and answers the runs (none when the plug-in cannot be loaded under a small limit).
+inline std::vector<LimitedExport> RunHostUnderLimits(const std::vector<std::string>& load,
+                                                     const std::vector<std::string>& exportArgs,
+                                                     const std::string& movieOption,
+                                                     const std::string& parent, long uid,
+                                                     int* refusals)
+{
+    *refusals = 0;
+    const int first = SmallestLimitThatRuns(load, uid, 8);
+    EXPECT_GT(first, 0) << "the host cannot load the plug-in under a small limit";
+    if (first <= 0)
+        return {};
+    const std::vector<LimitedExport> runs = RunUnderLimits(
+        [&](const LimitedExport& run) {
+            std::vector<std::string> argv = load;
+            argv.insert(argv.end(), exportArgs.begin(), exportArgs.end());
+            argv.insert(argv.end(), {movieOption, run.movie});
+            return argv;
+        },
+        {}, parent, uid, first, first + 8);
+    for (const LimitedExport& run : runs) {
+        ExpectTrueVerdict(run, uid);
+        *refusals += SaysWhatCouldNotStart(run.result.out) ? 1 : 0;
+    }
+    return runs;
+}
+
 }  // namespace ovttest
