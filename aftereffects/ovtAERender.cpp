@@ -242,11 +242,11 @@ std::string Utf8(const wxString& text)
 
 }  // namespace
 
-std::string ovtAE_FailureReport(const ovtExportResult& result)
+std::string ovtAE_FailureReport(const ovtExportResult& result, const std::wstring& hostPath)
 {
-    wxString text = result.outputPath.empty()
-                        ? wxString("Ovelta could not render the output.")
-                        : "Ovelta could not render " + wxString(result.outputPath) + ".";
+    const std::wstring& output = hostPath.empty() ? result.outputPath : hostPath;
+    wxString text = output.empty() ? wxString("Ovelta could not render the output.")
+                                   : "Ovelta could not render " + wxString(output) + ".";
     text += "\n" + wxString(result.error);
     if (result.logWritten)
         text += "\nSession log: " + wxString(result.logPath);

@@ -69,6 +69,10 @@ public:
     // EndCompression and the verdict; only the first call runs it.
     const ovtExportResult& Finish();
     bool finished() const { return finished_; }
+    // The path After Effects renders this output to, as it named it: what a failed render names,
+    // since the session's own path may carry another extension the host never asked for.
+    void SetHostPath(const std::wstring& path) { hostPath_ = path; }
+    const std::wstring& hostPath() const { return hostPath_; }
 
 private:
     bvHostSession* session_;
@@ -80,6 +84,7 @@ private:
     bool finished_ = false;
     std::vector<uint16_t> deepFrame_;
     AEIO_InterruptFuncs* interrupt_ = nullptr;
+    std::wstring hostPath_;
 };
 
 // Binds a render's allocator to the callback now running, for the callback's length.
@@ -108,9 +113,9 @@ void ovtAE_RenderCallbackFailed(AEIO_OutSpecH spec, A_Err err, const char* durin
 // goes back to the host and its encoding session is deleted.
 void ovtAE_DropRender(bvHostSession* session, const AEGP_SuiteHandler& suites);
 
-// What the host's error report says of a failed render: the cause, where the session log is, and
-// a settings file that was not used.
-std::string ovtAE_FailureReport(const ovtExportResult& result);
+// What the host's error report says of a failed render: the output (`hostPath` when given, else
+// the session's path), the cause, where the session log is, and a settings file that was not used.
+std::string ovtAE_FailureReport(const ovtExportResult& result, const std::wstring& hostPath);
 // What the host's report says of a finished render that the user should know all the same: the
 // settings file that was not used, the session log that could not be written. Empty when there
 // is nothing to tell.

@@ -26,7 +26,8 @@ A_Err EndRenderOf(bvHostSession* session, AEGP_MemHandle handle, ovtAEData* rec,
         const ovtExportResult& result = render->Finish();
         failed = result.failed;
         cancelled = result.cancelled;
-        report = failed ? ovtAE_FailureReport(result) : ovtAE_WarningReport(result);
+        report =
+            failed ? ovtAE_FailureReport(result, render->hostPath()) : ovtAE_WarningReport(result);
     }
     if (handle && rec)
         ovtAE_DeleteSession(handle, rec, suites);

@@ -60,8 +60,9 @@ bool OutputLandsAtTheHostsPath(wxCodec* codec, const wxString& hostPath)
                          "module, and After Effects renders this output to " +
                          hostPath + ". Choose another codec in the output module settings.");
     else if (otherKind)
-        codec->ShowError("The codec chosen (" + wxString(codec->info->productTag) + ") writes ." +
-                         ext + " files, but After Effects renders this output to " + hostPath +
+        codec->ShowError("The codec chosen, " + wxString(codec->info->longCodecName) +
+                         ", writes ." + ext + " files, but After Effects renders this output to " +
+                         hostPath +
                          ". Choose a codec that writes that kind of file, or the Ovelta output "
                          "module of its container.");
     else
@@ -91,6 +92,7 @@ bool PrepareAndLaunch(AEGP_SuiteHandler& suites, AEIO_OutSpecH out, bvHostSessio
 {
     ovtAERender* render = NewRender(suites, out, session);
     wxCodec* codec = render->codec();
+    render->SetHostPath(outputPath.ToStdWstring());
 
     ovtOS_Unseal(&rec->options);
     const A_Err setupErr = SetupCodecInformation(suites, codec, out, &rec->options);
@@ -195,7 +197,7 @@ void EndRenderNow(bvHostSession* session, ovtAERender* render, const AEGP_SuiteH
 {
     {
         ovtAERenderBinding binding(render, suites, nullptr, memId);
-        const std::string report = ovtAE_FailureReport(render->Finish());
+        const std::string report = ovtAE_FailureReport(render->Finish(), render->hostPath());
         try {
             suites.UtilitySuite7()->AEGP_ReportInfo(S_plugin_id, report.c_str());
         } catch (const AEGP_SuiteError&) {

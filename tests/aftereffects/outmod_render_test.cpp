@@ -126,6 +126,8 @@ TEST_F(RenderStops, DamagedOptionsAreShownAsDamagedAndNeverRendered)
 
 // The movie lands at the path After Effects named, or the render is refused before an encoder
 // starts: a codec whose container is not the module's would write a file the host never finds.
+// The report names the path the host renders to and the codec by its own name, never the file the
+// codec would have made.
 TEST_F(RenderStops, CodecOfAnotherContainerIsRefusedBeforeAnythingIsWritten)
 {
     struct Row {
@@ -140,8 +142,13 @@ TEST_F(RenderStops, CodecOfAnotherContainerIsRefusedBeforeAnythingIsWritten)
         // No module writes GIF files: none is offered in its place.
         {"GIF in the .mov module", OVT_PLUGIN_MOV, OVT_PLUGIN_MOV, OVT_CODEC_GIF, "e.mov", "e.gif",
          "GIF cannot be rendered from After Effects: Ovelta has no GIF output module"},
+        {"GIF in the .mp4 module", OVT_PLUGIN_MP4, OVT_PLUGIN_MP4, OVT_CODEC_GIF, "f.mp4", "f.gif",
+         "GIF cannot be rendered from After Effects: Ovelta has no GIF output module"},
         {"a .mov ProRes record in the .mp4 module", OVT_PLUGIN_MP4, OVT_PLUGIN_MOV,
-         OVT_CODEC_PRORES_HQ, "b.mp4", "b.mov", "writes .mov files"},
+         OVT_CODEC_PRORES_HQ, "b.mp4", "b.mov",
+         "The codec chosen, Apple ProRes 422 (HQ), writes .mov files"},
+        {"a .mov Hap Q record in the .mp4 module", OVT_PLUGIN_MP4, OVT_PLUGIN_MOV, OVT_CODEC_HAP_Q,
+         "c1.mp4", "c1.mov", "The codec chosen, Hap Q, writes .mov files"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -151,14 +158,21 @@ TEST_F(RenderStops, CodecOfAnotherContainerIsRefusedBeforeAnythingIsWritten)
                                   i.videoCodec = row.codec;
                               })));
         const size_t reports = host->reports().size();
-        EXPECT_EQ(host->StartRender(module, outDir + "/" + row.asked), A_Err_GENERIC);
+        const std::string asked = outDir + "/" + row.asked;
+        const std::string written = outDir + "/" + row.written;
+        EXPECT_EQ(host->StartRender(module, asked), A_Err_GENERIC);
         EXPECT_EQ(host->EndRender(module), A_Err_GENERIC);
         ASSERT_EQ(host->reports().size(), reports + 1);
-        EXPECT_NE(host->reports().back().find(row.words), std::string::npos)
-            << host->reports().back();
-        EXPECT_NE(host->reports().back().find(outDir + "/" + row.asked), std::string::npos);
-        EXPECT_FALSE(ovttest::Exists(outDir + "/" + row.written));
-        EXPECT_FALSE(ovttest::Exists(outDir + "/" + row.asked));
+        const std::string& report = host->reports().back();
+        EXPECT_EQ(report.substr(0, report.find('\n')), "Ovelta could not render " + asked + ".")
+            << report;
+        EXPECT_NE(report.find(row.words), std::string::npos) << report;
+        EXPECT_NE(report.find("renders this output to " + asked + "."), std::string::npos)
+            << report;
+        EXPECT_EQ(report.find(written), std::string::npos) << report;
+        EXPECT_EQ(report.find("(Ovelta)"), std::string::npos) << report;
+        EXPECT_FALSE(ovttest::Exists(written));
+        EXPECT_FALSE(ovttest::Exists(asked));
     }
     EXPECT_FALSE(HasChildren());
     ExpectAllGivenBack();
