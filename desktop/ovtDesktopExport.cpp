@@ -20,6 +20,7 @@
 #include "bvPathUtils.h"
 #include "kzErrorHandler.h"
 #include "ovtExportRun.h"
+#include "ovtFrameImage.h"
 #include "ovtHost.h"
 #include "ovtInterrupt.h"
 #include "ovtOptionsSealed.h"
@@ -71,7 +72,7 @@ bool LoadFrameImage(const wxString& name, wxImage* image, wxString* why)
     }
     {
         wxLogNull quiet;
-        image->LoadFile(name, wxBITMAP_TYPE_ANY);
+        ovtReadFrameImage(name, image);
     }
     if (!image->IsOk()) {
         *why = "Cannot read the image " + name + ": " + WhyUnreadable(name);

@@ -6,7 +6,7 @@ packages=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   ffmpeg libcurl4-openssl-dev
   xvfb xauth fonts-dejavu-core imagemagick
-  libgtest-dev libgmock-dev libbenchmark-dev libswscale-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libswscale-dev libtiff-dev
   python3
 )
 missing=()

@@ -1,5 +1,6 @@
 // The image-sequence driver and the command-line program, end to end.
 #include "ExportTestSupport.h"
+#include "GradedAlphaImages.h"
 
 #include <pty.h>
 #include <signal.h>
@@ -326,6 +327,61 @@ TEST_F(ExportImageSequence, FullRangeFilesHoldFullRangeLevels)
         EXPECT_GE(static_cast<unsigned char>(luma[row + 5 * kW / 6]), 253);
         // At 48 lines the file is BT.601.
         EXPECT_GT(Psnr(FrameRgb(movie, 0, "bt601"), source), 35.0);
+    }
+}
+
+// Semi-transparent images give the movie their straight colours whatever their kind: a TIFF, its
+// alpha associated or not, comes out as the same picture as a PNG.
+TEST_F(ExportImageSequence, AlphaImagesOfEveryKindGiveTheSameMovie)
+{
+    const std::vector<unsigned char> picture = GradedAlphaPicture(kW, kH);
+    struct Kind {
+        const char* name;
+        const char* ext;
+        std::function<bool(const std::string&)> write;
+    } kinds[] = {
+        {"png", "png", [&](const std::string& path) { return WritePng(path, picture, kW, kH); }},
+        {"unassociated", "tif",
+         [&](const std::string& path) { return WriteTiff(path, picture, kW, kH, false); }},
+        {"associated", "tif",
+         [&](const std::string& path) { return WriteTiff(path, picture, kW, kH, true); }},
+    };
+    // Levels a colour may differ from the PNG's movie where the alpha is at least one half. The
+    // associated TIFF's colours come back a level off at most; Hap's blocks of four colours may
+    // turn that into several.
+    const struct {
+        int codec;
+        int tolerance;
+    } codecs[] = {{OVT_CODEC_PRORES_4444, 2}, {OVT_CODEC_HAP, 12}};
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.codec);
+        std::vector<unsigned char> pngMovie;
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(k.name);
+            const std::string folder = frames + "/" + k.name;
+            ::mkdir(folder.c_str(), 0777);
+            ASSERT_TRUE(k.write(folder + "/0001." + k.ext));
+            const std::string pattern = folder + "/%04d." + k.ext;
+            ASSERT_FALSE(OveltaDesktopHost(
+                host, Info([&](wxCodecInfo& i) { i.videoCodec = static_cast<OVTCODECS>(c.codec); }),
+                L"", L"", kW, kH, 25, 1, 1, 1, true, 0,
+                wxString::FromUTF8(pattern.c_str()).ToStdWstring(), L"",
+                OutPath(std::string(k.name) + ".mov"), L""));
+            const ovtDesktopResult& r = ovtLastDesktopResult();
+            ASSERT_FALSE(r.failed) << Utf8(r.error);
+            const std::vector<unsigned char> movie =
+                FrameRgb(Utf8(r.outputPath), 0, "bt709", "rgba");
+            ASSERT_EQ(movie.size(), picture.size());
+            if (pngMovie.empty()) {
+                pngMovie = movie;
+                continue;
+            }
+            int worst = 0;
+            for (size_t i = 0; i < movie.size(); ++i)
+                if (picture[i / 4 * 4 + 3] >= 128)
+                    worst = std::max(worst, std::abs(movie[i] - pngMovie[i]));
+            EXPECT_LE(worst, c.tolerance);
+        }
     }
 }
 
