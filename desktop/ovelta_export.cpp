@@ -5,7 +5,7 @@
 // Without -in the frames and a stereo tone are generated. Exit codes: 0 the movie is written,
 // 1 the export failed, 2 usage or settings refused, 128 + signal when interrupted (SIGHUP 129,
 // SIGINT 130, SIGQUIT 131, SIGTERM 143): the encoders are stopped and nothing of the export is
-// left behind.
+// left behind. A stop signal the program was started with ignored stays ignored.
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@
 
 #include "bvPathUtils.h"
 #include "bvStart.h"
+#include "bvStopSignals.h"
 #include "kzErrorHandler.h"
 #include "ovtDesktopExport.h"
 #include "ovtHost.h"
@@ -149,16 +150,18 @@ bool ParseCommandLine(int argc, char** argv, std::map<std::wstring, std::wstring
 
 // SIGINT and SIGTERM, and SIGHUP (the terminal or the ssh session went) and SIGQUIT, are taken by
 // a thread of their own, so the export's threads never see them: the request stops the encoders
-// and the export then ends on its error road, cleaning up. Answers 0, or the error number when
-// that thread cannot be started.
+// and the export then ends on its error road, cleaning up. One the program was started with
+// ignored (`nohup`) is left ignored and stops nothing. Answers 0, or the error number when that
+// thread cannot be started.
 int WatchStopSignals()
 {
+    const std::vector<int> taken = bvStopSignalsToTake();
+    if (taken.empty())
+        return 0;
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGQUIT);
+    for (int sig : taken)
+        sigaddset(&set, sig);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread watcher;
     const int error = bvStartThread(watcher, [set]() {

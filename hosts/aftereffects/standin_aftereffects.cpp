@@ -17,6 +17,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "bvStopSignals.h"
 #include "saeChaos.h"
 #include "saeHost.h"
 
@@ -52,7 +53,8 @@ const char kUsage[] =
     "  --render <movie>            render the queue's first item into <movie>\n"
     "  --save <project>            save the project\n"
     "  --help                      print this and stop\n"
-    "Ctrl-C, SIGTERM, SIGHUP or SIGQUIT during a render is the user's cancel.\n"
+    "Ctrl-C, SIGTERM, SIGHUP or SIGQUIT during a render is the user's cancel (one the host was\n"
+    "started with ignored stays ignored).\n"
     "exit status: 0 done, 1 a step failed (or a render asked for could not run), 2 usage,\n"
     "3 handles, locks or suites left unbalanced, 128 + the signal when one cancelled the render\n";
 
@@ -371,13 +373,14 @@ volatile std::sig_atomic_t g_cancel = 0;  // the stop signal caught, 0 for none
 void OnCancelSignal(int signalNumber) { g_cancel = signalNumber; }
 
 // Ctrl-C and SIGTERM, and SIGHUP (the terminal went) and SIGQUIT, are the user's cancel: the
-// render in progress is stopped as the host stops it.
+// render in progress is stopped as the host stops it. One the host was started with ignored
+// (`nohup`) stays ignored.
 void CatchCancelSignals()
 {
     struct sigaction action = {};
     action.sa_handler = OnCancelSignal;
     sigemptyset(&action.sa_mask);
-    for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (int stop : bvStopSignalsToTake())
         sigaction(stop, &action, nullptr);
 }
 

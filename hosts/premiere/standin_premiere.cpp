@@ -17,6 +17,7 @@
 #include "PrStandInHost.h"
 #include "StandInNumbers.h"
 #include "StandInText.h"
+#include "bvStopSignals.h"
 
 using namespace prhost;
 
@@ -52,7 +53,8 @@ void Usage()
         "  --faults FILE                 faults from a file, one a line ('#' starts a comment)\n"
         "  --chaos N [--seed S] [--jobs J]  N random exports with random faults, each checked\n"
         "                                in a child process, J (1 to 256) at a time\n"
-        "Ctrl-C, SIGTERM, SIGHUP or SIGQUIT during an export is the user's cancel.\n",
+        "Ctrl-C, SIGTERM, SIGHUP or SIGQUIT during an export is the user's cancel (one the host\n"
+        "was started with ignored stays ignored).\n",
         FaultUsage().c_str());
 }
 
@@ -394,13 +396,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the output path is not UTF-8 text: %s\n", exportPath.c_str());
         return 2;
     }
+    // A stop signal the host was started with ignored (`nohup`) stays ignored: it cancels nothing.
     struct sigaction stop = {};
     stop.sa_handler = OnStopSignal;
     sigemptyset(&stop.sa_mask);
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
-    sigaction(SIGHUP, &stop, nullptr);
-    sigaction(SIGQUIT, &stop, nullptr);
+    for (int sig : bvStopSignalsToTake())
+        sigaction(sig, &stop, nullptr);
 
     std::string error;
     if (!host.Load(plugin, &error)) {

@@ -1,15 +1,18 @@
 // standin-aftereffects from a shell: the README's command, a project saved with chosen options and
 // rendered again after reopening, and the usage error.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "OutmodTestSupport.h"
+#include "bvProcess.h"
 #include "ovtTestFiles.h"
 #include "ovtTestLimits.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
+#include "ovtTestSignals.h"
 #include "ovtTestWait.h"
 
 namespace {
@@ -209,6 +212,7 @@ TEST_F(StandinProgram, StopSignalCancelsTheRenderAndLeavesNothing)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ovttest::TakeStopSignalsByDefault();
             setenv("FFTORLIN_FFMPEG", fake.c_str(), 1);
             setenv("FAKE_PIDS", pids.c_str(), 1);
             setenv("FAKE_ROLE", "none", 1);
@@ -242,6 +246,51 @@ TEST_F(StandinProgram, StopSignalCancelsTheRenderAndLeavesNothing)
         for (pid_t pid : ovttest::PidsIn(pids))
             EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " still runs";
     }
+}
+
+// A stop signal the host was started with ignored (a background job of a script ignores Ctrl-C)
+// stays ignored: sent mid-render, it cancels nothing and the movie is finished.
+TEST_F(StandinProgram, StopSignalStartedIgnoredLetsTheRenderFinish)
+{
+    const std::string gate = Folder() + "/gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    const std::string pids = Folder() + "/pids";
+    const std::vector<std::string> env = ovttest::EnvironmentWith(
+        {"FFTORLIN_FFMPEG=" + ovttest::FakeStockProgram(), "FAKE_PIDS=" + pids, "FAKE_ROLE=video",
+         "FAKE_MODE=gate", "FAKE_STALLED=" + Folder() + "/stalled", "FAKE_GATE=" + gate});
+    const std::string printed = Folder() + "/printed.txt";
+    const int printedFd = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(printedFd, 0);
+    bvSpawnOptions options;
+    options.in.kind = options.err.kind = bvStdio::Null;
+    options.out = {bvStdio::Descriptor, printedFd};
+    options.environment = &env;
+    const std::string movie = Folder() + "/held.mov";
+    // Far more picture than the held encoder's pipe takes: the host is still handing over frames
+    // when the signal comes.
+    const bvChild child =
+        bvSpawn(ovttest::StartedIgnoring(SIGINT, {BinDir() + "standin-aftereffects", "--plugin",
+                                                  PluginPath(), "--comp", "320x180@25", "--frames",
+                                                  "50", "--render", movie}),
+                options);
+    close(printedFd);
+    ASSERT_TRUE(child.started()) << child.error;
+    std::string why;
+    const bool signalled = ovttest::SignalWhileHeldAtGate(child.pid, SIGINT, gate, &why);
+    int status = 0;
+    const bool ended = bvWaitChild(child.pid, &status, 120000) == bvChildState::Ended;
+    if (!ended) {
+        kill(child.pid, SIGKILL);
+        (void)bvWaitChild(child.pid, &status);
+    }
+    ASSERT_TRUE(signalled) << why;
+    ASSERT_TRUE(ended) << "the host did not end";
+    const std::string out = ReadFile(printed);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
+    EXPECT_EQ(out.find(", cancelled"), std::string::npos) << out;
+    EXPECT_EQ(StreamField(Probe(movie), "video", "nb_read_frames"), "50");
+    for (pid_t pid : ovttest::PidsIn(pids))
+        EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " still runs";
 }
 
 // Every value the command line takes is range-checked before anything runs: a value past its

@@ -15,6 +15,7 @@
 #include "bvProcess.h"
 #include "ovtTestLimits.h"
 #include "ovtTestProtect.h"
+#include "ovtTestSignals.h"
 #include "ovtTestWait.h"
 
 using namespace ovtexport;
@@ -380,6 +381,47 @@ TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
     }
 }
 
+// A stop signal the program was started with ignored (`nohup` ignores SIGHUP, a script's
+// background job SIGINT and SIGQUIT) stays ignored: sent mid-export, it stops nothing and the
+// movie is finished.
+TEST_F(EncoderFaults, StopSignalStartedIgnoredLetsTheExportFinish)
+{
+    const std::string gate = tempHome.path() + "/gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        unlink(pids.c_str());
+        std::vector<std::string> overrides = Env("video", "gate");
+        overrides.push_back("FAKE_STALLED=" + tempHome.path() + "/stalled");
+        overrides.push_back("FAKE_GATE=" + gate);
+        const std::vector<std::string> env = EnvironmentWith(overrides);
+        bvSpawnOptions options;
+        options.in.kind = options.out.kind = options.err.kind = bvStdio::Null;
+        options.environment = &env;
+        const std::string movie = out + "/clip.mov";
+        const bvChild child = bvSpawn(StartedIgnoring(sig, ExportArgs(movie)), options);
+        ASSERT_TRUE(child.started()) << child.error;
+
+        std::string why;
+        const bool signalled = SignalWhileHeldAtGate(child.pid, sig, gate, &why);
+        int status = 0;
+        const bool ended = bvWaitChild(child.pid, &status, 120000) == bvChildState::Ended;
+        if (!ended) {
+            kill(child.pid, SIGKILL);
+            (void)bvWaitChild(child.pid, &status);
+        }
+        ASSERT_TRUE(signalled) << why;
+        ASSERT_TRUE(ended) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const auto probe = Probe(movie);
+        EXPECT_EQ(StreamField(probe, "video", "nb_read_frames"), "6");
+        EXPECT_EQ(StreamField(probe, "audio", "codec_name"), "aac");
+        EXPECT_EQ(Listing(out), std::vector<std::string>{"clip.mov"});
+        ExpectNoEncoderLeft();
+        unlink(movie.c_str());
+    }
+}
+
 // Whoever can write in the output folder can move the export's private folder away while an
 // encoder has yet to open its files, and put in its place a link to a folder of their own holding
 // links named like the encoders' files, each leading to a file of the exporting user's. The
@@ -395,9 +437,9 @@ TEST_F(EncoderFaults, PrivateFolderSwappedForALinkLeadsNoEncoderElsewhere)
         {"while the sound encoder has not opened its output", "audio"},
         {"while the mux waits", "mux"},
     };
-    const std::vector<std::string> names = {"movie.mov",   "movie.mov.audio.m4a",
+    const std::vector<std::string> names = {"movie.mov",           "movie.mov.audio.m4a",
                                             "movie.mov.video.mov", "movie_0.log",
-                                            "movie_1.log", "movie_2.log"};
+                                            "movie_1.log",         "movie_2.log"};
     const std::string gate = tempHome.path() + "/gate";
     ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
     // The session log is kept: it shows where each encoder wrote its report.
@@ -447,8 +489,8 @@ TEST_F(EncoderFaults, PrivateFolderSwappedForALinkLeadsNoEncoderElsewhere)
         } run{child.pid};
 
         ASSERT_TRUE(WaitUntil([&] { return Exists(stalled) || !Alive(child.pid); }));
-        ASSERT_TRUE(Exists(stalled)) << "the " << row.role
-                                     << " encoder never started: " << ReadFile(said);
+        ASSERT_TRUE(Exists(stalled))
+            << "the " << row.role << " encoder never started: " << ReadFile(said);
         const std::vector<std::string> work = WorkFolders();
         ASSERT_EQ(work.size(), 1u);
         const std::string moved = out + "/moved-" + row.role;
@@ -479,7 +521,8 @@ TEST_F(EncoderFaults, PrivateFolderSwappedForALinkLeadsNoEncoderElsewhere)
         const std::string log = ReadFile(movie + ".log");
         for (const std::string report : {"movie_0.log", "movie_1.log", "movie_2.log"})
             EXPECT_NE(log.find("Report written to \"" + report + "\""), std::string::npos)
-                << report << "\n" << log;
+                << report << "\n"
+                << log;
         EXPECT_NE(log.find("\nWorking folder of the encoders: " + work[0] + "\n"),
                   std::string::npos)
             << log;

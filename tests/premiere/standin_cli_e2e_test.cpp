@@ -11,9 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "bvProcess.h"
 #include "ovtTestLimits.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
+#include "ovtTestSignals.h"
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
 #include "ovtTestWait.h"
@@ -116,6 +118,7 @@ TEST_F(StandinCliExport, ASignalCancelsTheExport)
         const pid_t host = fork();
         ASSERT_GE(host, 0);
         if (host == 0) {
+            ovttest::TakeStopSignalsByDefault();
             setenv("FFTORLIN_FFMPEG", ovttest::FakeStockProgram().c_str(), 1);
             setenv("FAKE_PIDS", pids.c_str(), 1);
             setenv("FAKE_ROLE", "none", 1);
@@ -150,6 +153,45 @@ TEST_F(StandinCliExport, ASignalCancelsTheExport)
     }
 }
 
+// A stop signal the host was started with ignored (`nohup`) stays ignored: sent mid-export, it
+// cancels nothing and the movie is finished.
+TEST_F(StandinCliExport, AStopSignalStartedIgnoredLetsTheExportFinish)
+{
+    const std::string bin = ovttest::BinDir();
+    const std::string gate = tempHome.path() + "/gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    const std::string pids = tempHome.path() + "/pids";
+    const std::vector<std::string> env = ovttest::EnvironmentWith(
+        {"FFTORLIN_FFMPEG=" + ovttest::FakeStockProgram(), "FAKE_PIDS=" + pids, "FAKE_ROLE=video",
+         "FAKE_MODE=gate", "FAKE_STALLED=" + tempHome.path() + "/stalled", "FAKE_GATE=" + gate});
+    bvSpawnOptions options;
+    options.in.kind = options.out.kind = options.err.kind = bvStdio::Null;
+    options.environment = &env;
+    const std::string movie = tempHome.path() + "/held.mov";
+    // Far more picture than the held encoder's pipe takes: the host is still handing over frames
+    // when the signal comes.
+    const bvChild host =
+        bvSpawn(ovttest::StartedIgnoring(
+                    SIGHUP, {bin + "/standin-premiere", "--plugin", bin + "/ovelta-exporter.so",
+                             "--sequence", "320x180@25", "--frames", "50", "--export", movie}),
+                options);
+    ASSERT_TRUE(host.started()) << host.error;
+    std::string why;
+    const bool signalled = ovttest::SignalWhileHeldAtGate(host.pid, SIGHUP, gate, &why);
+    int status = 0;
+    const bool ended = bvWaitChild(host.pid, &status, 120000) == bvChildState::Ended;
+    if (!ended) {
+        kill(host.pid, SIGKILL);
+        (void)bvWaitChild(host.pid, &status);
+    }
+    ASSERT_TRUE(signalled) << why;
+    ASSERT_TRUE(ended) << "the host did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ovttest::StreamField(ovttest::Probe(movie), "video", "nb_read_frames"), "50");
+    for (pid_t pid : ovttest::PidsIn(pids))
+        EXPECT_FALSE(ovttest::Alive(pid)) << "encoder " << pid << " is still running";
+}
+
 // A signal that comes once the export has put its movie at the path stops nothing: the host ends
 // with the export's own result, 0, and the movie is whole. The settings ask to reveal the finished
 // movie; a stand-in for the file manager's helper holds the export there until the signal is sent.
@@ -171,6 +213,7 @@ TEST_F(StandinCliExport, ASignalAfterTheMovieIsAtItsPathLeavesTheExportsResult)
     const pid_t host = fork();
     ASSERT_GE(host, 0);
     if (host == 0) {
+        ovttest::TakeStopSignalsByDefault();
         setenv("PATH", (helpers + ":/usr/bin:/bin").c_str(), 1);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
