@@ -104,6 +104,10 @@ void SetupHostAppearance(ovtHost* host, AEGP_SuiteHandler* suites, bool withColo
 
 // ---- Options handle and options dialog ----
 
+// After OK in a settings dialog: tells the host, as a report, that the global settings could not
+// be saved (the host's saveProblem); nothing when they were.
+void ovtAE_ReportUnsavedSettings(const AEGP_SuiteHandler& suites, const ovtHost* host);
+
 A_Err My_InitOutputSpec(AEIO_InData* in, AEIO_OutSpecH out, A_Boolean* userInteracted,
                         OVT_PLUGIN_TYPE type, AEGP_PluginID memId);
 A_Err My_GetFlatOutputOptions(AEIO_InData* in, AEIO_OutSpecH out, AEIO_Handle* flat,

@@ -33,8 +33,9 @@ void RunSettingsDialog(AEGP_SuiteHandler& suites)
     wxCodecInfo_Default(info.get(), true);
     SetupHostAppearance(host.get(), &suites, true);
     // Without a display the GUI library does not start, and no dialog can be shown.
-    if (wxApp::GetInstance())
-        UpdateOptions(host.get(), nullptr, info.get(), true);
+    if (wxApp::GetInstance() &&
+        UpdateOptions(host.get(), nullptr, info.get(), true) == OVT_DIALOG_OK)
+        ovtAE_ReportUnsavedSettings(suites, host.get());
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The codec settings dialog for one output module's options.
+#include <string>
+
 #include <wx/app.h>
 
 #include "MyDialog.h"
@@ -33,6 +35,15 @@ private:
 };
 
 }  // namespace
+
+void ovtAE_ReportUnsavedSettings(const AEGP_SuiteHandler& suites, const ovtHost* host)
+{
+    if (!host || host->saveProblem.empty())
+        return;
+    const std::string text =
+        std::string(wxString("Ovelta warning: " + host->saveProblem).utf8_str());
+    suites.UtilitySuite7()->AEGP_ReportInfo(S_plugin_id, text.c_str());
+}
 
 A_Err My_UserOptionsDialog(AEIO_InData* in, AEIO_OutSpecH out, const PF_LayerDef*,
                            A_Boolean* userInteracted)
@@ -71,6 +82,7 @@ A_Err My_UserOptionsDialog(AEIO_InData* in, AEIO_OutSpecH out, const PF_LayerDef
                 wxCodecInfo_SetInfo(session->info);
                 if (userInteracted)
                     *userInteracted = 1;
+                ovtAE_ReportUnsavedSettings(suites, session->host);
             }
         }
 

@@ -2,7 +2,8 @@
 // parameters on standard error as one record:
 //   {'encoding_params_id' : '<Base64 of the sealed options>','encoding_params_description' : '<summary>'}
 // Arguments are not read; the dialog starts from the default options and opens on its Settings tab.
-// Exit code 0 once the dialog was shown and closed, 1 when no dialog could be shown.
+// Exit code 0 once the dialog was shown and closed, 1 when no dialog could be shown, 3 when OK could
+// not save the settings into the settings file (the record is printed all the same).
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kExitNoDialog = 1;
+constexpr int kExitSettingsNotSaved = 3;
 
 void UseUtf8Ctype()
 {
@@ -142,10 +144,16 @@ int main(int, char**)
     wxCodecInfo_Default(info, false);
     wxCodecInfo_SetInfo(info);
 
+    int status = 0;
     if (UpdateOptions(host, nullptr, info, true) == OVT_DIALOG_OK) {
         wxCodecInfo_Default(info, false);
         wxCodecInfo_SetInfo(info);
         ovtOS_FromCodecInfo(info, &record);
+        // OK saved the settings, or the dialog has told why not; a caller hears it too.
+        if (!host->saveProblem.empty()) {
+            Print("ovelta-runner: " + NarrowByLocale(host->saveProblem) + "\n");
+            status = kExitSettingsNotSaved;
+        }
     }
 
     wxCodecInfo_SetInfo(info);
@@ -160,5 +168,5 @@ int main(int, char**)
     delete host;
     if (wxTheApp)
         wxEnd();
-    return 0;
+    return status;
 }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -250,7 +252,7 @@ bool ovtHost::ReadSettingsFile(const std::string& path, std::string* why)
     return ReadSettings(*this, path, why);
 }
 
-void ovtHost::SaveConfig()
+bool ovtHost::SaveConfig()
 {
     std::string content;
     {
@@ -269,7 +271,8 @@ void ovtHost::SaveConfig()
     // Written beside the file and renamed over it, so a failed write never leaves a cut file. A
     // settings file the user keeps elsewhere and links to is saved where the link leads; the link
     // stays.
-    std::string target = FsPath(configPath);
+    const std::string named = FsPath(configPath);
+    std::string target = named;
     struct stat entry {};
     if (!target.empty() && ::lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
         char* real = ::realpath(target.c_str(), nullptr);
@@ -277,19 +280,37 @@ void ovtHost::SaveConfig()
             target = real;
         std::free(real);
     }
-    bool ok = false;
-    // A settings file the user cannot write stays as it is, although the folder would let the
-    // rename replace it; so does whatever else has its name (a folder, a pipe, a dangling link).
-    const bool locked = !target.empty() && ::lstat(target.c_str(), &entry) == 0 &&
-                        (!S_ISREG(entry.st_mode) || access(target.c_str(), W_OK) != 0);
-    if (!target.empty() && !locked) {
+    std::string why;
+    if (target.empty()) {
+        why = std::strerror(ENOENT);
+    } else if (::lstat(target.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
+        // Whatever else has its name (a folder, a pipe, a dangling link) stays as it is.
+        why = "it is " + WhyNotASettingsFile(target);
+    } else if (::lstat(target.c_str(), &entry) == 0 && access(target.c_str(), W_OK) != 0) {
+        // A settings file the user cannot write stays as it is, although the folder would let
+        // the rename replace it.
+        why = std::strerror(errno);
+    } else {
         // A new settings file gets the mode it always had; a replaced one keeps its own.
         bvFileSystem::FileReplacement replacement(target, 0666);
-        ok = replacement.opened() &&
-             bvFileSystem::writeAll(replacement.descriptor(), content.data(), content.size()) &&
-             replacement.commit();
+        if (!replacement.opened())
+            why = std::strerror(replacement.error());
+        else if (!bvFileSystem::writeAll(replacement.descriptor(), content.data(), content.size()))
+            why = std::strerror(errno);
+        else if (!replacement.commit())
+            why = std::strerror(replacement.error());
     }
+
+    saveProblem.clear();
+    if (why.empty())
+        return true;
+    std::wstring where = configPath;
+    if (target != named)
+        where += L" (a link to " + bvString::from_string_to_wstring(target) + L")";
+    saveProblem = L"The settings could not be saved to " + where + L": " +
+                  bvString::from_string_to_wstring(why) + L".";
     // Settings that could not be saved must not stop an export: a note, not an error.
-    if (!ok && errorHandler != nullptr)
+    if (errorHandler != nullptr)
         errorHandler->Note(wxString(L"Couldn't write the settings file : ") + wxString(configPath));
+    return false;
 }

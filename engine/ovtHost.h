@@ -29,9 +29,10 @@ public:
     // plug-ins on what a settings file says read it here. False, with why, when it cannot be read;
     // the settings are then as they were.
     bool ReadSettingsFile(const std::string& path, std::string* why);
-    // Writes the twelve settings; a failure is noted on the host error handler (lastNote), not
-    // raised as an error: unsaved settings stop nothing.
-    void SaveConfig();
+    // Writes the twelve settings; false when they could not be kept, with saveProblem naming the
+    // file and the cause. The failure is noted on the host error handler (lastNote), not raised as
+    // an error: unsaved settings stop nothing, and the caller tells the user.
+    bool SaveConfig();
     std::wstring GetTimecodesURL();
 
     wxCodec* currentCodec = nullptr;
@@ -56,4 +57,6 @@ public:
     std::wstring localFolder;
     std::wstring configPath;
     std::wstring settingsProblem;  // why the last load used the defaults instead of the file
+    std::wstring
+        saveProblem;  // why the last save did not keep the settings; empty after one that did
 };

@@ -71,6 +71,8 @@ prSuiteError CodecButton(ExportSettings* s, exParamButtonRec* rec)
         CloseDialog(s);
         return exportReturn_ButtonCancelled;
     }
+    // The choices are kept with the preset all the same; the event list tells what was not.
+    ovtPrPostWarning(s, s->session->host->saveProblem);
 
     wxCodecInfo_SetInfo(info);
     ovtOS_FromCodecInfo(info, &record);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace bvFileSystem {
 
@@ -64,7 +65,51 @@ mode_t CurrentUmask()
     return mask;
 }
 
+std::mutex& flushCallMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+FlushCall& currentFlushCall()
+{
+    static FlushCall call;
+    return call;
+}
+
+int Flush(FlushStep step, int fd)
+{
+    FlushCall call;
+    {
+        std::lock_guard<std::mutex> lock(flushCallMutex());
+        call = currentFlushCall();
+    }
+    if (call)
+        return call(step, fd);
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Makes the rename durable. A folder this user may write in but not read cannot be opened to be
+// flushed, and some file systems cannot flush a folder at all (EINVAL): neither is a failure.
+int FlushFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const int failure = Flush(FlushStep::Folder, fd);
+    ::close(fd);
+    return failure == EINVAL ? 0 : failure;
+}
+
 }  // namespace
+
+FlushCall setFlushCall(FlushCall call)
+{
+    std::lock_guard<std::mutex> lock(flushCallMutex());
+    FlushCall previous = std::move(currentFlushCall());
+    currentFlushCall() = std::move(call);
+    return previous;
+}
 
 const char* notAFileText(mode_t mode)
 {
@@ -130,6 +175,7 @@ FileReplacement::FileReplacement(const std::string& target, mode_t newFileMode)
     const std::string folder =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    folder_ = folder.empty() ? std::string(".") : folder;
     const std::string stem = "." + name.substr(0, kMaxStemBytes) + ".";
     error_ = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && error_ == EEXIST; ++attempt) {
@@ -202,6 +248,10 @@ bool FileReplacement::commit()
         mode = old.st_mode & 0777;
     if (failure == 0 && ::fchmod(fd_, mode) != 0)
         failure = errno;
+    // The data reaches the disk before the name does: a rename persisted first would leave an
+    // empty file at the target after a crash.
+    if (failure == 0)
+        failure = Flush(FlushStep::NewFile, fd_);
 
     const int closed = stream_ ? std::fclose(stream_) : ::close(fd_);
     if (closed != 0 && failure == 0)
@@ -210,8 +260,11 @@ bool FileReplacement::commit()
     fd_ = -1;
     if (failure == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0)
         failure = errno;
-    if (failure != 0) {
+    if (failure != 0)
         ::unlink(temp_.c_str());
+    else
+        failure = FlushFolder(folder_);
+    if (failure != 0) {
         error_ = failure;
         errno = failure;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace bvFileSystem {
@@ -28,8 +29,21 @@ enum class WholeFileRead {
 WholeFileRead readRegularFile(const std::string& path, std::string& bytes, std::string& why,
                               size_t maxBytes = SIZE_MAX);
 
-// A new content for `target`, written under a fresh name beside it and renamed over it: a reader
-// finds the old file or the new one, never a cut one. The fresh name cannot be guessed and is
+// The flushes to the disk a replacement makes: the new file's data before it takes the target's
+// name, and the folder after, so that even after a power cut the name holds the old file or the
+// whole new one (a file system that delays writing data may otherwise persist the rename first).
+enum class FlushStep {
+    NewFile,
+    Folder,
+};
+
+// Tests only: called for each flush with its step and the descriptor to flush, answering 0 or an
+// error number as fsync would. Empty (the default): fsync itself. Answers the previous one.
+using FlushCall = std::function<int(FlushStep step, int fd)>;
+FlushCall setFlushCall(FlushCall call);
+
+// A new content for `target`, written under a fresh name beside it, flushed to the disk and renamed
+// over it: a reader finds the old file or the new one, never a cut one. The fresh name cannot be guessed and is
 // created exclusively (never through an existing entry or a link), close-on-exec and readable by
 // the owner alone until it is put in place; it then takes the permissions of the regular file of
 // this user's it replaces, or else `newFileMode` less the umask (a link at `target` is replaced,
@@ -51,7 +65,9 @@ public:
     const std::string& temporaryPath() const { return temp_; }
 
     // Flushes and closes the new file and puts it in place of the target; false with errno and
-    // error() set when any step fails, and the new file is then removed.
+    // error() set when any step fails, and the new file is then removed. When only the folder's
+    // flush after the rename fails, the new file stays in place, but whether the rename survives
+    // a crash is not known: that is a failure too.
     bool commit();
     int error() const { return error_; }
 
@@ -59,6 +75,7 @@ private:
     void discard();
 
     std::string target_;
+    std::string folder_;
     std::string temp_;
     mode_t newFileMode_;
     int fd_ = -1;

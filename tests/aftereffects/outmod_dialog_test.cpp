@@ -2,6 +2,7 @@
 // settings dialog driven by a dialog script: what OK and Cancel store, the host object the dialog
 // leaves in the session, the tab each opens on, one dialog at a time, and the GUI library's
 // lifetime around them.
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -404,6 +405,56 @@ TEST_F(SettingsCommand, OkSavesTheSettingsFileAndStoresNothingInTheProject)
     host->RefreshInfo(module);
     EXPECT_EQ(module->infoText, description);
     EXPECT_TRUE(host->commentsSet().empty());
+    ExpectAllGivenBack();
+}
+
+// OK in either dialog that cannot save the global settings is reported to the host, naming the
+// file and the cause; a save that works, and Cancel, report nothing.
+TEST_F(DialogTest, SettingsThatCannotBeSavedAreReported)
+{
+    const std::string folder = tempHome.configHome() + "/Brenvik/Ovelta";
+    const std::string config = folder + "/Config.ini";
+    const std::string plain = tempHome.path() + "/plain-file";
+    sae::OutputModule* module = AddModule(mov);
+    const struct {
+        const char* what;
+        bool menu;       // the global settings command; else the module's options dialog
+        bool unsavable;  // Config.ini is a link into a path under a regular file
+        const char* script;
+    } cases[] = {
+        {"options dialog, saved", false, false, "codec 7\nok\n"},
+        {"options dialog, not saved", false, true, "codec 7\nok\n"},
+        {"options dialog cancelled", false, true, "codec 7\ncancel\n"},
+        {"settings command, not saved", true, true, "tab 1\ncheck 1064 1\nok\n"},
+        {"settings command, saved", true, false, "tab 1\ncheck 1064 1\nok\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ovttest::RemoveTree(tempHome.configHome() + "/Brenvik");
+        ASSERT_TRUE(ovttest::MakeFolders(folder));
+        if (c.unsavable) {
+            ASSERT_TRUE(ovttest::WriteFile(plain, "a file, not a folder"));
+            ASSERT_EQ(symlink((plain + "/Config.ini").c_str(), config.c_str()), 0);
+        }
+        const size_t before = host->reports().size();
+        Script(c.script);
+        if (c.menu) {
+            A_Boolean handled = 0;
+            EXPECT_EQ(host->RunMenu("Ovelta Settings", &handled), A_Err_NONE);
+        } else {
+            EXPECT_EQ(host->OptionsDialog(module, nullptr), A_Err_NONE);
+        }
+        const std::vector<std::string> reports(host->reports().begin() + before,
+                                               host->reports().end());
+        if (c.unsavable && std::string(c.script).find("ok") != std::string::npos) {
+            EXPECT_EQ(reports,
+                      std::vector<std::string>{"Ovelta warning: The settings could not "
+                                               "be saved to " +
+                                               config + ": it is a link that leads nowhere."});
+        } else {
+            EXPECT_TRUE(reports.empty()) << reports.front();
+        }
+    }
     ExpectAllGivenBack();
 }
 

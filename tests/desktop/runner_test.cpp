@@ -1,8 +1,15 @@
 // ovelta-runner under the display: the dialog opens on its Settings tab, a scripted user closes it,
 // and the record printed on standard error holds the options chosen.
 #include "RunnerTestSupport.h"
+#include "ovtTestProtect.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -121,6 +128,67 @@ TEST_F(RunnerTest, NoDisplayIsAFailureNotACancel)
         << run.err;
     EXPECT_FALSE(LastRecord(run.err).found) << run.err;
     EXPECT_EQ(run.err.find("encoding_params_id"), std::string::npos) << run.err;
+}
+
+// OK that cannot keep the settings says which file and why on standard error, still prints the
+// chosen record, and exits 3; Cancel saves nothing and says nothing. Protection that holds for the
+// super-user too (the immutable attribute) stands in for permissions where the tests run as root.
+TEST_F(RunnerTest, SettingsThatCannotBeSavedAreReported)
+{
+    const std::string folder = tempHome.configHome() + "/Brenvik/Ovelta";
+    const std::string config = folder + "/Config.ini";
+    const std::string plain = tempHome.path() + "/plain-file";
+    const std::string refused = std::strerror(geteuid() == 0 ? EPERM : EACCES);
+    const struct {
+        const char* what;
+        bool linkUnderAFile;  // Config.ini leads under a regular file
+        std::string protect;  // made unwritable during the run
+        const char* ending;
+        std::string cause;  // empty: nothing reported, exit 0
+    } cases[] = {
+        {"read-only settings file", false, config, "ok", refused},
+        {"read-only settings folder", false, folder, "ok", refused},
+        {"link under a regular file", true, "", "ok", "it is a link that leads nowhere"},
+        {"cancelled", true, "", "cancel", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ovttest::RemoveTree(tempHome.configHome() + "/Brenvik");
+        ASSERT_TRUE(MakeFolders(folder));
+        const std::string text = "version=11102\n";
+        if (c.linkUnderAFile) {
+            ASSERT_TRUE(WriteFile(plain, "a file, not a folder"));
+            ASSERT_EQ(symlink((plain + "/Config.ini").c_str(), config.c_str()), 0);
+        } else {
+            ASSERT_TRUE(WriteFile(config, text));
+        }
+        std::unique_ptr<WriteProtected> guard;
+        if (!c.protect.empty()) {
+            guard = std::make_unique<WriteProtected>(c.protect);
+            if (!guard->active()) {
+                std::printf("skipped: no way to protect %s here\n", c.protect.c_str());
+                continue;
+            }
+        }
+        const RunResult run = RunRunner(std::string("tab 0\ncodec 7\n") + c.ending + "\n");
+        guard.reset();
+
+        const std::string message =
+            "ovelta-runner: The settings could not be saved to " + config + ": " + c.cause + ".\n";
+        const PrintedRecord printed = LastRecord(run.err);
+        ASSERT_TRUE(printed.found) << run.err;
+        if (c.cause.empty()) {
+            EXPECT_EQ(run.code(), 0) << run.err;
+            EXPECT_EQ(run.err.find("could not be saved"), std::string::npos) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.code(), 3) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(printed.description.rfind("ProRes HQ", 0), 0u) << printed.description;
+        if (!c.linkUnderAFile) {
+            EXPECT_EQ(ReadFile(config), text);
+        }
+    }
 }
 
 }  // namespace

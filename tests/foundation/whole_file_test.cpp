@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +132,101 @@ TEST_F(WholeFile, FailedReplacementLeavesNothing)
     EXPECT_FALSE(nowhere.opened());
     EXPECT_EQ(nowhere.error(), ENOENT);
     EXPECT_FALSE(nowhere.commit());
+}
+
+// Where a descriptor leads, as the kernel names it.
+std::string PathOf(int fd)
+{
+    char path[4096] = {};
+    const ssize_t n =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+// Puts a flush recorder in place of the real flush for a scope.
+class FlushRecorder {
+public:
+    struct Seen {
+        fs::FlushStep step;
+        std::string path;     // what the flushed descriptor leads to
+        std::string content;  // what it holds (for the new file)
+        std::string target;   // what the target holds at that moment
+    };
+
+    FlushRecorder(const std::string& target, fs::FlushStep failAt, int failure)
+    {
+        previous_ = fs::setFlushCall([this, target, failAt, failure](fs::FlushStep step, int fd) {
+            Seen seen{step, PathOf(fd), std::string(), ReadFile(target)};
+            if (step == fs::FlushStep::NewFile) {
+                char buffer[256];
+                const ssize_t n = pread(fd, buffer, sizeof buffer, 0);
+                if (n > 0)
+                    seen.content.assign(buffer, static_cast<size_t>(n));
+            }
+            this->seen.push_back(seen);
+            return step == failAt ? failure : 0;
+        });
+    }
+    ~FlushRecorder() { fs::setFlushCall(previous_); }
+    FlushRecorder(const FlushRecorder&) = delete;
+    FlushRecorder& operator=(const FlushRecorder&) = delete;
+
+    std::vector<Seen> seen;
+
+private:
+    fs::FlushCall previous_;
+};
+
+// The new file's whole data is flushed before it takes the target's name, and the folder after:
+// a crash can then leave the old file or the new one, never an empty one. A flush that fails fails
+// the replacement with its cause, and a failed data flush leaves the old file as it was; a folder
+// that cannot be flushed by its file system (EINVAL) is no failure.
+TEST_F(WholeFile, ReplacementIsFlushedBeforeAndAfterTheRename)
+{
+    const auto none = static_cast<fs::FlushStep>(-1);
+    const struct {
+        const char* what;
+        fs::FlushStep failAt;
+        int failure;
+        bool committed;
+        size_t flushes;
+        const char* after;  // what the target holds afterwards
+    } cases[] = {
+        {"both flushes succeed", none, 0, true, 2, "new content"},
+        {"the data flush fails", fs::FlushStep::NewFile, EIO, false, 1, "old content"},
+        {"the folder cannot be flushed here", fs::FlushStep::Folder, EINVAL, true, 2,
+         "new content"},
+        {"the folder flush fails", fs::FlushStep::Folder, EIO, false, 2, "new content"},
+    };
+    char real[4096] = {};
+    ASSERT_NE(realpath(folder.c_str(), real), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFile(target, "old content"));
+        FlushRecorder recorder(target, c.failAt, c.failure);
+        fs::FileReplacement replacement(target, 0666);
+        ASSERT_TRUE(replacement.opened());
+        std::FILE* out = replacement.stream();
+        ASSERT_NE(out, nullptr);
+        ASSERT_GT(std::fputs("new content", out), 0);
+        char temp[4096] = {};
+        ASSERT_NE(realpath(replacement.temporaryPath().c_str(), temp), nullptr);
+
+        EXPECT_EQ(replacement.commit(), c.committed);
+        EXPECT_EQ(replacement.error(), c.committed ? 0 : c.failure);
+        ASSERT_EQ(recorder.seen.size(), c.flushes);
+        EXPECT_EQ(recorder.seen[0].step, fs::FlushStep::NewFile);
+        EXPECT_EQ(recorder.seen[0].path, temp);
+        EXPECT_EQ(recorder.seen[0].content, "new content");
+        EXPECT_EQ(recorder.seen[0].target, "old content");
+        if (c.flushes > 1) {
+            EXPECT_EQ(recorder.seen[1].step, fs::FlushStep::Folder);
+            EXPECT_EQ(recorder.seen[1].path, real);
+            EXPECT_EQ(recorder.seen[1].target, "new content");
+        }
+        EXPECT_EQ(ReadFile(target), c.after);
+        EXPECT_EQ(Listing(folder), std::vector<std::string>{"settings.ini"});
+    }
 }
 
 // The checked read: only a regular file is read; anything else at the name is refused at once,

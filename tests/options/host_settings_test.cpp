@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <cstdlib>
 #include <fstream>
@@ -495,6 +498,70 @@ TEST_F(HostSettings, SettingsNameHoldingNoFileGivesTheDefaultsAndStays)
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(Listing(LocalFolder()), "Config.ini\n");
+    }
+}
+
+// A save that cannot keep the settings says so, naming the file (and where its link leads) and the
+// cause, and leaves what is there; once the obstacle is gone the next save works and says nothing.
+// Protection that even the super-user meets (the immutable attribute) stands in for permissions
+// where the tests run as root.
+TEST_F(HostSettings, SaveThatCannotHappenNamesTheFileAndTheCause)
+{
+    const std::string refused = std::strerror(geteuid() == 0 ? EPERM : EACCES);
+    const std::string plain = tempHome.path() + "/plain-file";
+    const std::string elsewhere = tempHome.path() + "/dotfiles";
+    const struct {
+        const char* what;
+        std::string linkTo;   // Config.ini is a link to this path; empty: a file of its own
+        std::string protect;  // made unwritable for the save; empty: nothing
+        std::string where;    // how the message names the file
+        std::string cause;
+    } cases[] = {
+        {"read-only settings file", "", ConfigPath(), ConfigPath(), refused},
+        {"read-only settings folder", "", LocalFolder(), ConfigPath(), refused},
+        {"link under a regular file", plain + "/Config.ini", "", ConfigPath(),
+         "it is a link that leads nowhere"},
+        {"link into a read-only folder", elsewhere + "/Config.ini", elsewhere,
+         ConfigPath() + " (a link to " + elsewhere + "/Config.ini)", refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ovttest::RemoveTree(MakerFolder());
+        ovttest::RemoveTree(elsewhere);
+        const std::string text = "version=11102\nwriteLog=1\n";
+        PlaceConfig(text);
+        ASSERT_TRUE(WriteFile(plain, "a file, not a folder"));
+        std::string kept = ConfigPath();
+        if (!c.linkTo.empty()) {
+            ASSERT_TRUE(ovttest::MakeFolders(elsewhere));
+            ASSERT_TRUE(WriteFile(elsewhere + "/Config.ini", text));
+            ASSERT_EQ(unlink(ConfigPath().c_str()), 0);
+            ASSERT_EQ(symlink(c.linkTo.c_str(), ConfigPath().c_str()), 0);
+            kept = c.linkTo.rfind(elsewhere, 0) == 0 ? c.linkTo : ConfigPath();
+        }
+        auto host = NewHost();
+        {
+            std::unique_ptr<ovttest::WriteProtected> guard;
+            if (!c.protect.empty()) {
+                guard = std::make_unique<ovttest::WriteProtected>(c.protect);
+                if (!guard->active()) {
+                    std::printf("skipped: no way to protect %s here\n", c.protect.c_str());
+                    continue;
+                }
+            }
+            host->writeLog = false;
+            EXPECT_FALSE(host->SaveConfig());
+            EXPECT_EQ(Narrow(host->saveProblem),
+                      "The settings could not be saved to " + c.where + ": " + c.cause + ".");
+            EXPECT_EQ(host->errorHandler->errorOccurred, 0);
+            if (kept != ConfigPath() || c.linkTo.empty())
+                EXPECT_EQ(ReadFile(kept), text);
+        }
+        if (!c.linkTo.empty() && kept == ConfigPath())
+            continue;  // nothing to lift: the link itself is the obstacle
+        EXPECT_TRUE(host->SaveConfig());
+        EXPECT_TRUE(host->saveProblem.empty()) << Narrow(host->saveProblem);
+        EXPECT_NE(ReadFile(kept).find("writeLog=0\n"), std::string::npos) << ReadFile(kept);
     }
 }
 

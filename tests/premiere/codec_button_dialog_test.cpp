@@ -2,6 +2,7 @@
 // of closing it stores with the preset, what the host is answered, that the GUI library is ended
 // again afterwards, and a movie exported from the shell with the codec chosen in the dialog.
 #include <sys/wait.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/eventfilter.h>
 #include <wx/window.h>
@@ -12,6 +13,7 @@
 
 #include "DialogIds.h"
 #include "PremiereTestSupport.h"
+#include "ovtTestFiles.h"
 #include "ovtTestProbe.h"
 #include "ovtTestProcess.h"
 
@@ -130,6 +132,51 @@ TEST_F(CodecDialog, OkOverAShorterRecordStoresAllOfIt)
     ASSERT_TRUE(StoredOptions(host, &stored));
     EXPECT_EQ(stored.videoCodec, OVT_CODEC_HAP_Q);
     EXPECT_EQ(stored.optionsVersion, 22u);
+    ExpectBalancedClose();
+}
+
+// OK that cannot save the global settings is a warning event naming the file and the cause; the
+// chosen options are stored with the preset all the same. A save that works, and Cancel, post none.
+TEST_F(CodecDialog, SettingsThatCannotBeSavedAreAWarning)
+{
+    const std::string folder = tempHome.configHome() + "/Brenvik/Ovelta";
+    const std::string config = folder + "/Config.ini";
+    const std::string plain = tempHome.path() + "/plain-file";
+    const struct {
+        const char* what;
+        bool unsavable;  // Config.ini is a link into a path under a regular file
+        const char* script;
+        prSuiteError result;
+    } cases[] = {
+        {"OK, saved", false, "codec 8\nok\n", exportReturn_ParamsChanged},
+        {"OK, not saved", true, "codec 8\nok\n", exportReturn_ParamsChanged},
+        {"Cancel", true, "codec 8\ncancel\n", exportReturn_ButtonCancelled},
+    };
+    OpenWithH264();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ovttest::RemoveTree(tempHome.configHome() + "/Brenvik");
+        ASSERT_TRUE(ovttest::MakeFolders(folder));
+        if (c.unsavable) {
+            ASSERT_TRUE(ovttest::WriteFile(plain, "a file, not a folder"));
+            ASSERT_EQ(symlink((plain + "/Config.ini").c_str(), config.c_str()), 0);
+        }
+        host.events.clear();
+        Script(c.script);
+        EXPECT_EQ(host.Button(kCodecButton), c.result);
+        if (c.unsavable && c.result == exportReturn_ParamsChanged) {
+            ASSERT_EQ(host.events.size(), 1u);
+            EXPECT_EQ(host.events[0].type, static_cast<csSDK_uint32>(kEventTypeWarning));
+            EXPECT_EQ(host.events[0].title, "Ovelta Warning");
+            EXPECT_EQ(host.events[0].text, "The settings could not be saved to " + config +
+                                               ": it is a link that leads nowhere.");
+        } else {
+            EXPECT_TRUE(host.events.empty()) << host.events[0].text;
+        }
+    }
+    wxCodecInfo stored;
+    ASSERT_TRUE(StoredOptions(host, &stored));
+    EXPECT_EQ(stored.videoCodec, OVT_CODEC_PRORES_4444);
     ExpectBalancedClose();
 }
 

@@ -3,8 +3,13 @@
 // the global settings and the encoder status.
 #include "uiDialogFixture.h"
 
+#include "DialogNotice.h"
+#include "ovtTestFiles.h"
+
 #include <wx/fileconf.h>
 #include <wx/wfstream.h>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -387,6 +392,56 @@ TEST_F(SettingsDialogTest, OkSavesTheSettingsPage)
         EXPECT_FALSE(dialog->timecodeCheck->GetValue());
         PressButton(dialog->cancelButton);
     });
+}
+
+// OK that cannot save the settings tells the user in a message over the dialog, naming the file
+// and the cause; the choices still reach the caller. A save that works, and Cancel, say nothing.
+TEST_F(SettingsDialogTest, OkThatCannotSaveTheSettingsSaysSo)
+{
+    const std::string folder = tempHome.configHome() + "/Brenvik/Ovelta";
+    const std::string config = folder + "/Config.ini";
+    const std::string plain = tempHome.path() + "/plain-file";
+    const struct {
+        const char* what;
+        bool unsavable;  // Config.ini is a link into a path under a regular file
+        bool ok;
+    } cases[] = {
+        {"OK, saved", false, true},
+        {"OK, not saved", true, true},
+        {"Cancel, would not have been saved", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ovttest::RemoveTree(tempHome.configHome() + "/Brenvik");
+        ASSERT_TRUE(ovttest::MakeFolders(folder));
+        if (c.unsavable) {
+            ASSERT_TRUE(ovttest::WriteFile(plain, "a file, not a folder"));
+            ASSERT_EQ(symlink((plain + "/Config.ini").c_str(), config.c_str()), 0);
+        }
+        MakeHost(OVT_HOST_DESKTOP);
+        auto info = InfoFrom(DefaultRecord(OVT_HOST_DESKTOP, OVT_PLUGIN_MOV));
+        std::vector<std::pair<wxWindow*, wxString>> notices;
+        const ovtDialogNotice previous = ovtSetDialogNotice(
+            [&](wxWindow* parent, const wxString& text) { notices.emplace_back(parent, text); });
+        MyDialog* shown = nullptr;
+        const int result = RunDialog(info.get(), true, [&](MyDialog* dialog) {
+            shown = dialog;
+            SelectCodec(dialog, OVT_CODEC_PRORES_HQ);
+            PressButton(c.ok ? dialog->okButton : dialog->cancelButton);
+        });
+        ovtSetDialogNotice(previous);
+        EXPECT_EQ(result, c.ok ? OVT_DIALOG_OK : OVT_DIALOG_CANCEL);
+        EXPECT_EQ(info->videoCodec, c.ok ? OVT_CODEC_PRORES_HQ : OVT_CODEC_H264);
+        if (c.ok && c.unsavable) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].first, shown);
+            EXPECT_EQ(notices[0].second.utf8_string(), "The settings could not be saved to " +
+                                                           config +
+                                                           ": it is a link that leads nowhere.");
+        } else {
+            EXPECT_TRUE(notices.empty()) << notices[0].second;
+        }
+    }
 }
 
 // Records that need correction are corrected in the caller's record as soon as the dialog is open,

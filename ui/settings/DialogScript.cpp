@@ -2,6 +2,7 @@
 
 #include "ControlLookup.h"
 #include "DialogIds.h"
+#include "DialogNotice.h"
 #include "SettingsDialog.h"
 #include "bvWholeFile.h"
 #include "kzSpinSlider.h"
@@ -176,9 +177,23 @@ DialogScriptRunner::DialogScriptRunner(MyDialog* dialog, DialogScript script)
     : dialog_(dialog), script_(std::move(script)), timer_(this)
 {
     Bind(wxEVT_TIMER, &DialogScriptRunner::OnTimer, this);
+    // Nobody is there to close a message box: what it would say goes on standard error, unless
+    // someone (a test) already takes the notices.
+    const wxString source = script_.source;
+    previousNotice_ = ovtSetDialogNotice([source](wxWindow*, const wxString& text) {
+        std::fprintf(stderr, "ovelta dialog script: %s: message: %s\n", source.utf8_str().data(),
+                     text.utf8_str().data());
+        std::fflush(stderr);
+    });
+    if (previousNotice_)
+        ovtSetDialogNotice(previousNotice_);
 }
 
-DialogScriptRunner::~DialogScriptRunner() { timer_.Stop(); }
+DialogScriptRunner::~DialogScriptRunner()
+{
+    timer_.Stop();
+    ovtSetDialogNotice(previousNotice_);
+}
 
 void DialogScriptRunner::Start(int delayMs)
 {

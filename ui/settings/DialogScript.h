@@ -32,7 +32,11 @@
 // that holds no regular file (a folder, a named pipe, a device: refused without waiting on it), a
 // line that cannot be read or a step that fails writes one line "ovelta dialog script: <file>:
 // <line>: <reason>" on standard error (line 0 for the file itself) and ends the dialog with Cancel.
+// While a script plays, a message the dialog would show in a box (DialogNotice.h) is written on
+// standard error instead, as "ovelta dialog script: <file>: message: <text>", and nothing waits.
 #pragma once
+
+#include "DialogNotice.h"
 
 #include <wx/event.h>
 #include <wx/string.h>
@@ -91,6 +95,7 @@ private:
 
     MyDialog* dialog_;
     DialogScript script_;
+    ovtDialogNotice previousNotice_;
     size_t next_ = 0;
     wxTimer timer_;
 };

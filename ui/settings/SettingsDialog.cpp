@@ -3,6 +3,7 @@
 #include "SettingsDialog.h"
 
 #include "DialogIds.h"
+#include "DialogNotice.h"
 #include "HelpTexts.h"
 #include "TestFFmpeg.h"
 #include "bksHostDialog.h"
@@ -170,7 +171,9 @@ void MyDialog::BeforeClosing(bool ok, bool save)
         return;
     SaveOptionsBack();
     callerInfo->CopyParamsFrom(workInfo);
-    SaveSettings();
+    // The choices still reach the caller; the user learns that the settings will not be kept.
+    if (!SaveSettings())
+        ovtShowDialogNotice(this, wxString(host->saveProblem));
 }
 
 void MyDialog::NewVersionFoundOnline(unsigned long build) { ovtAskForNewVersion(host, build); }

@@ -67,7 +67,9 @@ public:
 
     // Record round trip.
     void SaveOptionsBack();
-    void SaveSettings();
+    // Saves the Settings page with the global settings; false when they could not be kept (the
+    // host's saveProblem says why).
+    bool SaveSettings();
     void SetDefault();
     void ffdirUpdate();
     void SaveOptions();

@@ -98,7 +98,7 @@ void MyDialog::RestoreSettingsChecks()
     }
 }
 
-void MyDialog::SaveSettings()
+bool MyDialog::SaveSettings()
 {
     for (const ovtSettingRow& row : ovtSettings()) {
         if (wxCheckBox* check = SettingCheck(pages[1], row))
@@ -107,5 +107,5 @@ void MyDialog::SaveSettings()
     const wxSize size = GetSize();
     host->windowWidth = static_cast<std::int64_t>(size.GetWidth());
     host->windowHeight = static_cast<std::int64_t>(size.GetHeight());
-    host->SaveConfig();
+    return host->SaveConfig();
 }
