@@ -554,8 +554,9 @@ TEST_F(HostSettings, SaveThatCannotHappenNamesTheFileAndTheCause)
             EXPECT_EQ(Narrow(host->saveProblem),
                       "The settings could not be saved to " + c.where + ": " + c.cause + ".");
             EXPECT_EQ(host->errorHandler->errorOccurred, 0);
-            if (kept != ConfigPath() || c.linkTo.empty())
+            if (kept != ConfigPath() || c.linkTo.empty()) {
                 EXPECT_EQ(ReadFile(kept), text);
+            }
         }
         if (!c.linkTo.empty() && kept == ConfigPath())
             continue;  // nothing to lift: the link itself is the obstacle
