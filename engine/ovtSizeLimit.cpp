@@ -8,7 +8,7 @@ namespace {
 
 struct SizeLimit {
     const char* codec;
-    int minSide;  // each side at least
+    int minSide;  // each side at least; 0: no limit
     int maxSide;  // each side at most; 0: no limit below the largest size taken
     // A picture with a side under `thinSide` may be at most `thinOther` on its other side.
     int thinSide, thinOther;
@@ -17,7 +17,7 @@ struct SizeLimit {
 // x264 takes sides up to 16384. Before x265 starts, FFmpeg refuses a side under 16 and codes a
 // picture with a side under 32 in 16-pixel blocks, which no HEVC level from 5 on allows: such a
 // picture must fit level 4.1, whose sides (rounded up to 8) stay within 4222.
-constexpr SizeLimit kH264 = {"H.264", 1, 16384, 0, 0};
+constexpr SizeLimit kH264 = {"H.264", 0, 16384, 0, 0};
 constexpr SizeLimit kH265 = {"H.265", 16, 0, 32, 4216};
 
 const SizeLimit* LimitOf(int videoCodec)
@@ -43,7 +43,7 @@ wxString ovtSizeLimitMessage(int videoCodec, int width, int height)
         return wxString();
     const int shorter = std::min(width, height), longer = std::max(width, height);
     wxString rule;
-    if (shorter < limit->minSide)
+    if (limit->minSide > 0 && shorter < limit->minSide)
         rule = wxString::Format("%s pictures are at least %d pixels wide and high", limit->codec,
                                 limit->minSide);
     else if (limit->maxSide > 0 && longer > limit->maxSide)
