@@ -920,8 +920,10 @@ void wxCodec::RemoveTempsFiles()
         processes[OVT_SLOT_AUDIO] ? processes[OVT_SLOT_AUDIO]->outputPath : wxString();
     const bool videoExists = HasInFolder(videoPath);
     const bool audioExists = HasInFolder(audioPath);
-    AddLog(wxString("Deleting ") + "Temporary Files :" + "\n" + videoPath + " -> " +
-           (videoExists ? "1" : "0") + "\n" + audioPath + " -> " + (audioExists ? "1" : "0"));
+    // Names in the working folder, as on the command lines: the log names the folder once.
+    AddLog(wxString("Deleting ") + "Temporary Files :" + "\n" + EncoderName(videoPath) + " -> " +
+           (videoExists ? "1" : "0") + "\n" + EncoderName(audioPath) + " -> " +
+           (audioExists ? "1" : "0"));
     RemoveTempsFilesQuietly();
 }
 

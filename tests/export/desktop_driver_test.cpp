@@ -526,6 +526,28 @@ TEST_F(ExportProgram, RewrittenSessionLogKeepsItsPermissions)
     umask(oldMask);
 }
 
+// The session log names the encoders' private folder once; every file in it goes by its name
+// there, the temporary streams deleted at the end too.
+TEST_F(ExportProgram, SessionLogNamesTheWorkingFolderOnce)
+{
+    const std::string config = tempHome.configHome() + "/Brenvik/Ovelta";
+    ASSERT_TRUE(MakeFolders(config));
+    WriteFile(config + "/Config.ini", "version=11102\nwriteLog=1\n");
+    const std::string out = tempHome.path() + "/clip.mov";
+    const RunResult r = RunProgram({Program(), "-out", out, "-frames", "2", "-size", "64x48"});
+    ASSERT_EQ(r.code(), 0) << r.err;
+    const std::string log = ReadFile(out + ".log");
+    const std::string folder = tempHome.path() + "/.ovelta-";
+    const size_t named = log.find("\nWorking folder of the encoders: " + folder);
+    ASSERT_NE(named, std::string::npos) << log;
+    EXPECT_EQ(log.find(folder), log.rfind(folder)) << log;
+    // Both streams were encoded apart and joined, then deleted.
+    EXPECT_NE(log.find("Deleting Temporary Files :\nmovie.mov.video.mov -> 1\n"
+                       "movie.mov.audio.m4a -> 1"),
+              std::string::npos)
+        << log;
+}
+
 // A record whose check value is right can still hold values out of range: the program says so
 // and exports with their defaults, never with the raw values.
 TEST_F(ExportProgram, OutOfRangeRecordIsNotedAndClamped)
