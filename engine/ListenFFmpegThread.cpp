@@ -109,6 +109,8 @@ wxString StartErrorText(int error) { return wxString::FromUTF8(bvStartErrorText(
 wxString SpawnProblem(const bvChild& child, const std::string& program)
 {
     const wxString why = StartErrorText(child.error);
+    const wxString encoder =
+        program.empty() ? wxString("the encoder") : wxString::FromUTF8(program.c_str());
     switch (child.failedStep) {
     case bvSpawnStep::Pipe:
         return "no pipe for it: " + why;
@@ -116,9 +118,10 @@ wxString SpawnProblem(const bvChild& child, const std::string& program)
         return "no thread to start it from: " + why;
     case bvSpawnStep::Process:
         return "no process for it: " + why;
+    case bvSpawnStep::WorkingFolder:
+        return encoder + " cannot enter its working folder: " + why;
     default:
-        return (program.empty() ? wxString("the encoder") : wxString::FromUTF8(program.c_str())) +
-               " cannot be run: " + why;
+        return encoder + " cannot be run: " + why;
     }
 }
 
@@ -261,7 +264,8 @@ bool ListenFFmpegThread::LaunchThread_OS()
     const bvChild child = bvSpawn(args, options);
     if (!child.started()) {
         startProblem = SpawnProblem(child, args.empty() ? std::string() : args[0]);
-        startRefused = child.failedStep != bvSpawnStep::Program;
+        startRefused = child.failedStep != bvSpawnStep::Program &&
+                       child.failedStep != bvSpawnStep::WorkingFolder;
     }
     if (child.failedPipe >= 0) {
         Report(L"Error opening pipe", child.failedPipe == STDIN_FILENO ? 743 : 751, child.error);

@@ -655,12 +655,17 @@ uint64_t wxCodec::ExpectedSamples(bool fromFrameCount) const
     const int64_t frames = fromFrameCount ? info->frameCount : framesWritten;
     if (frames <= 0 || info->sampleRate <= 0)
         return 0;
-    Fraction64 expected(static_cast<long long>(frames), 1ULL);
-    expected /= *info->frameRate;
-    expected.Simplify();
-    expected *= static_cast<unsigned long long>(info->sampleRate);
-    expected.Simplify();
-    return expected.ToU64();
+    // frames x rate / fps, to the nearest sample: a host's frame rate from whole ticks is a hair
+    // above the rate written, and the sound must not lose a sample to that. 128 bits hold the
+    // product of the widest terms.
+    using Wide = unsigned __int128;
+    const Wide fpsNum =
+        static_cast<Wide>(static_cast<unsigned long long>(info->frameRate->numerator));
+    const Wide product = static_cast<Wide>(static_cast<unsigned long long>(frames)) *
+                         static_cast<Wide>(static_cast<unsigned long long>(info->sampleRate)) *
+                         static_cast<Wide>(info->frameRate->denominator);
+    const Wide rounded = (2 * product + fpsNum) / (2 * fpsNum);
+    return rounded > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(rounded);
 }
 
 void wxCodec::EndAudioCompression(bool fromFrameCount)
@@ -915,8 +920,10 @@ void wxCodec::RemoveTempsFiles()
         processes[OVT_SLOT_AUDIO] ? processes[OVT_SLOT_AUDIO]->outputPath : wxString();
     const bool videoExists = HasInFolder(videoPath);
     const bool audioExists = HasInFolder(audioPath);
-    AddLog(wxString("Deleting ") + "Temporary Files :" + "\n" + videoPath + " -> " +
-           (videoExists ? "1" : "0") + "\n" + audioPath + " -> " + (audioExists ? "1" : "0"));
+    // Names in the working folder, as on the command lines: the log names the folder once.
+    AddLog(wxString("Deleting ") + "Temporary Files :" + "\n" + EncoderName(videoPath) + " -> " +
+           (videoExists ? "1" : "0") + "\n" + EncoderName(audioPath) + " -> " +
+           (audioExists ? "1" : "0"));
     RemoveTempsFilesQuietly();
 }
 

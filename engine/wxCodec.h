@@ -71,8 +71,8 @@ public:
     // Answers true on success (and while writes are not accepted).
     [[nodiscard]] bool WriteCompression(const void* data, uint64_t bytes, int slot);
 
-    // Samples the audio must hold at the end: frames / frame rate * sample rate, from the export's
-    // frame count or from the frames written.
+    // Samples the audio must hold at the end: frames / frame rate * sample rate to the nearest
+    // sample, from the export's frame count or from the frames written.
     uint64_t ExpectedSamples(bool fromFrameCount) const;
     void EndAudioCompression(bool fromFrameCount);
     // Ends the export: every encoder is judged by its exit status and the file it left; only when

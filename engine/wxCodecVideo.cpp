@@ -11,6 +11,7 @@
 #include "ovtHost.h"
 #include "TestFFmpeg.h"
 #include "ovtOptionsSealed.h"
+#include "ovtSizeLimit.h"
 #include "wxCodec.h"
 #include "wxCodecInfo.h"
 
@@ -81,6 +82,11 @@ bool wxCodec::RefuseUnencodable()
             if (!odd.empty())
                 ShowError(odd);
         }
+    }
+    if (!HasError()) {
+        const wxString size = ovtSizeLimitMessage(in.videoCodec, in.width, in.height);
+        if (!size.empty())
+            ShowError(size);
     }
     return HasError();
 }

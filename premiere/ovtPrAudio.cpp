@@ -165,7 +165,10 @@ prSuiteError RenderSound(ExportSettings* s, wxCodec* codec, wxCodecInfo* info)
 
     const int channels = info->channels;
     const uint64_t bytesPerFrame = uint64_t(channels > 0 ? channels : 0) * info->bytesPerSample;
-    const int64_t total = s->ticksPerSample > 0 ? s->duration / s->ticksPerSample : 0;
+    // To the nearest sample: where a frame is no whole number of ticks the range ends a few
+    // ticks short of its length, and rounding down would lose the last sample.
+    const int64_t total =
+        s->ticksPerSample > 0 ? (s->duration + s->ticksPerSample / 2) / s->ticksPerSample : 0;
     PrSDKMemoryManagerSuite* memory = s->memorySuite;
 
     if (channels < 1 || channels > kMaxChannels) {

@@ -52,8 +52,10 @@ struct ChildPlan {
     sched_param priority = {};
     int nice = 0;
     int highestFd = 0;  // for closing the inherited descriptors when close_range is missing
-    // Written by the child when a step fails: the error number; read once the child has run.
+    // Written by the child when a step fails: the error number, and whether it was entering the
+    // working folder; read once the child has run.
     int error = 0;
+    bool folderFailed = false;
 };
 
 // A signal set as the kernel takes it (glibc's sigset_t is larger).
@@ -143,8 +145,10 @@ OVT_CHILD_CODE int BecomeChild(void* argument)
         syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, kKernelSigsetSize);
     // Before the standard descriptors are put in place and the others closed: the folder is
     // held by one of them.
-    if (ready && plan.workingFolder >= 0)
+    if (ready && plan.workingFolder >= 0) {
         ready = syscall(SYS_fchdir, plan.workingFolder) == 0;
+        plan.folderFailed = !ready;
+    }
     for (int fd = 0; ready && fd < 3; ++fd)
         ready = SetStandardStream(plan, fd);
     if (ready) {
@@ -220,6 +224,7 @@ int StartChild(ChildPlan& plan, pid_t* pid, bvSpawnStep* step)
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &kept);
     plan.error = 0;
+    plan.folderFailed = false;
     const pid_t started = clone(BecomeChild, static_cast<char*>(stack) + guard + kChildStackSize,
                                 CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
     const int cloneError = errno;
@@ -230,7 +235,7 @@ int StartChild(ChildPlan& plan, pid_t* pid, bvSpawnStep* step)
     if (plan.error != 0) {
         while (waitpid(started, nullptr, 0) < 0 && errno == EINTR) {
         }
-        *step = bvSpawnStep::Program;
+        *step = plan.folderFailed ? bvSpawnStep::WorkingFolder : bvSpawnStep::Program;
         return plan.error;
     }
     *pid = started;

@@ -39,14 +39,16 @@ struct bvSpawnOptions {
 };
 
 // The step of a start that failed: making a pipe, starting the thread children are started from,
-// starting the child process, or the child's own steps up to executing its program. All but the
-// last are the system refusing something (EAGAIN: too many processes or threads, EMFILE: too many
-// open files); the last is the program that cannot be run (ENOENT, EACCES, ...).
+// starting the child process, the child entering its working folder, or the child's other steps
+// up to executing its program. The first three are the system refusing something (EAGAIN: too
+// many processes or threads, EMFILE: too many open files); the last is the program that cannot be
+// run (ENOENT, EACCES, ...).
 enum class bvSpawnStep {
     None,
     Pipe,
     Thread,
     Process,
+    WorkingFolder,
     Program
 };
 

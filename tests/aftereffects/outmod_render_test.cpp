@@ -221,6 +221,10 @@ TEST_F(RenderStops, DeepFrameOfMaximumSizeAsksForItsWholeBuffer)
     sae::OutputSettings deep = Silent();
     deep.depth = 64;
     sae::OutputModule* module = AddModule(mov, huge, deep);
+    // H.264 takes no picture this large; ProRes 4444 does.
+    host->SetOptionsBytes(module, Stored(Record(OVT_PLUGIN_MOV, [](wxCodecInfo& i) {
+                              i.videoCodec = OVT_CODEC_PRORES_4444;
+                          })));
     host->memory().SetAllocationLimit(1ull << 30);
     ASSERT_EQ(host->StartRender(module, outDir + "/huge.mov"), A_Err_NONE);
     // The conversion is refused before a pixel is read, so a token buffer stands for the frame.

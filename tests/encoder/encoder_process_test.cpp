@@ -496,13 +496,17 @@ TEST_F(EncoderProcess, SpawnFailuresReleaseEverything)
 
 // A start the system refuses (no process or thread to spare) is reported with its error number in
 // each report and, for the user, as what could not be started and why, apart from a program that
-// cannot be run. Nothing of the start stays behind.
+// cannot be run and a working folder that cannot be entered. Nothing of the start stays behind.
 TEST_F(EncoderProcess, FailedStartSaysWhatCouldNotStartAndWhy)
 {
     const std::string encoder = dir.folder() + "encoder";
     ASSERT_TRUE(WriteScript(encoder, "cat >/dev/null\n"));
+    // A descriptor of a file held where the folder's should be: the child cannot enter it.
+    const int notAFolder = open(encoder.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(notAFolder, 0);
     const wxString busy = wxString::FromUTF8(bvSystemErrorText(EAGAIN).c_str());
     const wxString missing = wxString::FromUTF8(bvSystemErrorText(ENOENT).c_str());
+    const wxString notDir = wxString::FromUTF8(bvSystemErrorText(ENOTDIR).c_str());
     const struct Case {
         const char* what;
         bool refuseThread, refuseProcess;
@@ -511,16 +515,20 @@ TEST_F(EncoderProcess, FailedStartSaysWhatCouldNotStartAndWhy)
         bool refusedBySystem;
         const wchar_t* lastReport;
         int error;
+        int workingFolder;
     } cases[] = {
         {"no process", false, true, encoder,
          "no process for it: too many processes or threads (" + busy + ")", true,
-         L"Could not fork child process.", EAGAIN},
+         L"Could not fork child process.", EAGAIN, -1},
         {"no thread to read", true, false, encoder,
          "no thread to read its messages: too many processes or threads (" + busy + ")", true,
-         L"Thread Create", EAGAIN},
+         L"Thread Create", EAGAIN, -1},
         {"no program", false, false, "/nonexistent/fftorlin",
          "/nonexistent/fftorlin cannot be run: " + missing, false, L"Could not fork child process.",
-         ENOENT},
+         ENOENT, -1},
+        {"no working folder", false, false, encoder,
+         wxString::FromUTF8(encoder.c_str()) + " cannot enter its working folder: " + notDir, false,
+         L"Could not fork child process.", ENOTDIR, notAFolder},
     };
     const int before = CountOpenFds();
     for (const Case& c : cases) {
@@ -532,6 +540,7 @@ TEST_F(EncoderProcess, FailedStartSaysWhatCouldNotStartAndWhy)
             process.reset(new RefusedStart(bvStartKind::Process));
         ListenFFmpegThread run(root.get(), nullptr);
         run.enabled = 1;
+        run.workingFolder = c.workingFolder;
         run.commandLine = Escaped(c.program);
         EXPECT_TRUE(run.Launch());
         EXPECT_EQ(run.startProblem.ToStdString(wxConvUTF8), c.problem.ToStdString(wxConvUTF8));
@@ -544,6 +553,7 @@ TEST_F(EncoderProcess, FailedStartSaysWhatCouldNotStartAndWhy)
         EXPECT_FALSE(HasChildren());
     }
     EXPECT_EQ(CountOpenFds(), before);
+    close(notAFolder);
 
     // A forked process has no thread to start children from until it starts one.
     const pid_t forked = fork();

@@ -582,6 +582,28 @@ TEST_F(ExportProgram, RewrittenSessionLogKeepsItsPermissions)
     umask(oldMask);
 }
 
+// The session log names the encoders' private folder once; every file in it goes by its name
+// there, the temporary streams deleted at the end too.
+TEST_F(ExportProgram, SessionLogNamesTheWorkingFolderOnce)
+{
+    const std::string config = tempHome.configHome() + "/Brenvik/Ovelta";
+    ASSERT_TRUE(MakeFolders(config));
+    WriteFile(config + "/Config.ini", "version=11102\nwriteLog=1\n");
+    const std::string out = tempHome.path() + "/clip.mov";
+    const RunResult r = RunProgram({Program(), "-out", out, "-frames", "2", "-size", "64x48"});
+    ASSERT_EQ(r.code(), 0) << r.err;
+    const std::string log = ReadFile(out + ".log");
+    const std::string folder = tempHome.path() + "/.ovelta-";
+    const size_t named = log.find("\nWorking folder of the encoders: " + folder);
+    ASSERT_NE(named, std::string::npos) << log;
+    EXPECT_EQ(log.find(folder), log.rfind(folder)) << log;
+    // Both streams were encoded apart and joined, then deleted.
+    EXPECT_NE(log.find("Deleting Temporary Files :\nmovie.mov.video.mov -> 1\n"
+                       "movie.mov.audio.m4a -> 1"),
+              std::string::npos)
+        << log;
+}
+
 // A record whose check value is right can still hold values out of range: the program says so
 // and exports with their defaults, never with the raw values.
 TEST_F(ExportProgram, OutOfRangeRecordIsNotedAndClamped)
@@ -806,6 +828,64 @@ TEST_F(ExportProgram, FrameRatesUpToEachFilesLimit)
             RunCapture({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0",
                         "-show_entries", "packet=duration_time", "-of", "csv=p=0", movie});
         EXPECT_EQ(durations, "0.020000\n0.020000\n0.020000\n0.020000\n0.020000\n0.020000\n");
+    }
+}
+
+// A size the H.264 or H.265 encoder would refuse once started is refused before any encoder
+// starts, naming the limit; a size just inside each limit is encoded.
+TEST_F(ExportProgram, SizesUpToEachEncodersLimit)
+{
+    // Notes every encoder command; none may run for a refused size.
+    const std::string commands = tempHome.path() + "/commands";
+    const std::string logger = tempHome.path() + "/logging-ffmpeg";
+    ASSERT_TRUE(WriteScript(logger, "#!/bin/sh\necho \"$*\" >> '" + commands +
+                                        "'\nexec /usr/bin/ffmpeg \"$@\"\n"));
+    struct Case {
+        OVTCODECS codec;
+        const char* width;
+        const char* height;
+        const char* refusal;  // null when the size is encoded
+    } cases[] = {
+        {OVT_CODEC_H264, "16384", "16", nullptr},
+        {OVT_CODEC_H264, "16386", "16", "H.264 pictures are at most 16384 pixels wide and high"},
+        {OVT_CODEC_H264_RGB, "16", "16386",
+         "H.264 pictures are at most 16384 pixels wide and high"},
+        {OVT_CODEC_H265, "4216", "16", nullptr},
+        {OVT_CODEC_H265, "32768", "32", nullptr},
+        {OVT_CODEC_H265, "4218", "16",
+         "H.265 pictures less than 32 pixels wide or high are at most 4216 pixels on their "
+         "other side"},
+        {OVT_CODEC_H265, "32768", "16",
+         "H.265 pictures less than 32 pixels wide or high are at most 4216 pixels on their "
+         "other side"},
+        {OVT_CODEC_H265, "14", "64", "H.265 pictures are at least 16 pixels wide and high"},
+    };
+    for (const Case& c : cases) {
+        const std::string size = std::string(c.width) + "x" + c.height;
+        SCOPED_TRACE(std::to_string(c.codec) + " at " + size);
+        ovtOptionsSealed record = MakeRecord([&](wxCodecInfo& i) { i.videoCodec = c.codec; });
+        std::string text;
+        ASSERT_TRUE(ovtOS_ToEPSTR(&record, &text));
+        unlink(commands.c_str());
+        const std::string movie = tempHome.path() + "/" + std::to_string(c.codec) + "_" + size;
+        const RunResult r = RunProgram({Program(), "-encodingParamsID", text, "-out",
+                                        movie + ".mov", "-frames", "2", "-size", size},
+                                       {"FFTORLIN_FFMPEG=" + logger});
+        if (c.refusal) {
+            EXPECT_EQ(r.code(), 1) << r.err;
+            EXPECT_NE(r.err.find(std::string(c.refusal) + ": " + c.width + " x " + c.height +
+                                 " cannot be encoded."),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(ReadFile(commands).find(" -i "), std::string::npos) << ReadFile(commands);
+            EXPECT_FALSE(Exists(movie + ".mov"));
+            continue;
+        }
+        ASSERT_EQ(r.code(), 0) << r.err;
+        auto p = Probe(movie + ".mov");
+        EXPECT_EQ(StreamField(p, "video", "width"), c.width);
+        EXPECT_EQ(StreamField(p, "video", "height"), c.height);
+        EXPECT_EQ(StreamField(p, "video", "nb_read_frames"), "2");
     }
 }
 

@@ -366,7 +366,7 @@ TEST(Spawn, RefusedStartsLeaveNothingBehind)
 // A child given a folder held open starts in it, whatever the folder's name leads to by then: a
 // folder moved away and replaced by a link to another one still gets what the child writes by a
 // relative name. A descriptor that is no folder refuses the start as a failed exec does, leaving
-// nothing behind.
+// nothing behind, and the step that failed is the working folder's.
 TEST(Spawn, ChildStartsInTheFolderHeldOpen)
 {
     ovttest::TempDir dir;
@@ -384,9 +384,10 @@ TEST(Spawn, ChildStartsInTheFolderHeldOpen)
         const char* what;
         int folder;
         int error;  // 0: the child runs
+        bvSpawnStep step;
     } cases[] = {
-        {"folder swapped for a link", folderFd, 0},
-        {"a file, not a folder", fileFd, ENOTDIR},
+        {"folder swapped for a link", folderFd, 0, bvSpawnStep::None},
+        {"a file, not a folder", fileFd, ENOTDIR, bvSpawnStep::WorkingFolder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -396,6 +397,7 @@ TEST(Spawn, ChildStartsInTheFolderHeldOpen)
         const int before = ovttest::CountOpenFds();
         const bvChild child = bvSpawn({"/bin/sh", "-c", "echo made > written"}, options);
         EXPECT_EQ(child.error, c.error);
+        EXPECT_EQ(child.failedStep, c.step);
         if (child.started()) {
             close(child.in);
             EXPECT_EQ(Drain(child.err), "");

@@ -509,7 +509,7 @@ TEST(ChaosChecks, RightOutcomesPass)
              o.movie.tracks[0].samples = 9600;
              return o;
          }},
-        // 29.97 frames a second: a frame is 1601.6 samples, written as 1601.
+        // 29.97 frames a second: a frame is 1601.6 samples; the whole number below passes too.
         {"SuccessWithARateOfNoWholeSamples",
          [] {
              ExportOutcome o = Success();

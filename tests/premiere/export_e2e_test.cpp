@@ -469,6 +469,29 @@ TEST_F(Exports, SoundPastTheLastWholeFrameIsLeftOut)
     ExpectBalancedClose();
 }
 
+// Where a frame is no whole number of ticks, the host's range of N frames ends a few ticks short of
+// their length in seconds: the sound still has the samples of the whole length, to the sample.
+TEST_F(Exports, PcmSoundHasEverySampleOfTheFrames)
+{
+    const struct {
+        int num, den, frames;
+        size_t samples;  // at 48 kHz
+    } cases[] = {
+        {17, 1, 17, 48000}, {11, 1, 11, 48000},       {255, 1, 255, 48000},
+        {25, 1, 25, 48000}, {24000, 1001, 24, 48048},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.den));
+        host.sequence.frameTicks = kTicksPerSecond * c.den / c.num;
+        OpenSmallProRes(true);
+        const std::string movie = Out("rate" + std::to_string(c.num) + ".mov");
+        ASSERT_EQ(host.Export(movie, 0, c.frames * host.sequence.frameTicks), 0) << EventText();
+        EXPECT_EQ(StreamField(Probe(movie), "video", "nb_read_frames"), std::to_string(c.frames));
+        EXPECT_EQ(AudioSamples(movie).size(), 2 * c.samples);
+        ExpectBalancedClose();
+    }
+}
+
 TEST_F(Exports, SuspendedExportsWaitAndStillSucceed)
 {
     host.faults.loopAnswersSuspended = true;

@@ -468,8 +468,13 @@ TEST_F(SessionFixture, ExpectedSamplesFromFramesAndRate)
     const Case cases[] = {
         {100, 25, 1, 48000, true, 0, 192000},
         {100, 30000, 1001, 48000, true, 0, 160160},
-        {7, 24000, 1001, 44100, true, 0, 12875},  // 12875.36: whole part
+        {7, 24000, 1001, 44100, true, 0, 12875},  // 12875.36
+        {1, 30000, 1001, 48000, true, 0, 1602},   // 1601.6: the nearest sample
         {100, 25, 1, 48000, false, 50, 96000},
+        // A rate from whole host ticks (17 a second, each frame a fraction of a tick short) lands
+        // a hair below the whole count, also over a day of frames.
+        {17, 254016000000LL, 14942117647ULL, 48000, true, 0, 48000},
+        {1468800, 254016000000LL, 14942117647ULL, 48000, true, 0, 4147200000ULL},
     };
     for (const Case& c : cases) {
         info->frameCount = c.frames;
