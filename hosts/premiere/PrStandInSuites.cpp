@@ -786,16 +786,19 @@ prSuiteError Acquire(const char* name, csSDK_int32 version, const void** suite)
     h.suiteLog.push_back("acquire " + key);
     if (name && h.faults.missingSuites.count(name)) {
         h.faultsFired.insert("missing-suite");
+        h.suitesRefused.insert(name);
         return suiteError_Fail;
     }
     if (h.faults.missingSuiteVersions.count(key)) {
         h.faultsFired.insert("missing-suite-version");
+        h.suitesRefused.insert(name);
         return suiteError_Fail;
     }
     if (!name)
         return suiteError_Fail;
     if (h.acquisitions++ == h.faults.failAcquireAt) {
         h.faultsFired.insert("fail-acquire");
+        h.suitesRefused.insert(name);
         return suiteError_Fail;
     }
     for (const Served& s : kServed) {
