@@ -95,22 +95,24 @@ struct Lifetime {
         std::lock_guard<std::mutex> lock(s.mutex);
         (void)startLocked(s);
     }
-    ~Lifetime()
-    {
-        Spawner& s = instance();
-        {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            if (!s.started || s.stopping)
-                return;
-            s.stopping = true;
-        }
-        s.changed.notify_all();
-        if (s.thread.joinable())
-            s.thread.join();
-    }
+    ~Lifetime() { bvStopSpawnerThread(); }
 } lifetime;
 
 }  // namespace
+
+void bvStopSpawnerThread()
+{
+    Spawner& s = instance();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.started || s.stopping)
+            return;
+        s.stopping = true;
+    }
+    s.changed.notify_all();
+    if (s.thread.joinable())
+        s.thread.join();
+}
 
 int bvRunOnSpawnerThread(const std::function<void()>& work)
 {

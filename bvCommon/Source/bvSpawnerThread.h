@@ -19,3 +19,8 @@
 // calling thread. When the thread is not running and cannot be started, work does not run and
 // the answer is the error number (EAGAIN: too many processes or threads).
 [[nodiscard]] int bvRunOnSpawnerThread(const std::function<void()>& work);
+
+// Ends the spawner thread now, as unloading the library does: work asked afterwards runs on the
+// calling thread. For a process that forks copies of itself which must not inherit a thread that
+// does not exist in them (a forked child starts a spawner thread of its own on first use).
+void bvStopSpawnerThread();

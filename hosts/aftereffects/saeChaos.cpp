@@ -285,13 +285,23 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
         return cancelled;
     };
 
+    // Some runs keep the session log of every render.
+    const std::string configHome = home + "/.config";
+    if (chance(20) && !standin::AskSessionLogs(configHome)) {
+        v.Wrong("cannot write the settings under " + configHome);
+        return v;
+    }
+    const std::string lastLog = standin::SettingsFolder(configHome) + "LastLog.txt";
+    ::unlink(lastLog.c_str());
     const size_t reportsBefore = host.reports().size();
     const RenderResult r = host.Render(item, module, path);
     host.onCall = nullptr;
     host.beforeFrame = nullptr;
     host.cancelRequested = nullptr;
-    outcome.errors.assign(host.reports().begin() + static_cast<long>(reportsBefore),
-                          host.reports().end());
+    // What the module reports of a finished movie can only warn.
+    (r.ok() ? outcome.warnings : outcome.errors)
+        .assign(host.reports().begin() + static_cast<long>(reportsBefore), host.reports().end());
+    outcome.lastLogWritten = ::access(lastLog.c_str(), F_OK) == 0;
     host.CloseProject();
 
     // Which of the faults drawn came to pass.
@@ -317,9 +327,12 @@ Findings RunOne(const std::string& plugin, unsigned long long seed, const std::s
              std::to_string(cancelFrame));
 
     outcome.injected = fired;
+    // The module reports through the Utility suite.
+    outcome.cannotTell =
+        std::find(hits.begin(), hits.end(), "missing:AEGP Utility Suite") != hits.end();
     outcome.lastStepFailed = encoder.role == "mux" && standin::EncoderFaultFired(work);
     outcome.userCancelled = r.cancelled;
-    outcome.logsAsked = standin::SessionLogsAsked(home + "/.config");
+    outcome.logsAsked = standin::SessionLogsAsked(configHome);
     outcome.answer = r.cancelled ? Answer::Cancel : r.ok() ? Answer::Success : Answer::Failure;
     standin::ReadDisk(&outcome);
     standin::CheckVerdict(outcome, &v);

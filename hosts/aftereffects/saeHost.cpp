@@ -584,16 +584,20 @@ A_Err Host::RunMenu(const std::string& name, A_Boolean* handled)
 
 bool Host::Balanced() const
 {
-    return memory_.live() == 0 && memory_.locksHeld() == 0 && memory_.misuse().empty() &&
-           SuiteImbalance().empty() && locksKeptAcross_.empty();
+    // A handle whose free the host refused is no handle the plug-in left.
+    return memory_.live() == memory_.liveRefusedFrees() && memory_.locksHeld() == 0 &&
+           memory_.misuse().empty() && SuiteImbalance().empty() && locksKeptAcross_.empty();
 }
 
 std::string Host::BalanceText() const
 {
     std::ostringstream out;
     out << "handles " << memory_.created() << " made, " << memory_.freed() << " freed, "
-        << memory_.live() << " live; locks held " << memory_.locksHeld() << "; misuse "
-        << memory_.misuse().size() << "; suites acquired " << suitesAcquired_;
+        << memory_.live() << " live";
+    if (memory_.liveRefusedFrees() > 0)
+        out << " (" << memory_.liveRefusedFrees() << " of them refused their free by the host)";
+    out << "; locks held " << memory_.locksHeld() << "; misuse " << memory_.misuse().size()
+        << "; suites acquired " << suitesAcquired_;
     const std::map<std::string, long> imbalance = SuiteImbalance();
     if (imbalance.empty()) {
         out << ", all released";

@@ -72,10 +72,22 @@ A_Err MemoryTable::Free(AEGP_MemHandle handle)
     if (block->info.locks != 0)
         misuse_.push_back("free of the locked handle \"" + block->info.name + "\"");
     blocks_.erase(block);
+    refusedFrees_.erase(block);
     std::free(block->data);
     delete block;
     ++freed_;
     return A_Err_NONE;
+}
+
+void MemoryTable::NoteRefusedFree(AEGP_MemHandle handle)
+{
+    Block* block = Find(handle, "free");
+    if (!block)
+        return;
+    // Asked under a lock, it is a misuse all the same.
+    if (block->info.locks != 0)
+        misuse_.push_back("free of the locked handle \"" + block->info.name + "\"");
+    refusedFrees_.insert(Key(handle));
 }
 
 A_Err MemoryTable::Lock(AEGP_MemHandle handle, void** data)
@@ -171,6 +183,12 @@ long MemoryTable::locksHeld() const
     for (const auto& entry : blocks_)
         locks += entry.second->info.locks;
     return locks;
+}
+
+long MemoryTable::liveRefusedFrees() const
+{
+    // A handle leaves the set when it is freed, so every one in it is live.
+    return static_cast<long>(refusedFrees_.size());
 }
 
 std::vector<HandleInfo> MemoryTable::LiveHandles() const

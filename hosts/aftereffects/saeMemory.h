@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "AEHostTypes.h"
@@ -44,12 +45,17 @@ public:
 
     // Requests above this size fail as out of memory.
     void SetAllocationLimit(AEGP_MemSize limit) { limit_ = limit; }
+    // The host refused to free `handle` (a fault it was given): the handle stays, by the host's
+    // doing, until a later free of it succeeds.
+    void NoteRefusedFree(AEGP_MemHandle handle);
 
     // ---- What the plug-in did ----
     long created() const { return created_; }
     long freed() const { return freed_; }
     // Live handles and the locks they still hold.
     long live() const { return static_cast<long>(blocks_.size()); }
+    // Of the live handles, those the plug-in asked to free and the host refused.
+    long liveRefusedFrees() const;
     long locksHeld() const;
     std::vector<HandleInfo> LiveHandles() const;
     const std::vector<std::string>& misuse() const { return misuse_; }
@@ -66,6 +72,7 @@ private:
     Block* Find(AEGP_MemHandle handle, const char* operation);
 
     std::unordered_map<const void*, Block*> blocks_;
+    std::unordered_set<const void*> refusedFrees_;
     std::vector<std::string> misuse_;
     std::vector<AEGP_MemSize> requests_;
     AEGP_MemSize limit_ = UINT64_MAX;

@@ -197,7 +197,11 @@ A_Err NewMemHandle(AEGP_PluginID owner, const A_char* what, AEGP_MemSize size, A
 }
 A_Err FreeMemHandle(AEGP_MemHandle handle)
 {
-    SAE_ENTER("AEGP_FreeMemHandle");
+    // A free the host refuses leaves the handle in the host's charge, not the plug-in's.
+    if (A_Err injected = H()->Call("AEGP_FreeMemHandle")) {
+        H()->memory().NoteRefusedFree(handle);
+        return injected;
+    }
     return H()->memory().Free(handle);
 }
 A_Err LockMemHandle(AEGP_MemHandle handle, void** data)

@@ -22,6 +22,8 @@ constexpr char kRecordEnd[] = "checks done";
 constexpr double kToneShare = 0.8;
 // The first line of a record: one 0 or 1 for each of the findings' flags.
 constexpr size_t kBits = 6;
+// How the engine words a session log it could not write, before the log's path.
+constexpr char kLogNotWritten[] = "could not be written at ";
 
 const char* AnswerText(Answer a)
 {
@@ -173,6 +175,26 @@ void CheckMovie(const ExportOutcome& o, Findings* f)
     CheckSound(o, f);
 }
 
+// The session log the export owes, or the message that it could not be written at its path.
+void CheckSessionLog(const ExportOutcome& o, Findings* f)
+{
+    const std::string log = o.movieName + ".log";
+    bool logThere = false;
+    for (const std::string& name : o.names)
+        logThere |= name == log;
+    bool toldNotWritten = false;
+    const std::string notWritten = kLogNotWritten + o.folder + "/" + log;
+    for (const std::vector<std::string>* told : {&o.errors, &o.warnings})
+        for (const std::string& m : *told)
+            toldNotWritten |= m.find(notWritten) != std::string::npos;
+    if (logThere || toldNotWritten)
+        return;
+    if (o.answer == Answer::Success && o.logsAsked)
+        f->Wrong("success with logs asked, but no session log " + log);
+    if (o.answer == Answer::Failure && !o.answerTells && !o.lastLogWritten)
+        f->Wrong("failure, but no session log " + log + " and none in LastLog.txt");
+}
+
 }  // namespace
 
 std::string KnownLimit(const Request& r)
@@ -275,6 +297,7 @@ void CheckVerdict(const ExportOutcome& o, Findings* f)
     if (o.answer != Answer::Failure)
         for (const std::string& e : o.errors)
             f->Wrong(std::string("a ") + AnswerText(o.answer) + " posted the error '" + e + "'");
+    CheckSessionLog(o, f);
     if (o.answer == Answer::Success) {
         CheckMovie(o, f);
         return;
@@ -284,6 +307,10 @@ void CheckVerdict(const ExportOutcome& o, Findings* f)
         for (const std::string& e : o.errors)
             posted += " '" + e + "'";
         f->Wrong("failure with nothing injected;" + (posted.empty() ? " no error posted" : posted));
+    } else if (o.answer == Answer::Failure && o.errors.empty() && !o.answerTells && !o.cannotTell) {
+        // A fault or a limit explains a failure only to a user who hears of it.
+        f->Wrong(std::string("failure (") + (o.injected ? "a fault fired" : "limit: " + o.limit) +
+                 ") that posted no error");
     }
     const std::string answered = AnswerText(o.answer);
     if (o.hadOld && !o.oldKept)

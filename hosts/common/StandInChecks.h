@@ -43,8 +43,8 @@ struct Request {
     int width = 0;
     int height = 0;
     bool interlaced = false;
-    int channels = 0;          // of the sound exported; 0 without sound
-    bool aac = false;          // the sound is encoded as AAC
+    int channels = 0;  // of the sound exported; 0 without sound
+    bool aac = false;  // the sound is encoded as AAC
     // The source's channels all in one track, without a speaker layout of the host's; 0 when
     // the sound goes into tracks of a layout's own.
     int channelsInATrack = 0;
@@ -81,12 +81,12 @@ struct TrackAsked {
 struct ExportOutcome {
     // Asked.
     long frames = 0;
-    double seconds = 0;          // length of the exported range
-    bool soundAsked = false;     // sound was exported into a container that carries it
-    bool injected = false;       // a fault fired: a host fault, a damaged record, an encoder fault
-    std::string limit;           // a known limit the settings pass (see KnownLimit)
-    bool userCancelled = false;  // the host answered the user's cancel to the plug-in
-    bool logsAsked = false;      // the settings ask for the session log of every export
+    double seconds = 0;           // length of the exported range
+    bool soundAsked = false;      // sound was exported into a container that carries it
+    bool injected = false;        // a fault fired: a host fault, a damaged record, an encoder fault
+    std::string limit;            // a known limit the settings pass (see KnownLimit)
+    bool userCancelled = false;   // the host answered the user's cancel to the plug-in
+    bool logsAsked = false;       // the settings ask for the session log of every export
     bool lastStepFailed = false;  // the last step (the mux) was made to fail
     // The movie asked for, as ffprobe names it; an empty text or a 0 is not checked.
     std::string container;   // "mov", "mp4" or "gif"
@@ -99,7 +99,13 @@ struct ExportOutcome {
     std::vector<TrackAsked> tracks;  // when sound is asked
     // Answered.
     Answer answer = Answer::Failure;
-    std::vector<std::string> errors;  // error events or reports the plug-in posted
+    std::vector<std::string> errors;    // error events or reports the plug-in posted
+    std::vector<std::string> warnings;  // warning events, or reports on a finished movie
+    // The answer is an error code the host words itself (a suite missing, no memory): the
+    // plug-in had no export of its own to post an error from or to log.
+    bool answerTells = false;
+    // The host refused the plug-in the suite it posts errors with, so a failure may go untold.
+    bool cannotTell = false;
     // On disk afterwards (see ReadDisk). The output folder holds nothing the export did not make,
     // apart from the file at the movie's path before it.
     std::string folder;
@@ -110,6 +116,9 @@ struct ExportOutcome {
     bool oldKept = false;            // and it is the old file, byte for byte
     MovieReading movie;              // what the file at the path reads as
     std::vector<std::string> names;  // what the output folder holds
+    // The export wrote the settings folder's LastLog.txt: the log of a failure caught before the
+    // export started, when the log beside the movie was not yet its log.
+    bool lastLogWritten = false;
 };
 
 // Fills the on-disk part of `o` from `o.folder`, `o.movieName` and the old file; the movie's
@@ -123,7 +132,12 @@ constexpr long long kSoundPacket = 1024;
 // The verdict: a success is a complete movie at the path, the container, codec, size, rate and
 // every frame asked, and when asked its whole sound, each track with its channels, layout and
 // tones sounding to the end; a failure or a cancel leaves the path as it was; a cancel is answered
-// as a cancel and posts no error; a run with nothing injected and within the known limits succeeds.
+// as a cancel and posts no error; a run with nothing injected and within the known limits
+// succeeds, and a failure that a fault or a limit excuses is told to the user (unless the host
+// refused the plug-in the means to). The session log is there when the export owes it: beside the
+// movie after a success with logs asked, and after a failure beside the movie or, for one caught
+// before the export started, in LastLog.txt; a message saying it could not be written at its path
+// stands in for it.
 void CheckVerdict(const ExportOutcome& o, Findings* f);
 // What the export left in the output folder: its movie, the session log only after a failure or
 // when the settings ask for logs, a private folder only when the last step failed and the error

@@ -8,9 +8,9 @@ namespace standin {
 
 pid_t ForkRun()
 {
-    // A job run on the thread returns once the thread is up and has done it.
-    static const int settled = bvRunOnSpawnerThread([] {});
-    (void)settled;
+    // The runs' parent starts no process of its own: its spawner thread is ended, once and for
+    // good, so that the process forks with no thread but this one.
+    bvStopSpawnerThread();
     return fork();
 }
 

@@ -387,6 +387,7 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
     const prSuiteError begun = host.BeginInstance();
     const std::string outFolder = folder + "/out";
     mkdir(outFolder.c_str(), 0777);
+    const std::string configHome = folder + "/home/.config";
     outcome.folder = outFolder;
     bool exported = false;
     if (begun == 0 && host.privateData) {
@@ -411,6 +412,13 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
             outcome.oldContent = "OLD FILE";
             std::ofstream(path) << outcome.oldContent;
         }
+        // Some runs keep the session log of every export.
+        if (r.Chance(0.2) && !standin::AskSessionLogs(configHome)) {
+            findings.Wrong("cannot write the settings under " + configHome);
+            return findings;
+        }
+        const std::string lastLog = standin::SettingsFolder(configHome) + "LastLog.txt";
+        ::unlink(lastLog.c_str());
         const size_t eventsBefore = host.events.size();
         const prSuiteError result = host.Export(path, 0, frames * q.frameTicks, true, audio);
         exported = true;
@@ -419,9 +427,18 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
                          : result == exportReturn_Abort ? Answer::Cancel
                                                         : Answer::Failure;
         outcome.userCancelled = host.cancelAnswers > 0;
-        for (size_t k = eventsBefore; k < host.events.size(); ++k)
-            if (host.events[k].type == kEventTypeError)
-                outcome.errors.push_back(host.events[k].title + ": " + host.events[k].text);
+        // The host tells a suite or memory it could not give with words of its own.
+        outcome.answerTells = result == exportReturn_ErrNoParamSuite ||
+                              result == exportReturn_ErrMissingSuite ||
+                              result == exportReturn_ErrMemory;
+        for (size_t k = eventsBefore; k < host.events.size(); ++k) {
+            const Event& e = host.events[k];
+            if (e.type == kEventTypeError)
+                outcome.errors.push_back(e.title + ": " + e.text);
+            else if (e.type == kEventTypeWarning)
+                outcome.warnings.push_back(e.title + ": " + e.text);
+        }
+        outcome.lastLogWritten = ::access(lastLog.c_str(), F_OK) == 0;
     }
 
     // Which of the faults drawn came to pass.
@@ -434,9 +451,9 @@ Findings ChaosChild(const std::string& pluginPath, uint64_t seed, const std::str
         note(d.note + (hit ? "" : " (unfired)"));
     }
     outcome.injected = fired;
+    outcome.cannotTell = host.suitesRefused.count(kPrSDKErrorSuite) > 0;
     if (exported) {
-        const char* configHome = std::getenv("XDG_CONFIG_HOME");
-        outcome.logsAsked = configHome && standin::SessionLogsAsked(configHome);
+        outcome.logsAsked = standin::SessionLogsAsked(configHome);
         standin::ReadDisk(&outcome);
         standin::CheckVerdict(outcome, &findings);
     } else if (!fired) {
@@ -505,11 +522,6 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
         return 2;
     }
     const std::string top = buffer.data();
-    // The plug-in's settings and logs stay in the work folder, not in the user's.
-    const std::string home = top + "/home";
-    mkdir(home.c_str(), 0777);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     std::printf("chaos: seed %llu, %ld runs\n", static_cast<unsigned long long>(seed), runs);
     std::fflush(stdout);
 
@@ -533,6 +545,12 @@ int RunChaos(const std::string& pluginPath, long runs, uint64_t seed, int jobs)
             }
             if (pid == 0) {
                 setpgid(0, 0);
+                // Each run's settings and logs of its own: what one run writes there (the
+                // settings it draws, the log of a failure) is no other's.
+                const std::string home = folder + "/home";
+                mkdir(home.c_str(), 0777);
+                setenv("HOME", home.c_str(), 1);
+                setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
                 Findings found = ChaosChild(pluginPath, nextSeed, folder);
                 standin::CheckLeaks(&found);
                 std::ofstream(folder + kFindingsFile) << standin::FindingsRecord(found);

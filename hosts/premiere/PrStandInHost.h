@@ -227,6 +227,8 @@ public:
     // The fault switches (by their names, see ApplyFault) that came to pass: a failure served, a
     // suite refused, a frame delivered otherwise than asked, a cancel answered.
     std::set<std::string> faultsFired;
+    // The suites (by name) a fault switch refused the plug-in.
+    std::set<std::string> suitesRefused;
     void* privateData = nullptr;
     bool loaded() const { return entry_ != nullptr; }
     // Tells this host from every other one of the process, also one made where it was.

@@ -491,11 +491,12 @@ prSuiteError PPix2Planes(PPixHand frame, PrPPixBufferAccess, char** y, csSDK_uin
 PrSDKPPix2Suite ppix2Suite = {PPix2Size, PPix2Planes};
 
 // ---- Exporter utility: the multi-pass export loop ----
-// The frame faults a delivered frame carried.
-void NoteFrameFaults(Host& h, PrPixelFormat format)
+// The frame faults a delivered frame carried. A format delivered is a fault only where it is not
+// the one asked for.
+void NoteFrameFaults(Host& h, PrPixelFormat asked, PrPixelFormat format)
 {
     const Faults& f = h.faults;
-    if (f.deliverFormat)
+    if (f.deliverFormat && format != asked)
         h.faultsFired.insert("deliver-format");
     if (f.frameWidthDelta)
         h.faultsFired.insert("frame-width-delta");
@@ -545,9 +546,8 @@ prSuiteError ExportLoop(csSDK_uint32, const ExportLoopRenderParams* params, csSD
                                       f.rowBytesShortBy, f.planarWithoutChroma);
             h.deliveredFormats.push_back(format);
             h.renderedFrames.push_back(frame);
-            NoteFrameFaults(h, format);
-            const prSuiteError r =
-                callback(pass, n, static_cast<csSDK_uint32>(repeat), ppix, data);
+            NoteFrameFaults(h, params->inFinalPixelFormat, format);
+            const prSuiteError r = callback(pass, n, static_cast<csSDK_uint32>(repeat), ppix, data);
             delete ppix;
             if (r != 0)
                 return r;
@@ -786,16 +786,19 @@ prSuiteError Acquire(const char* name, csSDK_int32 version, const void** suite)
     h.suiteLog.push_back("acquire " + key);
     if (name && h.faults.missingSuites.count(name)) {
         h.faultsFired.insert("missing-suite");
+        h.suitesRefused.insert(name);
         return suiteError_Fail;
     }
     if (h.faults.missingSuiteVersions.count(key)) {
         h.faultsFired.insert("missing-suite-version");
+        h.suitesRefused.insert(name);
         return suiteError_Fail;
     }
     if (!name)
         return suiteError_Fail;
     if (h.acquisitions++ == h.faults.failAcquireAt) {
         h.faultsFired.insert("fail-acquire");
+        h.suitesRefused.insert(name);
         return suiteError_Fail;
     }
     for (const Served& s : kServed) {

@@ -195,6 +195,35 @@ TEST_F(StandinProgram, RefusedUnlockKeepsTheHandleUntilTheHostLetsGo)
     }
 }
 
+// A free the host refuses leaves the handle in the host's charge: it is no leak of the module's,
+// wherever it falls (a render that the refusal fails is a failed step, never an imbalance).
+TEST_F(StandinProgram, RefusedFreeIsNoLeakOfTheModule)
+{
+    struct Row {
+        const char* nth;  // the refused call, by number
+        int code;
+    } rows[] = {
+        {"1", 1},  // a text of the host's, in the render's start
+        {"4", 0},  // the options copy, after the render
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.nth);
+        const std::string movie = Folder() + "/free.mov";
+        int code = -1;
+        const std::string out =
+            Run({"--comp", "32x18@25", "--frames", "2", "--fault",
+                 std::string("fail:AEGP_FreeMemHandle@") + row.nth, "--render", movie},
+                &code);
+        EXPECT_EQ(code, row.code) << out;
+        EXPECT_NE(out.find("1 live (1 of them refused their free by the host); locks held 0; "
+                           "misuse 0"),
+                  std::string::npos)
+            << out;
+        ::remove(movie.c_str());
+        ::remove((movie + ".log").c_str());
+    }
+}
+
 // Ctrl-C, SIGTERM, a hang-up or a quit during a render is the user's cancel: the render stops,
 // nothing of it stays, no encoder runs on, and the host ends as a program stopped by that signal.
 TEST_F(StandinProgram, StopSignalCancelsTheRenderAndLeavesNothing)

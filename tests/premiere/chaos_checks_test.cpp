@@ -3,7 +3,9 @@
 // would let every fault of a plug-in through the chaos runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -11,10 +13,14 @@
 #include <vector>
 
 #include "StandInChecks.h"
+#include "StandInFork.h"
 #include "StandInSettings.h"
 #include "ovtTestEnv.h"
 #include "ovtTestFiles.h"
 #include "ovtTestProcess.h"
+
+// Present in a program built with LeakSanitizer.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
 
@@ -239,6 +245,40 @@ TEST(ChaosChecks, EveryWrongOutcomeIsFlagged)
              return o;
          },
          Kind::Wrong, "failure with nothing injected"},
+        // A fault or a limit excuses a failure only when the user hears of it.
+        {"FailureOfAFaultUntold",
+         [] {
+             ExportOutcome o = Failure();
+             o.errors.clear();
+             return o;
+         },
+         Kind::Wrong, "failure (a fault fired) that posted no error"},
+        {"FailureOfALimitUntold",
+         [] {
+             ExportOutcome o = Failure();
+             o.injected = false;
+             o.limit = "odd 4:2:0 size";
+             o.errors.clear();
+             o.warnings = {"Ovelta Warning: the size is odd"};
+             return o;
+         },
+         Kind::Wrong, "failure (limit: odd 4:2:0 size) that posted no error"},
+        // The session log owed: after a failure always, after a success when logs are asked.
+        {"FailureWithoutItsLog",
+         [] {
+             ExportOutcome o = Failure();
+             o.names = {"clip.mov"};
+             return o;
+         },
+         Kind::Wrong, "failure, but no session log clip.mov.log and none in LastLog.txt"},
+        {"SuccessWithLogsAskedWithoutItsLog",
+         [] {
+             ExportOutcome o = Success();
+             o.logsAsked = true;
+             o.warnings = {"Ovelta Warning: The session log could not be written at /out/x.log."};
+             return o;
+         },
+         Kind::Wrong, "success with logs asked, but no session log clip.mov.log"},
         {"FailureLeavingAFile",
          [] {
              ExportOutcome o = Failure();
@@ -552,6 +592,46 @@ TEST(ChaosChecks, RightOutcomesPass)
              o.limit = "odd 4:2:0 size";
              return o;
          }},
+        // A code the host words itself, from a plug-in that had no export to post from or log.
+        {"FailureToldByItsAnswer",
+         [] {
+             ExportOutcome o = Failure();
+             o.errors.clear();
+             o.answerTells = true;
+             o.names = {"clip.mov"};
+             return o;
+         }},
+        {"FailureWithTheErrorSuiteRefused",
+         [] {
+             ExportOutcome o = Failure();
+             o.errors.clear();
+             o.cannotTell = true;
+             return o;
+         }},
+        {"FailureCaughtBeforeTheExportStarted",
+         [] {
+             ExportOutcome o = Failure();
+             o.names = {"clip.mov"};
+             o.lastLogWritten = true;
+             return o;
+         }},
+        {"FailureWhoseLogCouldNotBeWritten",
+         [] {
+             ExportOutcome o = Failure();
+             o.errors.push_back("Ovelta Error: The session log could not be written at "
+                                "/out/clip.mov.log: No space left on device.");
+             o.names = {"clip.mov"};
+             return o;
+         }},
+        // Once the movie is at its path, a log that cannot follow it is a warning.
+        {"SuccessWhoseLogCouldNotFollowIt",
+         [] {
+             ExportOutcome o = Success();
+             o.logsAsked = true;
+             o.warnings = {"Ovelta Warning: The session log could not be written at "
+                           "/out/clip.mov.log: Is a directory."};
+             return o;
+         }},
         {"FailedMuxKeepsTheStreamsWhereItsErrorSays",
          [] {
              ExportOutcome o = Failure();
@@ -740,6 +820,33 @@ TEST(ChaosChecks, AChildWithoutItsCompleteFindingsIsACrash)
         EXPECT_FALSE(standin::ReadFindingsRecord(c.status, c.record, &read, &why)) << c.name;
         EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
     }
+}
+
+// A run's child checks its own leaks with the list of threads LeakSanitizer kept in the parent: a
+// thread of the parent still on it is one the check cannot suspend (nor read the memory it holds),
+// which it says at every check, so that a sanitizer's line in a long run tells nothing.
+TEST(ChaosChecks, ARunsLeakCheckFindsNoThreadOfTheParent)
+{
+    if (!__lsan_do_recoverable_leak_check)
+        GTEST_SKIP() << "built without LeakSanitizer";
+    ovttest::TempDir work;
+    ASSERT_TRUE(work.ok());
+    const std::string said = work.path() + "/stderr";
+    std::fflush(nullptr);
+    const pid_t pid = standin::ForkRun();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::dup2(fd, 2) < 0)
+            _exit(1);
+        (void)__lsan_do_recoverable_leak_check();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string text = ovttest::ReadFile(said);
+    EXPECT_EQ(text.find("was not suspended"), std::string::npos) << text;
 }
 
 // The settings are read as the plug-ins read them: a key under another section is not theirs,

@@ -61,6 +61,25 @@ TEST(StandInBalance, ARendererOfAnotherHostIsNotReleasedHere)
     EXPECT_EQ(host.badRendererReleases, 1);
 }
 
+// One export loop of a frame in `asked`, its frame taken and dropped.
+void LoopOneFrame(Host& host, PrPixelFormat asked)
+{
+    const void* suite = nullptr;
+    prhost::BasicSuite()->AcquireSuite(kPrSDKExporterUtilitySuite,
+                                       kPrSDKExporterUtilitySuiteVersion, &suite);
+    ASSERT_NE(suite, nullptr);
+    host.renderWidth = 8;
+    host.renderHeight = 8;
+    ExportLoopRenderParams params = {};
+    params.inFinalPixelFormat = asked;
+    params.inEndTime = host.sequence.frameTicks;
+    const auto taken = [](csSDK_uint32, csSDK_uint32, csSDK_uint32, PPixHand, void*) {
+        return prSuiteError(0);
+    };
+    static_cast<const PrSDKExporterUtilitySuite*>(suite)->DoMultiPassExportLoop(1, &params, 1,
+                                                                                taken, nullptr);
+}
+
 struct FiredCase {
     const char* fault;
     std::function<void(Host&)> arm;
@@ -94,6 +113,10 @@ TEST(StandInBalance, AFaultFiresOnlyWhenThePlugInMeetsIt)
              AudioSuite()->MakeAudioRenderer(1, 0, kPrAudioChannelType_Stereo,
                                              kPrAudioSampleType_32BitFloat, 48000.f, &id);
          }},
+        // Frames in the format asked for are no fault, whatever the switch says.
+        {"deliver-format", [](Host& h) { h.faults.deliverFormat = PrPixelFormat_BGRA_8u; },
+         [](Host& h) { LoopOneFrame(h, PrPixelFormat_BGRA_8u); },
+         [](Host& h) { LoopOneFrame(h, PrPixelFormat_BGRX_8u); }},
     };
     for (const FiredCase& c : cases) {
         Host host;
