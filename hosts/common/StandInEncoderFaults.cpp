@@ -34,7 +34,8 @@ const char kScript[] =
     "  exit 1\n"
     "fi\n"
     "( exec </dev/null >/dev/null 2>&1\n"
-    "  sleep \"$OVT_CHAOS_AFTER\"\n"
+    "  if [ -n \"$OVT_CHAOS_GATE\" ]; then : < \"$OVT_CHAOS_GATE\"\n"
+    "  else sleep \"$OVT_CHAOS_AFTER\"; fi\n"
     "  read -r comm < /proc/$$/comm && [ \"$comm\" = ffmpeg ] || exit 0\n"
     "  state=$(sed 's/.*) //' /proc/$$/stat | cut -d' ' -f1)\n"
     "  [ -n \"$state\" ] && [ \"$state\" != Z ] && kill -s \"$OVT_CHAOS_SIGNAL\" $$ &&\n"
@@ -77,6 +78,7 @@ bool ArmEncoders(const std::string& folder, const EncoderFault& fault)
     setenv("OVT_CHAOS_FAULT", fault.kind == EncoderFault::FailsAfterPart ? "part" : "kill", 1);
     setenv("OVT_CHAOS_SIGNAL", fault.signal.empty() ? "KILL" : fault.signal.c_str(), 1);
     setenv("OVT_CHAOS_AFTER", after, 1);
+    setenv("OVT_CHAOS_GATE", fault.gate.c_str(), 1);
     return true;
 }
 

@@ -22,6 +22,9 @@ struct EncoderFault {
     std::string role;    // "video", "audio" or "mux": the encoder, the audio encoder, the mux
     std::string signal;  // KILL, TERM, ...
     double after = 0;
+    // A named pipe, or "": when given, the killer waits until the pipe is opened for writing
+    // instead of `after` seconds, so that a test decides when it acts.
+    std::string gate;
 };
 
 // "video killed (SIGTERM) after 0.120 s", "mux fails after writing part", or "".

@@ -116,11 +116,45 @@ TEST(ChaosEncoderFaults, AKillFiresOnlyOnAnEncoderStillRunning)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
-    // An encoder that is done before its killer wakes.
+    // An encoder that is done before its killer wakes: the killer waits at a gate that opens only
+    // once the encoder has ended. The encoder is left unreaped till the killer is done too, a
+    // zombie that still bears the stock program's name.
     const std::string ended = work.sub("ended");
-    fault.after = 0.3;
+    fault.gate = ended + "gate";
+    ASSERT_EQ(mkfifo(fault.gate.c_str(), 0600), 0);
     ASSERT_TRUE(standin::ArmEncoders(ended, fault));
-    EXPECT_EQ(ovttest::RunProgram(AudioJob(ended + "ffmpeg", ended + "out.wav")).code(), 0);
+    std::vector<std::string> job = AudioJob(ended + "ffmpeg", ended + "out.wav");
+    std::vector<char*> argv;
+    for (std::string& arg : job)
+        argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    // The encoder and the killer it starts both inherit the write end of `held`: its read end
+    // sees the end of the pipe once neither is left.
+    int held[2];
+    ASSERT_EQ(pipe2(held, O_CLOEXEC), 0);
+    const pid_t done = fork();
+    ASSERT_GE(done, 0);
+    if (done == 0) {
+        fcntl(held[1], F_SETFD, 0);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(held[1]);
+    siginfo_t end = {};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(done), &end, WEXITED | WNOWAIT), 0);
+    EXPECT_TRUE(end.si_code == CLD_EXITED && end.si_status == 0) << end.si_status;
+    // Opening a pipe for writing without blocking succeeds once the killer waits at its end.
+    int gate = -1;
+    EXPECT_TRUE(ovttest::WaitUntil([&] {
+        gate = open(fault.gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return gate >= 0;
+    }));
+    if (gate >= 0)
+        close(gate);
+    char byte;
+    while (read(held[0], &byte, 1) > 0 || errno == EINTR) {
+    }
+    close(held[0]);
     ReapAll();
     EXPECT_FALSE(standin::EncoderFaultFired(ended));
     EXPECT_EQ(standin::EncoderPids(ended).size(), 1u);

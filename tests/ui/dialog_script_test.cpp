@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -25,7 +26,8 @@ public:
     explicit MissingWriter(const std::string& pipe)
         : thread_([this, pipe] {
               std::unique_lock<std::mutex> lock(mutex_);
-              if (ended_.wait_for(lock, ovttest::kConditionLimit, [this] { return done_; }))
+              if (ended_.wait_for(lock, std::chrono::milliseconds(kDialogLimitMs),
+                                  [this] { return done_; }))
                   return;
               lock.unlock();
               ADD_FAILURE() << "the dialog waited for someone to write into " << pipe;
@@ -89,7 +91,7 @@ protected:
             if (MyDialog* dialog = OpenSettingsDialog())
                 dialog->EndModal(-1);
         });
-        watchdog.StartOnce(20000);
+        watchdog.StartOnce(kDialogLimitMs);
         testing::internal::CaptureStderr();
         const int result = UpdateOptions(host.get(), nullptr, info, openOnSettings);
         errors = testing::internal::GetCapturedStderr();

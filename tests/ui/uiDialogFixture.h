@@ -179,7 +179,7 @@ protected:
                 dialog->EndModal(-1);
         });
         start.StartOnce(50);
-        watchdog.StartOnce(30000);
+        watchdog.StartOnce(kDialogLimitMs);
         const int result = UpdateOptions(host.get(), nullptr, info, openOnSettings);
         EXPECT_TRUE(ran) << "the action never ran";
         return result;

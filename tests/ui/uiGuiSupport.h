@@ -56,6 +56,11 @@ inline void Pump(int ms = 30)
 // a loaded machine and X server may take seconds where an idle one takes milliseconds.
 constexpr int kConditionLimitMs = 60000;
 
+// Upper bound of one modal dialog run in the window tests, after which a watchdog ends it: only a
+// loop nothing ends lasts that long, while a dialog on a loaded display may take a minute and wait
+// for several conditions.
+constexpr int kDialogLimitMs = 5 * kConditionLimitMs;
+
 // Pumps until `done` answers true or `ms` pass; answers `done()`.
 inline bool PumpUntil(const std::function<bool()>& done, int ms = kConditionLimitMs)
 {

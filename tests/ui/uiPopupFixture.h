@@ -45,7 +45,7 @@ protected:
             if (dialog->IsModal())
                 dialog->EndModal(-1);
         });
-        watchdog.StartOnce(15000);
+        watchdog.StartOnce(kDialogLimitMs);
         dialog->CallAfter([action] { action(); });
         return dialog->ShowModal();
     }
