@@ -307,11 +307,7 @@ TEST_F(StandinProgram, StopSignalStartedIgnoredLetsTheRenderFinish)
     std::string why;
     const bool signalled = ovttest::SignalWhileHeldAtGate(child.pid, SIGINT, gate, &why);
     int status = 0;
-    const bool ended = bvWaitChild(child.pid, &status, 120000) == bvChildState::Ended;
-    if (!ended) {
-        kill(child.pid, SIGKILL);
-        (void)bvWaitChild(child.pid, &status);
-    }
+    const bool ended = ovttest::EndedOrKilled(child.pid, &status);
     ASSERT_TRUE(signalled) << why;
     ASSERT_TRUE(ended) << "the host did not end";
     const std::string out = ReadFile(printed);

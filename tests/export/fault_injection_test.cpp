@@ -366,12 +366,7 @@ TEST_F(EncoderFaults, InterruptedExportStopsItsEncodersAndCleansUp)
             << "the encoders never started: " << ReadFile(pids);
         ASSERT_EQ(kill(child.pid, sig), 0);
         int status = 0;
-        const bool ended = bvWaitChild(child.pid, &status, 120000) == bvChildState::Ended;
-        if (!ended) {
-            kill(child.pid, SIGKILL);
-            // Only collected so that no zombie outlives the test; the failure is reported below.
-            (void)bvWaitChild(child.pid, &status);
-        }
+        const bool ended = EndedOrKilled(child.pid, &status);
         ASSERT_TRUE(ended) << "the program did not end after the signal";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
@@ -405,11 +400,7 @@ TEST_F(EncoderFaults, StopSignalStartedIgnoredLetsTheExportFinish)
         std::string why;
         const bool signalled = SignalWhileHeldAtGate(child.pid, sig, gate, &why);
         int status = 0;
-        const bool ended = bvWaitChild(child.pid, &status, 120000) == bvChildState::Ended;
-        if (!ended) {
-            kill(child.pid, SIGKILL);
-            (void)bvWaitChild(child.pid, &status);
-        }
+        const bool ended = EndedOrKilled(child.pid, &status);
         ASSERT_TRUE(signalled) << why;
         ASSERT_TRUE(ended) << "the program did not end";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

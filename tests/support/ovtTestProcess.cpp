@@ -241,6 +241,15 @@ bool Reaped(pid_t pid)
     return waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
+bool EndedOrKilled(pid_t pid, int* status)
+{
+    if (bvWaitChild(pid, status, 120000) == bvChildState::Ended)
+        return true;
+    kill(pid, SIGKILL);
+    (void)bvWaitChild(pid, status);
+    return false;
+}
+
 bool HasChildren()
 {
     int status = 0;

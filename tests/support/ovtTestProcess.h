@@ -66,6 +66,11 @@ std::string RunCapture(const std::vector<std::string>& argv, int* status = nullp
 // Whether pid is no child of this process any more (reaped, no zombie left).
 bool Reaped(pid_t pid);
 
+// Whether the child pid ended by itself within the generous limit a loaded machine needs; one
+// that did not is killed and collected all the same, so that no process outlives the test.
+// `status` is the child's wait status.
+bool EndedOrKilled(pid_t pid, int* status);
+
 // Whether this process has any child left, running or ended but not reaped.
 bool HasChildren();
 
